@@ -1,0 +1,10 @@
+#include "core/Clock.h"
+
+namespace LensCore {
+
+QDateTime systemClock()
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+} // namespace LensCore
