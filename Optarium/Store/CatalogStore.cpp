@@ -1,0 +1,773 @@
+#include "Optarium/Store/CatalogStore.h"
+
+#include "core/SeriesOrder.h"
+
+#include <QCollator>
+#include <QLocale>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+using namespace Qt::Literals::StringLiterals;
+using LensCore::BrandGroup;
+using LensCore::Lens;
+using LensCore::LensPtr;
+using LensCore::SeriesGroup;
+
+namespace Optarium {
+
+namespace {
+
+constexpr unsigned bit(Facet facet)
+{
+    return 1u << static_cast<unsigned>(facet);
+}
+
+constexpr unsigned everyFacet = (1u << allFacets.size()) - 1;
+
+template <typename T>
+bool same(const T &a, const T &b)
+{
+    return a == b;
+}
+
+// Lens lists and maps are equal by lens id, not by object.
+bool sameLens(const LensPtr &a, const LensPtr &b)
+{
+    return a == b || (a && b && a->id() == b->id());
+}
+
+bool same(const CatalogStore::LensList &a, const CatalogStore::LensList &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameLens);
+}
+
+template <typename Map, typename Equal>
+bool sameMap(const Map &a, const Map &b, Equal equal)
+{
+    if (a.size() != b.size())
+        return false;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other == b.cend() || !equal(it.value(), other.value()))
+            return false;
+    }
+    return true;
+}
+
+bool same(const CatalogStore::LensMap &a, const CatalogStore::LensMap &b)
+{
+    return sameMap(a, b, sameLens);
+}
+
+bool same(const CatalogStore::SeriesMap &a, const CatalogStore::SeriesMap &b)
+{
+    return sameMap(a, b, [](const auto &x, const auto &y) { return same(x, y); });
+}
+
+// Whitespace for clearing the query: space separators and the tab; a line
+// break is content.
+bool isBlank(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\t' || c.category() == QChar::Separator_Space;
+    });
+}
+
+bool containsAll(const QString &hay, const QStringList &tokens)
+{
+    return std::all_of(tokens.begin(), tokens.end(),
+                       [&](const QString &token) { return hay.contains(token); });
+}
+
+bool intersects(const QSet<QString> &selected, const QStringList &keys)
+{
+    return std::any_of(keys.begin(), keys.end(),
+                       [&](const QString &key) { return selected.contains(key); });
+}
+
+// A key that is not a plain number as a whole sorts as 0.
+double squeezeValue(const QString &key)
+{
+    if (key.isEmpty() || key.front().isSpace() || key.back().isSpace())
+        return 0;
+    bool ok = false;
+    const double value = key.toDouble(&ok);
+    return ok && !std::isnan(value) ? value : 0;
+}
+
+class Interner
+{
+public:
+    explicit Interner(QStringList &keys) : m_keys(keys) {}
+
+    int operator()(const QString &key)
+    {
+        const auto it = m_ids.constFind(key);
+        if (it != m_ids.cend())
+            return it.value();
+        const int id = int(m_keys.size());
+        m_ids.insert(key, id);
+        m_keys.append(key);
+        return id;
+    }
+
+private:
+    QStringList &m_keys;
+    QHash<QString, int> m_ids;
+};
+
+// A map from each record's key to the first record with that key.
+template <typename Record>
+QHash<QString, Record> firstByKey(const QList<Record> &records, QString Record::*key)
+{
+    QHash<QString, Record> map;
+    map.reserve(records.size());
+    for (const Record &record : records) {
+        if (!map.contains(record.*key))
+            map.insert(record.*key, record);
+    }
+    return map;
+}
+
+QCollator nameCollator()
+{
+    QCollator collator{QLocale()};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+// Positions of ids 0..n-1 when ordered by `less`; ties keep id order.
+template <typename Less>
+std::vector<int> ranks(std::size_t n, Less less)
+{
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<int> rank(n);
+    for (std::size_t i = 0; i < n; ++i)
+        rank[std::size_t(order[i])] = int(i);
+    return rank;
+}
+
+// Under the C locale Qt's sort keys ignore the collator's case setting (its
+// compare does not), so there the case-folded text is keyed instead.
+std::vector<QCollatorSortKey> sortKeys(const QCollator &collator, const QStringList &names)
+{
+    const bool foldFirst = collator.locale().language() == QLocale::C;
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(std::size_t(names.size()));
+    for (const QString &name : names)
+        keys.push_back(collator.sortKey(foldFirst ? name.toCaseFolded() : name));
+    return keys;
+}
+
+} // namespace
+
+CatalogStore::CatalogStore(QObject *parent) : CatalogStore(defaultPublishDelay, parent) {}
+
+CatalogStore::CatalogStore(std::chrono::milliseconds publishDelay, QObject *parent)
+    : QObject(parent), m_asOf(QChar(0x2014)), m_publishDelay(publishDelay),
+      m_publishTimer(new QTimer(this))
+{
+    m_publishTimer->setObjectName(u"publishTimer"_s);
+    m_publishTimer->setSingleShot(true);
+    m_publishTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_publishTimer, &QTimer::timeout, this, &CatalogStore::publish);
+}
+
+CatalogStore::~CatalogStore() = default;
+
+template <typename T>
+void CatalogStore::assign(T &field, T value, Notify changed)
+{
+    const bool differs = !same(field, value);
+    field = std::move(value);
+    if (differs)
+        Q_EMIT(this->*changed)();
+}
+
+// The follow-up runs whether or not the value changed, and before observers
+// hear of the change, so they already see the new revision.
+template <typename T>
+void CatalogStore::assignFilter(T &field, T value, Notify changed)
+{
+    const bool differs = !same(field, value);
+    field = std::move(value);
+    advanceRevision();
+    schedulePublish(m_publishDelay);
+    if (differs)
+        Q_EMIT(this->*changed)();
+}
+
+void CatalogStore::setDataNotice(const std::optional<LensCore::DataUpdateNotice> &notice)
+{
+    assign(m_dataNotice, notice, &CatalogStore::dataNoticeChanged);
+}
+
+void CatalogStore::setOnDismissNotice(std::function<void()> callback)
+{
+    m_onDismissNotice = std::move(callback);
+}
+
+void CatalogStore::setQuery(const QString &query)
+{
+    const bool differs = m_query != query;
+    m_query = query;
+    if (isBlank(query) && m_searchEverywhere)
+        setSearchEverywhere(false);
+    advanceRevision();
+    schedulePublish(m_publishDelay);
+    if (differs)
+        Q_EMIT queryChanged();
+}
+
+void CatalogStore::setSearchEverywhere(bool on)
+{
+    assignFilter(m_searchEverywhere, on, &CatalogStore::searchEverywhereChanged);
+}
+
+void CatalogStore::setBrands(const OptionalKeySet &brands)
+{
+    assignFilter(m_brands, brands, &CatalogStore::brandsChanged);
+}
+
+void CatalogStore::setFormat(FormatFilter format)
+{
+    assignFilter(m_format, format, &CatalogStore::formatChanged);
+}
+
+void CatalogStore::setTypes(const KeySet &types)
+{
+    assignFilter(m_types, types, &CatalogStore::typesChanged);
+}
+
+void CatalogStore::setSqueezes(const KeySet &squeezes)
+{
+    assignFilter(m_squeezes, squeezes, &CatalogStore::squeezesChanged);
+}
+
+void CatalogStore::setCoverages(const KeySet &coverages)
+{
+    assignFilter(m_coverages, coverages, &CatalogStore::coveragesChanged);
+}
+
+void CatalogStore::setMounts(const KeySet &mounts)
+{
+    assignFilter(m_mounts, mounts, &CatalogStore::mountsChanged);
+}
+
+void CatalogStore::setFocalMin(std::optional<double> focalMin)
+{
+    assignFilter(m_focalMin, focalMin, &CatalogStore::focalMinChanged);
+}
+
+void CatalogStore::setFocalMax(std::optional<double> focalMax)
+{
+    assignFilter(m_focalMax, focalMax, &CatalogStore::focalMaxChanged);
+}
+
+void CatalogStore::setMaxAperture(std::optional<double> maxAperture)
+{
+    assignFilter(m_maxAperture, maxAperture, &CatalogStore::maxApertureChanged);
+}
+
+void CatalogStore::setExpanded(const KeySet &expanded)
+{
+    assign(m_expanded, expanded, &CatalogStore::expandedChanged);
+}
+
+void CatalogStore::toggleExpanded(const QString &key)
+{
+    if (!m_expanded.remove(key))
+        m_expanded.insert(key);
+    Q_EMIT expandedChanged();
+}
+
+void CatalogStore::advanceRevision()
+{
+    ++m_revision;
+    Q_EMIT revisionChanged();
+}
+
+void CatalogStore::schedulePublish(std::chrono::milliseconds delay)
+{
+    // Restarting a running single-shot timer cancels the pending publication.
+    m_publishTimer->start(std::max(delay, std::chrono::milliseconds{0}));
+}
+
+void CatalogStore::publish()
+{
+    // Everything is computed before anything is stored, so observers never see
+    // the three published fields out of step.
+    LensList visible = filtered();
+    BrandGroups visibleGroups = groups();
+    const bool visibleDiffers = !same(m_visible, visible);
+    m_visible = std::move(visible);
+    m_visibleGroups = std::move(visibleGroups);
+    ++m_visibleRevision;
+    if (visibleDiffers)
+        Q_EMIT visibleChanged();
+    Q_EMIT visibleGroupsChanged();
+    Q_EMIT visibleRevisionChanged();
+}
+
+QStringList CatalogStore::queryTokens() const
+{
+    QStringList tokens = m_query.toLower().split(u' ', Qt::SkipEmptyParts);
+    for (QString &token : tokens)
+        token = token.normalized(QString::NormalizationForm_C);
+    return tokens;
+}
+
+unsigned CatalogStore::failedFacets(const Lens &lens) const
+{
+    unsigned failed = 0;
+    if (m_brands && !m_brands->contains(lens.brandKey()))
+        failed |= bit(Facet::brand);
+    if ((m_format == FormatFilter::spherical && lens.isAnamorphic()) ||
+        (m_format == FormatFilter::anamorphic && !lens.isAnamorphic()))
+        failed |= bit(Facet::format);
+    if (!m_types.isEmpty() && !m_types.contains(lens.type()))
+        failed |= bit(Facet::type);
+    if (!m_squeezes.isEmpty() && !m_squeezes.contains(lens.squeezeKey()))
+        failed |= bit(Facet::squeeze);
+    if (!m_coverages.isEmpty() && !intersects(m_coverages, lens.covTags()))
+        failed |= bit(Facet::coverage);
+    if (!m_mounts.isEmpty() && !intersects(m_mounts, lens.mountGroups()))
+        failed |= bit(Facet::mount);
+    return failed;
+}
+
+// Focal and aperture limits, which no facet leaves out. Written so that a
+// comparison with NaN fails.
+bool CatalogStore::withinLimits(const Lens &lens) const
+{
+    if (m_focalMin && !(lens.f1() && *lens.f1() >= *m_focalMin))
+        return false;
+    if (m_focalMax && !(lens.f0() && *lens.f0() <= *m_focalMax))
+        return false;
+    if (m_maxAperture && !(lens.tStop() && *lens.tStop() <= *m_maxAperture + 1e-9))
+        return false;
+    return true;
+}
+
+bool CatalogStore::matches(const Lens &lens, std::optional<Facet> excluding,
+                           const QStringList &tokens) const
+{
+    if (!containsAll(lens.hay(), tokens))
+        return false;
+    if (!tokens.isEmpty() && m_searchEverywhere)
+        return true;
+    unsigned failed = failedFacets(lens);
+    if (excluding)
+        failed &= ~bit(*excluding);
+    return failed == 0 && withinLimits(lens);
+}
+
+// One pass gives the filtered list and the counts of all six facets: a lens
+// that fails no facet counts for every facet, one that fails exactly one facet
+// counts only for that facet, as that facet's counts leave its own test out.
+void CatalogStore::refreshPass() const
+{
+    if (m_passRevision == m_revision)
+        return;
+    const QStringList tokens = queryTokens();
+    const bool everywhere = !tokens.isEmpty() && m_searchEverywhere;
+    const Index &index = m_index;
+
+    std::array<std::vector<qint64>, allFacets.size()> tally;
+    const auto tallyOf = [&](Facet facet) -> std::vector<qint64> & {
+        return tally[std::size_t(facet)];
+    };
+    tallyOf(Facet::brand).assign(std::size_t(index.brandKeys.size()), 0);
+    tallyOf(Facet::format).assign(2, 0);
+    tallyOf(Facet::type).assign(std::size_t(index.typeKeys.size()), 0);
+    tallyOf(Facet::squeeze).assign(std::size_t(index.squeezeKeys.size()), 0);
+    tallyOf(Facet::coverage).assign(std::size_t(index.coverageKeys.size()), 0);
+    tallyOf(Facet::mount).assign(std::size_t(index.mountKeys.size()), 0);
+
+    std::vector<int> rows;
+    for (qsizetype i = 0; i < m_lenses.size(); ++i) {
+        const Lens &lens = *m_lenses.at(i);
+        if (!containsAll(lens.hay(), tokens))
+            continue;
+        unsigned counted = everyFacet;
+        if (!everywhere) {
+            if (!withinLimits(lens))
+                continue;
+            const unsigned failed = failedFacets(lens);
+            if (failed & (failed - 1))
+                continue;
+            if (failed)
+                counted = failed;
+        }
+        if (counted == everyFacet)
+            rows.push_back(int(i));
+        const Index::Row &row = index.rows[std::size_t(i)];
+        if (counted & bit(Facet::brand))
+            ++tallyOf(Facet::brand)[std::size_t(row.brand)];
+        if (counted & bit(Facet::format))
+            ++tallyOf(Facet::format)[lens.isAnamorphic() ? 1 : 0];
+        if (counted & bit(Facet::type))
+            ++tallyOf(Facet::type)[std::size_t(row.type)];
+        if (counted & bit(Facet::squeeze))
+            ++tallyOf(Facet::squeeze)[std::size_t(row.squeeze)];
+        if (counted & bit(Facet::coverage)) {
+            for (quint32 k = row.coverageBegin; k < row.coverageEnd; ++k)
+                ++tallyOf(Facet::coverage)[std::size_t(index.coverageIds[k])];
+        }
+        if (counted & bit(Facet::mount)) {
+            for (quint32 k = row.mountBegin; k < row.mountEnd; ++k)
+                ++tallyOf(Facet::mount)[std::size_t(index.mountIds[k])];
+        }
+    }
+
+    static const QStringList formatKeys{u"spherical"_s, u"anamorphic"_s};
+    const auto keysOf = [&](Facet facet) -> const QStringList & {
+        switch (facet) {
+        case Facet::brand:
+            return index.brandKeys;
+        case Facet::format:
+            return formatKeys;
+        case Facet::type:
+            return index.typeKeys;
+        case Facet::squeeze:
+            return index.squeezeKeys;
+        case Facet::coverage:
+            return index.coverageKeys;
+        case Facet::mount:
+            break;
+        }
+        return index.mountKeys;
+    };
+    for (const Facet facet : allFacets) {
+        const std::vector<qint64> &counts = tallyOf(facet);
+        const QStringList &keys = keysOf(facet);
+        FacetCounts map;
+        for (std::size_t id = 0; id < counts.size(); ++id) {
+            if (counts[id] > 0)
+                map.insert(keys.at(qsizetype(id)), counts[id]);
+        }
+        m_facetCache[std::size_t(facet)] = std::move(map);
+    }
+
+    m_cacheFiltered.clear();
+    m_cacheFiltered.reserve(qsizetype(rows.size()));
+    for (const int row : rows)
+        m_cacheFiltered.append(m_lenses.at(row));
+    m_cacheFilteredRows = std::move(rows);
+    m_passRevision = m_revision;
+}
+
+const CatalogStore::LensList &CatalogStore::filtered() const
+{
+    refreshPass();
+    return m_cacheFiltered;
+}
+
+const CatalogStore::FacetCounts &CatalogStore::facetCounts(Facet facet) const
+{
+    refreshPass();
+    return m_facetCache[std::size_t(facet)];
+}
+
+// Groups the filtered lenses by series, each series under the brand of its
+// first lens in focal order. The focal order of a series' filtered lenses is
+// their order in the series' sorted list, recorded at load.
+const CatalogStore::BrandGroups &CatalogStore::groups() const
+{
+    if (m_groupsRevision == m_revision)
+        return m_cacheGroups;
+    refreshPass();
+    const Index &index = m_index;
+
+    std::vector<int> seriesSlot(std::size_t(index.seriesKeys.size()), -1);
+    std::vector<std::vector<int>> seriesRows;
+    for (const int row : m_cacheFilteredRows) {
+        int &slot = seriesSlot[std::size_t(index.rows[std::size_t(row)].series)];
+        if (slot < 0) {
+            slot = int(seriesRows.size());
+            seriesRows.emplace_back();
+        }
+        seriesRows[std::size_t(slot)].push_back(row);
+    }
+
+    struct BrandSeries
+    {
+        int brand;
+        std::vector<std::pair<int, SeriesGroup>> series; // with the series rank
+    };
+    std::vector<int> brandSlot(std::size_t(index.brandKeys.size()), -1);
+    std::vector<BrandSeries> brands;
+    for (std::vector<int> &rows : seriesRows) {
+        std::sort(rows.begin(), rows.end(), [&](int a, int b) {
+            return index.rows[std::size_t(a)].seriesPosition <
+                   index.rows[std::size_t(b)].seriesPosition;
+        });
+        const Index::Row &first = index.rows[std::size_t(rows.front())];
+        const Lens &firstLens = *m_lenses.at(rows.front());
+        SeriesGroup group;
+        group.id = index.seriesKeys.at(first.series);
+        group.series = firstLens.sharedSeries();
+        group.name = firstLens.seriesName();
+        group.lenses.reserve(qsizetype(rows.size()));
+        for (const int row : rows)
+            group.lenses.append(m_lenses.at(row));
+        group.all = m_bySeries.value(group.id, group.lenses);
+
+        int &slot = brandSlot[std::size_t(first.brand)];
+        if (slot < 0) {
+            slot = int(brands.size());
+            brands.push_back({first.brand, {}});
+        }
+        brands[std::size_t(slot)].series.emplace_back(index.seriesRank[std::size_t(first.series)],
+                                                      std::move(group));
+    }
+
+    std::sort(brands.begin(), brands.end(), [&](const BrandSeries &a, const BrandSeries &b) {
+        return index.brandRank[std::size_t(a.brand)] < index.brandRank[std::size_t(b.brand)];
+    });
+    BrandGroups result;
+    result.reserve(qsizetype(brands.size()));
+    for (BrandSeries &brand : brands) {
+        std::sort(brand.series.begin(), brand.series.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        BrandGroup group;
+        group.id = index.brandKeys.at(brand.brand);
+        group.name = index.brandNames.at(brand.brand);
+        group.series.reserve(qsizetype(brand.series.size()));
+        for (auto &series : brand.series)
+            group.series.append(std::move(series.second));
+        result.append(std::move(group));
+    }
+    m_cacheGroups = std::move(result);
+    m_groupsRevision = m_revision;
+    return m_cacheGroups;
+}
+
+// Interns the keys the passes read, sorts each series into focal order (stable,
+// so equal lenses keep catalog order) and ranks brands and series with sort
+// keys made once here rather than collating on every comparison. Brand names
+// come from the manufacturers already stored by this load.
+CatalogStore::Index CatalogStore::buildIndex(const LensCore::CatalogSnapshot &snapshot,
+                                             SeriesMap &bySeries) const
+{
+    const LensList &lenses = snapshot.lenses;
+    Index index;
+    index.rows.resize(std::size_t(lenses.size()));
+    Interner brand(index.brandKeys), type(index.typeKeys), squeeze(index.squeezeKeys),
+        coverage(index.coverageKeys), mount(index.mountKeys), series(index.seriesKeys);
+    std::vector<std::vector<int>> members;
+    for (qsizetype i = 0; i < lenses.size(); ++i) {
+        const Lens &lens = *lenses.at(i);
+        Index::Row &row = index.rows[std::size_t(i)];
+        row.brand = brand(lens.brandKey());
+        row.type = type(lens.type());
+        row.squeeze = squeeze(lens.squeezeKey());
+        row.series = series(lens.d().seriesKey);
+        if (std::size_t(row.series) == members.size())
+            members.emplace_back();
+        members[std::size_t(row.series)].push_back(int(i));
+        row.coverageBegin = quint32(index.coverageIds.size());
+        for (const QString &tag : lens.covTags())
+            index.coverageIds.push_back(coverage(tag));
+        row.coverageEnd = quint32(index.coverageIds.size());
+        row.mountBegin = quint32(index.mountIds.size());
+        for (const QString &group : lens.mountGroups())
+            index.mountIds.push_back(mount(group));
+        row.mountEnd = quint32(index.mountIds.size());
+    }
+
+    bySeries.clear();
+    bySeries.reserve(qsizetype(members.size()));
+    for (std::size_t id = 0; id < members.size(); ++id) {
+        std::vector<int> &rows = members[id];
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](int a, int b) { return Lens::byFocal(*lenses.at(a), *lenses.at(b)); });
+        LensList list;
+        list.reserve(qsizetype(rows.size()));
+        for (std::size_t position = 0; position < rows.size(); ++position) {
+            index.rows[std::size_t(rows[position])].seriesPosition = int(position);
+            list.append(lenses.at(rows[position]));
+        }
+        bySeries.insert(index.seriesKeys.at(qsizetype(id)), list);
+    }
+
+    const QCollator collator = nameCollator();
+
+    // Every lens of a series carries the same series record and name, so the
+    // first one's sort key stands for the whole series.
+    std::vector<LensCore::SeriesOrder> seriesOrders;
+    QStringList seriesNames;
+    seriesOrders.reserve(members.size());
+    for (const std::vector<int> &rows : members) {
+        seriesOrders.push_back(lenses.at(rows.front())->seriesOrder());
+        seriesNames.append(seriesOrders.back().name);
+    }
+    const std::vector<QCollatorSortKey> seriesKeys = sortKeys(collator, seriesNames);
+    index.seriesRank = ranks(members.size(), [&](int a, int b) {
+        const int c = seriesKeys[std::size_t(a)].compare(seriesKeys[std::size_t(b)]);
+        return c != 0 ? c < 0 : seriesOrders[std::size_t(a)] < seriesOrders[std::size_t(b)];
+    });
+
+    for (const QString &key : std::as_const(index.brandKeys)) {
+        const auto manufacturer = m_manufacturers.constFind(key);
+        index.brandNames.append(manufacturer != m_manufacturers.cend() ? manufacturer->displayName
+                                                                       : key);
+    }
+    const std::vector<QCollatorSortKey> brandKeys = sortKeys(collator, index.brandNames);
+    index.brandRank = ranks(std::size_t(index.brandKeys.size()), [&](int a, int b) {
+        return brandKeys[std::size_t(a)].compare(brandKeys[std::size_t(b)]) < 0;
+    });
+    return index;
+}
+
+// The index moves in together with the lenses, before anyone is told, so a
+// pass never pairs lenses with another catalog's keys. The revision only
+// advances at the end of the load, so the caches, which hold row numbers of
+// the old catalog, are dropped here for an observer reading them mid-load.
+void CatalogStore::setLenses(LensList lenses, Index index)
+{
+    const bool differs = !same(m_lenses, lenses);
+    m_lenses = std::move(lenses);
+    m_index = std::move(index);
+    m_passRevision = -1;
+    m_groupsRevision = -1;
+    if (differs)
+        Q_EMIT lensesChanged();
+}
+
+void CatalogStore::load(const LensCore::CatalogSnapshot &snapshot)
+{
+    assign(m_manufacturers,
+           firstByKey(snapshot.manufacturers, &LensCore::RawManufacturer::stableKey),
+           &CatalogStore::manufacturersChanged);
+    assign(m_sources, firstByKey(snapshot.sources, &LensCore::RawSource::sourceId),
+           &CatalogStore::sourcesChanged);
+
+    SeriesMap bySeries;
+    Index index = buildIndex(snapshot, bySeries);
+    setLenses(snapshot.lenses, std::move(index));
+
+    LensMap byID;
+    byID.reserve(m_lenses.size());
+    for (const LensPtr &lens : std::as_const(m_lenses))
+        byID.insert(lens->id(), lens);
+    assign(m_bySeries, std::move(bySeries), &CatalogStore::bySeriesChanged);
+    assign(m_byID, std::move(byID), &CatalogStore::byIDChanged);
+
+    const auto &bounds = snapshot.focalBounds;
+    assign(m_focalLow, bounds ? bounds->low : 2.0, &CatalogStore::focalLowChanged);
+    assign(m_focalHigh, bounds ? bounds->high : 1500.0, &CatalogStore::focalHighChanged);
+
+    assign(m_asOf, snapshot.asOf, &CatalogStore::asOfChanged);
+    assign(m_catalogVersion, std::optional<QString>(snapshot.catalogVersion),
+           &CatalogStore::catalogVersionChanged);
+    assign(m_counts, std::optional<LensCore::CatalogCounts>(snapshot.counts),
+           &CatalogStore::countsChanged);
+
+    if (m_brands && !m_brands->isEmpty()) {
+        KeySet kept;
+        for (const QString &key : std::as_const(*m_brands)) {
+            if (m_manufacturers.contains(key))
+                kept.insert(key);
+        }
+        if (kept.size() != m_brands->size())
+            setBrands(kept.isEmpty() ? OptionalKeySet() : OptionalKeySet(std::move(kept)));
+    }
+
+    const Index &ix = m_index;
+    QStringList squeezeKeys = ix.squeezeKeys;
+    std::stable_sort(
+        squeezeKeys.begin(), squeezeKeys.end(),
+        [](const QString &a, const QString &b) { return squeezeValue(a) < squeezeValue(b); });
+    assign(m_squeezeKeys, std::move(squeezeKeys), &CatalogStore::squeezeKeysChanged);
+
+    std::vector<qint64> mountUse(std::size_t(ix.mountKeys.size()), 0);
+    for (const int id : ix.mountIds)
+        ++mountUse[std::size_t(id)];
+    std::vector<int> mountOrder(mountUse.size());
+    std::iota(mountOrder.begin(), mountOrder.end(), 0);
+    std::stable_sort(mountOrder.begin(), mountOrder.end(), [&](int a, int b) {
+        return mountUse[std::size_t(a)] > mountUse[std::size_t(b)];
+    });
+    QStringList mountKeys;
+    for (const int id : mountOrder)
+        mountKeys.append(ix.mountKeys.at(id));
+    assign(m_mountKeys, std::move(mountKeys), &CatalogStore::mountKeysChanged);
+
+    advanceRevision();
+    schedulePublish(m_publishDelay);
+
+    std::vector<int> brandOrder(std::size_t(ix.brandKeys.size()));
+    for (std::size_t id = 0; id < brandOrder.size(); ++id)
+        brandOrder[std::size_t(ix.brandRank[id])] = int(id);
+    ManufacturerList brandList;
+    for (const int id : brandOrder) {
+        const auto manufacturer = m_manufacturers.constFind(ix.brandKeys.at(id));
+        if (manufacturer != m_manufacturers.cend())
+            brandList.append(*manufacturer);
+    }
+    assign(m_brandList, std::move(brandList), &CatalogStore::brandListChanged);
+
+    assign(m_loaded, true, &CatalogStore::loadedChanged);
+}
+
+void CatalogStore::resetFilters()
+{
+    setTypes({});
+    setSqueezes({});
+    setCoverages({});
+    setMounts({});
+    setFocalMin(std::nullopt);
+    setFocalMax(std::nullopt);
+    setMaxAperture(std::nullopt);
+    setFormat(FormatFilter::all);
+    ++m_filterResets;
+    Q_EMIT filterResetsChanged();
+}
+
+qint64 CatalogStore::activeFilterCount() const
+{
+    return m_types.size() + m_squeezes.size() + m_coverages.size() + m_mounts.size() +
+           (m_focalMin ? 1 : 0) + (m_focalMax ? 1 : 0) + (m_maxAperture ? 1 : 0);
+}
+
+bool CatalogStore::hasActiveFilters() const
+{
+    return activeFilterCount() > 0 || m_format != FormatFilter::all || m_brands.has_value();
+}
+
+std::optional<QString> CatalogStore::singleBrandKey() const
+{
+    if (m_brands && m_brands->size() == 1)
+        return *m_brands->cbegin();
+    return std::nullopt;
+}
+
+std::optional<QString> CatalogStore::singleBrandName() const
+{
+    const std::optional<QString> key = singleBrandKey();
+    if (!key)
+        return std::nullopt;
+    const auto manufacturer = m_manufacturers.constFind(*key);
+    if (manufacturer == m_manufacturers.cend())
+        return std::nullopt;
+    return manufacturer->displayName;
+}
+
+QString CatalogStore::brandSummary() const
+{
+    if (!m_brands)
+        return u"All brands"_s;
+    if (const std::optional<QString> name = singleBrandName())
+        return *name;
+    if (m_brands->isEmpty())
+        return u"No brands"_s;
+    return QString::number(m_brands->size()) + u" brands"_s;
+}
+
+} // namespace Optarium

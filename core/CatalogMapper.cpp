@@ -1,0 +1,152 @@
+#include "core/CatalogMapper.h"
+
+#include "core/FocalLength.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace LensCore {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+RawManufacturer mapManufacturer(const PublishedCatalogManufacturer &m)
+{
+    return {.stableKey = m.stableKey, .displayName = m.displayName, .aliases = m.aliases};
+}
+
+RawSeries mapSeries(const PublishedCatalogSeries &s)
+{
+    return {
+        .stableKey = s.stableKey,
+        .manufacturerKey = s.manufacturerStableKey,
+        .displayName = s.displayName,
+        .aliases = s.aliases,
+        .lensType = s.lensKind,
+        .opticalFormat = s.opticalFormat,
+        .mounts = s.mounts,
+        .coverage = s.coverage,
+        .imageCircleMm = s.imageCircleMm,
+        .squeezeFactor = s.squeezeFactor,
+        .sourceIds = s.sourceIds,
+    };
+}
+
+// Only the exact lower-case codes name a unit.
+std::optional<QString> apertureUnit(const QString &unit)
+{
+    if (unit == u"t"_s)
+        return u"T"_s;
+    if (unit == u"f"_s)
+        return u"F"_s;
+    return std::nullopt;
+}
+
+RawDefinition mapDefinition(const PublishedCatalogDefinition &d)
+{
+    return {
+        .stableKey = d.stableKey,
+        .manufacturerKey = d.manufacturerStableKey,
+        .seriesKey = d.seriesStableKey,
+        .displayName = d.displayName,
+        .variant = d.variantKey,
+        .lensType = d.lensKind,
+        .opticalFormat = d.opticalFormat,
+        .focalLengthMm = FocalLength::known(d.focalLengthMm),
+        .focalFromMm = FocalLength::known(d.zoomFromMm),
+        .focalToMm = FocalLength::known(d.zoomToMm),
+        .apertureUnit = apertureUnit(d.apertureUnit),
+        .apertureMode =
+            d.apertureMode == u"unspecified"_s ? std::nullopt : std::optional(d.apertureMode),
+        .apertureStart = d.apertureStart,
+        .apertureEnd = d.apertureEnd,
+        .mounts = d.mounts,
+        .coverage = d.coverage,
+        .imageCircleMm = d.imageCircleMm,
+        .squeezeFactor = d.squeezeFactor,
+        .minimumFocusM = d.minimumFocusM,
+        .minimumAperture = d.minimumAperture,
+        .frontDiameterMm = d.frontDiameterMm,
+        .filterThreadMm = d.filterThreadMm,
+        .filterThreadStatus = d.filterThreadStatus,
+        .weightKg = d.weightKg,
+        .lengthMm = d.lengthMm,
+        .irisBlades = d.irisBlades,
+        .sourceIds = d.sourceIds,
+        .enrichmentSourceIds = d.enrichmentSourceIds,
+    };
+}
+
+RawSource mapSource(const PublishedCatalogSource &s)
+{
+    return {
+        .sourceId = s.stableKey,
+        .name = s.displayName,
+        .publisher = s.publisher,
+        .type = s.sourceKind,
+        .urlOrReference = s.sourceUrl ? s.sourceUrl : s.sourceReference,
+    };
+}
+
+} // namespace
+
+CatalogSnapshot CatalogMapper::snapshot(const PublishedOptariumArtifact &from,
+                                        const QString &sha256)
+{
+    CatalogSnapshot out;
+    out.sha256 = sha256;
+    out.version = from.version;
+    out.catalogVersion = u'v' + QString::number(from.version);
+    out.counts = from.counts();
+
+    out.manufacturers.reserve(from.manufacturers.size());
+    for (const PublishedCatalogManufacturer &m : from.manufacturers)
+        out.manufacturers.push_back(mapManufacturer(m));
+
+    out.series.reserve(from.series.size());
+    for (const PublishedCatalogSeries &s : from.series)
+        out.series.push_back(mapSeries(s));
+
+    out.sources.reserve(from.sources.size());
+    for (const PublishedCatalogSource &s : from.sources)
+        out.sources.push_back(mapSource(s));
+
+    // First record of a repeated key wins. The manufacturer pointers stay valid because
+    // out.manufacturers is not changed while the lenses are built.
+    QHash<QString, const RawManufacturer *> brands;
+    brands.reserve(out.manufacturers.size());
+    for (const RawManufacturer &m : std::as_const(out.manufacturers)) {
+        if (!brands.contains(m.stableKey))
+            brands.insert(m.stableKey, &m);
+    }
+    QHash<QString, std::shared_ptr<const RawSeries>> seriesByKey;
+    seriesByKey.reserve(out.series.size());
+    for (const RawSeries &s : std::as_const(out.series)) {
+        if (!seriesByKey.contains(s.stableKey))
+            seriesByKey.insert(s.stableKey, std::make_shared<const RawSeries>(s));
+    }
+
+    out.lenses.reserve(from.definitions.size());
+    for (const PublishedCatalogDefinition &published : from.definitions) {
+        RawDefinition d = mapDefinition(published);
+        std::shared_ptr<const RawSeries> series = seriesByKey.value(d.seriesKey);
+        const RawManufacturer *brand = brands.value(d.manufacturerKey);
+        out.lenses.push_back(Lens::make(std::move(d), std::move(series), brand));
+    }
+
+    // Dates are compared as text: the first ten characters of an ISO timestamp.
+    std::optional<QString> newest;
+    for (const PublishedCatalogSource &s : from.sources) {
+        QString day = s.retrievedAt.left(10);
+        if (!newest || *newest < day)
+            newest = std::move(day);
+    }
+    out.asOf = newest.value_or(u"\u2014"_s);
+
+    out.focalBounds = FocalBounds::compute(out.lenses);
+    return out;
+}
+
+} // namespace LensCore

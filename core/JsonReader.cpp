@@ -1,0 +1,789 @@
+#include "core/JsonReader.h"
+
+#include <QByteArrayView>
+#include <QHash>
+#include <QJsonDocument>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace LensCore {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+enum NodeType : quint8 {
+    NullNode,
+    FalseNode,
+    TrueNode,
+    NumberNode,
+    StringNode,
+    ArrayNode,
+    ObjectNode
+};
+
+// Node flags, by node type.
+enum : quint8 {
+    Escaped = 1,      // string: holds backslash escapes
+    NonAscii = 2,     // string: holds UTF-8 beyond ASCII
+    WholeInteger = 1, // number: written without fraction or exponent, fits 64 bits
+    SlowKeys = 1,     // object: a key repeats, or a key is not plain ASCII
+};
+
+struct Span
+{
+    quint32 offset;
+    quint32 length;
+};
+
+// One value of the document, in document order. Containers are followed by their
+// contents (an object by key, value, key, value ...); `end` is the index after the
+// value's last node, so siblings are found without walking the contents.
+struct Node
+{
+    quint8 type = NullNode;
+    quint8 flags = 0;
+    quint32 end = 0;
+    union {
+        double number;
+        qint64 integer;
+        Span span; // string: the text between the quotes; container: the whole value
+    } v = {};
+};
+static_assert(sizeof(Node) == 16);
+
+class Parser
+{
+public:
+    Parser(const QByteArray &bytes, std::vector<Node> &nodes)
+        : m_begin(bytes.constData()), m_p(m_begin), m_end(m_begin + bytes.size()), m_nodes(nodes)
+    {}
+
+    bool run()
+    {
+        skipSpace();
+        if (!value(0))
+            return false;
+        skipSpace();
+        return m_p == m_end;
+    }
+
+private:
+    // Deep enough for any real document, shallow enough for any thread's stack.
+    static constexpr int maxDepth = 512;
+
+    void skipSpace()
+    {
+        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+
+    quint32 push(quint8 type)
+    {
+        Node node;
+        node.type = type;
+        node.end = quint32(m_nodes.size() + 1);
+        m_nodes.push_back(node);
+        return quint32(m_nodes.size() - 1);
+    }
+
+    void finish(quint32 self, const char *open, quint8 flags)
+    {
+        Node &node = m_nodes[self];
+        node.end = quint32(m_nodes.size());
+        node.flags = flags;
+        node.v.span = {quint32(open - m_begin), quint32(m_p - open)};
+    }
+
+    // After a member or an element: a comma (more follows) or the closing bracket.
+    bool separator(char close, bool &more)
+    {
+        skipSpace();
+        if (m_p == m_end || (*m_p != ',' && *m_p != close))
+            return false;
+        more = *m_p++ == ',';
+        skipSpace();
+        return true;
+    }
+
+    bool value(int depth)
+    {
+        if (m_p == m_end)
+            return false;
+        switch (*m_p) {
+        case '{':
+            return object(depth + 1);
+        case '[':
+            return array(depth + 1);
+        case '"':
+            return string();
+        case 't':
+            return literal("true", TrueNode);
+        case 'f':
+            return literal("false", FalseNode);
+        case 'n':
+            return literal("null", NullNode);
+        default:
+            return number();
+        }
+    }
+
+    bool literal(const char *word, quint8 type)
+    {
+        const qsizetype n = qsizetype(std::strlen(word));
+        if (m_end - m_p < n || std::memcmp(m_p, word, size_t(n)) != 0)
+            return false;
+        m_p += n;
+        push(type);
+        return true;
+    }
+
+    bool object(int depth)
+    {
+        if (depth > maxDepth)
+            return false;
+        const char *open = m_p++;
+        const quint32 self = push(ObjectNode);
+        quint64 seen = 0;
+        bool slow = false;
+        skipSpace();
+        if (m_p < m_end && *m_p == '}') {
+            ++m_p;
+            finish(self, open, 0);
+            return true;
+        }
+        for (;;) {
+            if (m_p == m_end || *m_p != '"')
+                return false;
+            const quint32 key = quint32(m_nodes.size());
+            if (!string())
+                return false;
+            slow = slow || repeatsKey(self, key, seen);
+            skipSpace();
+            if (m_p == m_end || *m_p != ':')
+                return false;
+            ++m_p;
+            skipSpace();
+            if (!value(depth))
+                return false;
+            bool more = false;
+            if (!separator('}', more))
+                return false;
+            if (!more)
+                break;
+        }
+        finish(self, open, slow ? SlowKeys : 0);
+        return true;
+    }
+
+    // Whether the object's lookups must take the slow path: the key is not plain ASCII
+    // or repeats an earlier key. A 64-bit filter keeps the usual case to one test.
+    bool repeatsKey(quint32 self, quint32 key, quint64 &seen) const
+    {
+        const Node &k = m_nodes[key];
+        if (k.flags != 0)
+            return true;
+        const char *text = m_begin + k.v.span.offset;
+        const quint32 length = k.v.span.length;
+        const unsigned bit =
+            (length * 7u + (length ? uchar(text[0]) + uchar(text[length - 1]) * 3u : 0u)) & 63u;
+        if (!(seen & (quint64(1) << bit))) {
+            seen |= quint64(1) << bit;
+            return false;
+        }
+        for (quint32 i = self + 1; i < key; i = m_nodes[i + 1].end) {
+            const Span other = m_nodes[i].v.span;
+            if (other.length == length && std::memcmp(m_begin + other.offset, text, length) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    bool array(int depth)
+    {
+        if (depth > maxDepth)
+            return false;
+        const char *open = m_p++;
+        const quint32 self = push(ArrayNode);
+        skipSpace();
+        if (m_p < m_end && *m_p == ']') {
+            ++m_p;
+            finish(self, open, 0);
+            return true;
+        }
+        for (;;) {
+            if (!value(depth))
+                return false;
+            bool more = false;
+            if (!separator(']', more))
+                return false;
+            if (!more)
+                break;
+        }
+        finish(self, open, 0);
+        return true;
+    }
+
+    bool string()
+    {
+        const quint32 self = push(StringNode);
+        const char *start = ++m_p;
+        quint8 flags = 0;
+        for (;;) {
+            if (m_p == m_end)
+                return false;
+            const uchar c = uchar(*m_p);
+            if (c == '"')
+                break;
+            if (c == '\\') {
+                flags |= Escaped;
+                if (!escape())
+                    return false;
+            } else if (c >= 0x80) {
+                flags |= NonAscii;
+                if (!utf8())
+                    return false;
+            } else if (c < 0x20) {
+                return false;
+            } else {
+                ++m_p;
+            }
+        }
+        Node &node = m_nodes[self];
+        node.flags = flags;
+        node.v.span = {quint32(start - m_begin), quint32(m_p - start)};
+        ++m_p;
+        return true;
+    }
+
+    bool hex4(char16_t &out) const
+    {
+        if (m_end - m_p < 4)
+            return false;
+        out = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = m_p[i];
+            const int digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (digit < 0)
+                return false;
+            out = char16_t(out * 16 + digit);
+        }
+        return true;
+    }
+
+    // At a backslash. A \u escape must not leave half of a surrogate pair.
+    bool escape()
+    {
+        ++m_p;
+        if (m_p == m_end)
+            return false;
+        switch (*m_p++) {
+        case '"':
+        case '\\':
+        case '/':
+        case 'b':
+        case 'f':
+        case 'n':
+        case 'r':
+        case 't':
+            return true;
+        case 'u': {
+            char16_t unit;
+            if (!hex4(unit))
+                return false;
+            m_p += 4;
+            if (QChar::isLowSurrogate(unit))
+                return false;
+            if (!QChar::isHighSurrogate(unit))
+                return true;
+            if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
+                return false;
+            m_p += 2;
+            if (!hex4(unit) || !QChar::isLowSurrogate(unit))
+                return false;
+            m_p += 4;
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    // One UTF-8 sequence beyond ASCII: shortest form, no surrogates, at most U+10FFFF.
+    bool utf8()
+    {
+        const uchar lead = uchar(*m_p);
+        int trail;
+        char32_t code;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            trail = 1, code = lead & 0x1fu;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            trail = 2, code = lead & 0x0fu;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            trail = 3, code = lead & 0x07u;
+        else
+            return false;
+        if (m_end - m_p <= trail)
+            return false;
+        for (int i = 1; i <= trail; ++i) {
+            const uchar c = uchar(m_p[i]);
+            if ((c & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (c & 0x3fu);
+        }
+        if (trail == 2 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff)))
+            return false;
+        if (trail == 3 && (code < 0x10000 || code > 0x10ffff))
+            return false;
+        m_p += trail + 1;
+        return true;
+    }
+
+    bool digits()
+    {
+        const char *start = m_p;
+        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
+            ++m_p;
+        return m_p > start;
+    }
+
+    // RFC 8259 number syntax; a number a double cannot hold (1e400) is refused.
+    bool number()
+    {
+        const quint32 self = push(NumberNode);
+        const char *start = m_p;
+        bool whole = true;
+        if (*m_p == '-')
+            ++m_p;
+        if (m_p == m_end)
+            return false;
+        if (*m_p == '0')
+            ++m_p;
+        else if (!digits())
+            return false;
+        if (m_p < m_end && *m_p == '.') {
+            whole = false;
+            ++m_p;
+            if (!digits())
+                return false;
+        }
+        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
+            whole = false;
+            ++m_p;
+            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
+                ++m_p;
+            if (!digits())
+                return false;
+        }
+        Node &node = m_nodes[self];
+        if (whole) {
+            qint64 integer;
+            if (std::from_chars(start, m_p, integer).ec == std::errc()) {
+                node.flags = WholeInteger;
+                node.v.integer = integer;
+                return true;
+            }
+        }
+        double number;
+        if (std::from_chars(start, m_p, number).ec != std::errc())
+            return false;
+        node.v.number = number;
+        return true;
+    }
+
+    const char *m_begin;
+    const char *m_p;
+    const char *m_end;
+    std::vector<Node> &m_nodes;
+};
+
+JsonDecodeError::Kind mismatchOf(quint8 type)
+{
+    return type == NullNode ? JsonDecodeError::Kind::Null : JsonDecodeError::Kind::WrongType;
+}
+
+// Booleans are two node types.
+bool isType(quint8 type, quint8 wanted)
+{
+    return type == wanted || (wanted == FalseNode && type == TrueNode);
+}
+
+const char *kindText(JsonDecodeError::Kind kind)
+{
+    switch (kind) {
+    case JsonDecodeError::Kind::NotJson:
+        return "not a JSON document";
+    case JsonDecodeError::Kind::Missing:
+        return "missing key";
+    case JsonDecodeError::Kind::Null:
+        return "null value";
+    case JsonDecodeError::Kind::WrongType:
+        return "wrong type";
+    case JsonDecodeError::Kind::Corrupt:
+        return "unreadable value";
+    }
+    return "undecodable";
+}
+
+} // namespace
+
+struct JsonReader::Document
+{
+    QByteArray bytes;
+    std::vector<Node> nodes;
+    // Texts and text lists read as Repeated, by their bytes in the document.
+    mutable QHash<QByteArrayView, QString> sharedTexts;
+    mutable QHash<QByteArrayView, QStringList> sharedLists;
+
+    QByteArrayView raw(const Node &node) const
+    {
+        return QByteArrayView(bytes.constData() + node.v.span.offset, node.v.span.length);
+    }
+
+    QString decode(const Node &node) const
+    {
+        const QByteArrayView text = raw(node);
+        if (node.flags == 0)
+            return QString::fromLatin1(text);
+        if (!(node.flags & Escaped))
+            return QString::fromUtf8(text);
+        QString out;
+        out.reserve(text.size());
+        const char *p = text.data();
+        const char *end = p + text.size();
+        while (p < end) {
+            const char *run = p;
+            while (p < end && *p != '\\')
+                ++p;
+            if (p > run)
+                out += QString::fromUtf8(run, p - run);
+            if (p == end)
+                break;
+            ++p; // the parser checked every escape, so the text is complete here
+            switch (*p++) {
+            case 'b':
+                out += u'\b';
+                break;
+            case 'f':
+                out += u'\f';
+                break;
+            case 'n':
+                out += u'\n';
+                break;
+            case 'r':
+                out += u'\r';
+                break;
+            case 't':
+                out += u'\t';
+                break;
+            case 'u': {
+                unsigned unit = 0;
+                std::from_chars(p, p + 4, unit, 16);
+                out += QChar(char16_t(unit));
+                p += 4;
+                break;
+            }
+            default: // '"', '\\', '/'
+                out += QLatin1Char(p[-1]);
+                break;
+            }
+        }
+        return out;
+    }
+
+    QString text(quint32 index, Texts texts) const
+    {
+        const Node &node = nodes[index];
+        if (texts == Texts::Unique)
+            return decode(node);
+        const QByteArrayView key = raw(node);
+        auto it = sharedTexts.constFind(key);
+        if (it == sharedTexts.cend())
+            it = sharedTexts.insert(key, decode(node));
+        return *it;
+    }
+};
+
+JsonDecodeError::JsonDecodeError(Kind kind, QString path)
+    : m_kind(kind), m_path(std::move(path)),
+      m_what(QByteArray(kindText(kind)) + (m_path.isEmpty() ? QByteArray() : " at ") +
+             m_path.toUtf8())
+{}
+
+JsonReader::JsonReader(std::unique_ptr<Document> owned)
+    : m_owned(std::move(owned)), m_doc(m_owned.get())
+{
+    const quint8 type = m_doc->nodes.front().type;
+    if (type != ObjectNode)
+        throw JsonDecodeError(JsonDecodeError::Kind::WrongType, QString());
+}
+
+JsonReader::JsonReader(const Document *doc, quint32 node, const JsonReader *parent,
+                       QLatin1StringView key, qsizetype index)
+    : m_doc(doc), m_node(node), m_parent(parent), m_key(key), m_index(index)
+{}
+
+JsonReader::~JsonReader() = default;
+
+std::unique_ptr<JsonReader::Document> JsonReader::parseDocument(const QByteArray &json)
+{
+    auto doc = std::make_unique<JsonReader::Document>();
+    doc->bytes = json;
+    // Offsets are 32-bit; every node takes at least one byte, so indexes fit too.
+    doc->nodes.reserve(size_t(json.size() / 8 + 1));
+    if (json.size() >= qsizetype(0xffffffffu) || !Parser(json, doc->nodes).run())
+        throw JsonDecodeError(JsonDecodeError::Kind::NotJson, QString());
+    return doc;
+}
+
+JsonReader JsonReader::parse(const QByteArray &json)
+{
+    return JsonReader(parseDocument(json));
+}
+
+JsonReader::JsonReader(const QJsonObject &object)
+    : JsonReader(parseDocument(QJsonDocument(object).toJson(QJsonDocument::Compact)))
+{}
+
+QString JsonReader::path(QLatin1StringView key) const
+{
+    QString out = m_parent ? m_parent->path(m_key) : QString();
+    if (m_index >= 0)
+        out += u'.' + QString::number(m_index);
+    if (!key.isNull()) {
+        if (!out.isEmpty())
+            out += u'.';
+        out += key;
+    }
+    return out;
+}
+
+void JsonReader::failAt(JsonDecodeError::Kind kind, QLatin1StringView key, qsizetype index) const
+{
+    QString where = path(key);
+    if (index >= 0)
+        where += u'.' + QString::number(index);
+    throw JsonDecodeError(kind, std::move(where));
+}
+
+void JsonReader::fail(JsonDecodeError::Kind kind, QLatin1StringView key) const
+{
+    failAt(kind, key, -1);
+}
+
+// Documents of one shape list their keys in one order, so the search starts after the
+// key found last and usually stops at once.
+quint32 JsonReader::find(QLatin1StringView key) const
+{
+    const Node *nodes = m_doc->nodes.data();
+    const Node &object = nodes[m_node];
+    const quint32 first = m_node + 1;
+    const quint32 end = object.end;
+    const char *bytes = m_doc->bytes.constData();
+
+    if (object.flags & SlowKeys) {
+        quint32 found = npos;
+        for (quint32 k = first; k < end; k = nodes[k + 1].end) {
+            const Node &name = nodes[k];
+            if (name.flags == 0 ? m_doc->raw(name) == QByteArrayView(key.data(), key.size())
+                                : m_doc->decode(name) == key)
+                found = k + 1; // the last of repeated keys counts
+        }
+        return found;
+    }
+
+    const auto matches = [&](quint32 k) {
+        const Span name = nodes[k].v.span;
+        return name.length == quint32(key.size()) &&
+               std::memcmp(bytes + name.offset, key.data(), name.length) == 0;
+    };
+    const quint32 start = m_cursor > first ? m_cursor : first;
+    for (quint32 k = start; k < end; k = nodes[k + 1].end) {
+        if (matches(k)) {
+            m_cursor = nodes[k + 1].end;
+            return k + 1;
+        }
+    }
+    for (quint32 k = first; k < start; k = nodes[k + 1].end) {
+        if (matches(k)) {
+            m_cursor = nodes[k + 1].end;
+            return k + 1;
+        }
+    }
+    return npos;
+}
+
+quint32 JsonReader::require(QLatin1StringView key, quint8 type) const
+{
+    const quint32 node = find(key);
+    if (node == npos)
+        failAt(JsonDecodeError::Kind::Missing, key, -1);
+    const quint8 actual = m_doc->nodes[node].type;
+    if (!isType(actual, type))
+        failAt(mismatchOf(actual), key, -1);
+    return node;
+}
+
+quint32 JsonReader::optional(QLatin1StringView key, quint8 type) const
+{
+    const quint32 node = find(key);
+    if (node == npos)
+        return npos;
+    const quint8 actual = m_doc->nodes[node].type;
+    if (isType(actual, type))
+        return node;
+    if (actual != NullNode)
+        failAt(JsonDecodeError::Kind::WrongType, key, -1);
+    return npos;
+}
+
+qsizetype JsonReader::elementCount(quint32 array) const
+{
+    const Node *nodes = m_doc->nodes.data();
+    qsizetype n = 0;
+    for (quint32 i = array + 1; i < nodes[array].end; i = nodes[i].end)
+        ++n;
+    return n;
+}
+
+quint32 JsonReader::nextSibling(quint32 node) const
+{
+    return m_doc->nodes[node].end;
+}
+
+void JsonReader::requireObjectAt(quint32 element, QLatin1StringView key, qsizetype index) const
+{
+    const quint8 type = m_doc->nodes[element].type;
+    if (type != ObjectNode)
+        failAt(mismatchOf(type), key, index);
+}
+
+QString JsonReader::text(QLatin1StringView key, Texts texts) const
+{
+    return m_doc->text(require(key, StringNode), texts);
+}
+
+std::optional<QString> JsonReader::optText(QLatin1StringView key, Texts texts) const
+{
+    const quint32 node = optional(key, StringNode);
+    if (node == npos)
+        return std::nullopt;
+    return m_doc->text(node, texts);
+}
+
+namespace {
+
+double numberOf(const Node &node)
+{
+    return node.flags & WholeInteger ? double(node.v.integer) : node.v.number;
+}
+
+// A whole number that fits 64 bits, however it was written (5, 5.0, 5e0).
+std::optional<qint64> integerOf(const Node &node)
+{
+    if (node.flags & WholeInteger)
+        return node.v.integer;
+    const double d = node.v.number;
+    if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
+        return qint64(d);
+    return std::nullopt;
+}
+
+} // namespace
+
+double JsonReader::number(QLatin1StringView key) const
+{
+    return numberOf(m_doc->nodes[require(key, NumberNode)]);
+}
+
+std::optional<double> JsonReader::optNumber(QLatin1StringView key) const
+{
+    const quint32 node = optional(key, NumberNode);
+    if (node == npos)
+        return std::nullopt;
+    return numberOf(m_doc->nodes[node]);
+}
+
+qint64 JsonReader::integer(QLatin1StringView key) const
+{
+    const std::optional<qint64> n = integerOf(m_doc->nodes[require(key, NumberNode)]);
+    if (!n)
+        failAt(JsonDecodeError::Kind::WrongType, key, -1);
+    return *n;
+}
+
+std::optional<qint64> JsonReader::optInteger(QLatin1StringView key) const
+{
+    const quint32 node = optional(key, NumberNode);
+    if (node == npos)
+        return std::nullopt;
+    const std::optional<qint64> n = integerOf(m_doc->nodes[node]);
+    if (!n)
+        failAt(JsonDecodeError::Kind::WrongType, key, -1);
+    return n;
+}
+
+bool JsonReader::boolean(QLatin1StringView key) const
+{
+    return m_doc->nodes[require(key, FalseNode)].type == TrueNode;
+}
+
+std::optional<bool> JsonReader::optBoolean(QLatin1StringView key) const
+{
+    const quint32 node = optional(key, FalseNode);
+    if (node == npos)
+        return std::nullopt;
+    return m_doc->nodes[node].type == TrueNode;
+}
+
+QStringList JsonReader::texts(quint32 array, QLatin1StringView key, Texts texts) const
+{
+    const Node *nodes = m_doc->nodes.data();
+    QByteArrayView whole;
+    if (texts == Texts::Repeated) {
+        whole = m_doc->raw(nodes[array]);
+        const auto it = m_doc->sharedLists.constFind(whole);
+        if (it != m_doc->sharedLists.cend())
+            return *it;
+    }
+    QStringList out;
+    out.reserve(elementCount(array));
+    qsizetype i = 0;
+    for (quint32 e = array + 1; e < nodes[array].end; e = nodes[e].end, ++i) {
+        if (nodes[e].type != StringNode)
+            failAt(mismatchOf(nodes[e].type), key, i);
+        out.push_back(m_doc->text(e, texts));
+    }
+    if (texts == Texts::Repeated)
+        m_doc->sharedLists.insert(whole, out);
+    return out;
+}
+
+QStringList JsonReader::textList(QLatin1StringView key, Texts texts) const
+{
+    return this->texts(require(key, ArrayType), key, texts);
+}
+
+std::optional<QStringList> JsonReader::optTextList(QLatin1StringView key, Texts texts) const
+{
+    const quint32 node = optional(key, ArrayType);
+    if (node == npos)
+        return std::nullopt;
+    return this->texts(node, key, texts);
+}
+
+bool JsonReader::isNull(QLatin1StringView key) const
+{
+    const quint32 node = find(key);
+    if (node == npos)
+        failAt(JsonDecodeError::Kind::Missing, key, -1);
+    return m_doc->nodes[node].type == NullNode;
+}
+
+} // namespace LensCore

@@ -1,0 +1,93 @@
+#include "tests/support/LoopbackServer.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTimer>
+
+std::optional<QByteArray> LoopbackServer::Request::header(const QByteArray &name) const
+{
+    for (const Header &h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    }
+    return std::nullopt;
+}
+
+LoopbackServer::LoopbackServer(Handler handler, QObject *parent)
+    : QObject(parent), m_handler(std::move(handler))
+{
+    if (!m_server.listen(QHostAddress::LocalHost, 0))
+        qFatal("loopback server cannot listen");
+    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackServer::accept);
+}
+
+QString LoopbackServer::base() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port());
+}
+
+QUrl LoopbackServer::url(const QString &path) const
+{
+    return QUrl(base() + path);
+}
+
+qsizetype LoopbackServer::count(const QByteArray &path) const
+{
+    return std::count_if(m_requests.cbegin(), m_requests.cend(),
+                         [&](const Request &r) { return r.path() == path; });
+}
+
+void LoopbackServer::accept()
+{
+    while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    }
+}
+
+void LoopbackServer::readFrom(QTcpSocket *socket)
+{
+    QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
+    socket->setProperty("buffer", buffer);
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0 || socket->property("answered").toBool())
+        return;
+
+    Request request;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0);
+    request.target = requestLine.value(1);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            request.headers.append({lines[i].left(colon).trimmed(), lines[i].mid(colon + 1).trimmed()});
+    }
+    const qsizetype length = request.header("Content-Length").value_or("0").toLongLong();
+    if (buffer.size() < headerEnd + 4 + length)
+        return;
+    request.body = buffer.mid(headerEnd + 4, length);
+    socket->setProperty("answered", true);
+    m_requests.append(request);
+
+    const Reply reply = m_handler ? m_handler(request) : Reply{};
+    if (reply.silent)
+        return;
+    if (reply.delay.count() > 0)
+        QTimer::singleShot(reply.delay, socket, [this, socket, reply] { answer(socket, reply); });
+    else
+        answer(socket, reply);
+}
+
+void LoopbackServer::answer(QTcpSocket *socket, const Reply &reply)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
+    for (const Header &h : reply.headers)
+        out += h.first + ": " + h.second + "\r\n";
+    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += reply.body;
+    socket->write(out);
+    socket->disconnectFromHost();
+}

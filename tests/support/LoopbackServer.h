@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QTcpSocket;
+
+// A scripted HTTP/1.1 server on 127.0.0.1 for transport-level tests: every request is
+// recorded as it arrived on the wire and answered by the handler (one request per
+// connection). Main thread.
+class LoopbackServer final : public QObject
+{
+    Q_OBJECT
+public:
+    using Header = std::pair<QByteArray, QByteArray>;
+
+    struct Request
+    {
+        QByteArray method;
+        QByteArray target; // path and query as sent
+        QList<Header> headers;
+        QByteArray body;
+
+        QByteArray path() const { return target.contains('?') ? target.left(target.indexOf('?')) : target; }
+        // Value of the first header of that name (case-insensitive).
+        std::optional<QByteArray> header(const QByteArray &name) const;
+    };
+
+    struct Reply
+    {
+        int status = 200;
+        QList<Header> headers;
+        QByteArray body;
+        std::chrono::milliseconds delay{0};
+        bool silent = false; // read the request, never answer
+    };
+
+    using Handler = std::function<Reply(const Request &)>;
+
+    explicit LoopbackServer(Handler handler = {}, QObject *parent = nullptr);
+
+    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    quint16 port() const { return m_server.serverPort(); }
+    // "http://127.0.0.1:<port>"
+    QString base() const;
+    QUrl url(const QString &path) const;
+
+    const QList<Request> &requests() const { return m_requests; }
+    qsizetype count(const QByteArray &path) const;
+
+private:
+    void accept();
+    void readFrom(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Reply &reply);
+
+    QTcpServer m_server;
+    Handler m_handler;
+    QList<Request> m_requests;
+};
