@@ -131,12 +131,22 @@ const QList<Coverage> &coverages()
 
 QStringList covTags(const std::optional<QString> &coverage, std::optional<double> imageCircle)
 {
+    return covTagList(covTagBits(coverage, imageCircle));
+}
+
+unsigned covTagBits(const std::optional<QString> &coverage, std::optional<double> imageCircle)
+{
     unsigned mask = 0;
     if (coverage && !coverage->isEmpty())
         mask = patternMask(*coverage);
     if (imageCircle && !std::isnan(*imageCircle))
         mask |= 1u << circleTag(*imageCircle);
-    return tagLists()[mask];
+    return mask;
+}
+
+const QStringList &covTagList(unsigned bits)
+{
+    return tagLists()[bits & ((1u << tagCount) - 1)];
 }
 
 QString squeezeKey(std::optional<double> squeeze)

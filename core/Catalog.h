@@ -32,6 +32,10 @@ const QList<Coverage> &coverages();
 // Tags of the coverage text's patterns plus one tag by image circle (mm).
 // Distinct, in the order of coverages(). A NaN circle counts as absent.
 QStringList covTags(const std::optional<QString> &coverage, std::optional<double> imageCircle);
+// The same tags as bits (bit i for coverages()[i]), and the one shared list of
+// each set of bits: lenses keep the bits, not a list each.
+unsigned covTagBits(const std::optional<QString> &coverage, std::optional<double> imageCircle);
+const QStringList &covTagList(unsigned bits);
 // Facet key of a squeeze factor: "1" when absent, 1.33 and 1.8 snapped.
 QString squeezeKey(std::optional<double> squeeze);
 // Label of a source kind code.

@@ -1,6 +1,7 @@
 #include "core/CatalogMapper.h"
 
 #include "core/FocalLength.h"
+#include "core/TextPool.h"
 
 #include <QHash>
 
@@ -128,12 +129,13 @@ CatalogSnapshot CatalogMapper::snapshot(const PublishedOptariumArtifact &from,
             seriesByKey.insert(s.stableKey, std::make_shared<const RawSeries>(s));
     }
 
+    TextPool pool;
     out.lenses.reserve(from.definitions.size());
     for (const PublishedCatalogDefinition &published : from.definitions) {
         RawDefinition d = mapDefinition(published);
         std::shared_ptr<const RawSeries> series = seriesByKey.value(d.seriesKey);
         const RawManufacturer *brand = brands.value(d.manufacturerKey);
-        out.lenses.push_back(Lens::make(std::move(d), std::move(series), brand));
+        out.lenses.push_back(Lens::make(std::move(d), std::move(series), brand, &pool));
     }
 
     // Dates are compared as text: the first ten characters of an ISO timestamp.

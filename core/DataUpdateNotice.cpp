@@ -212,9 +212,16 @@ QString DataUpdateNotice::shortSummary() const
 
 bool DataUpdateNotice::hasChanges() const
 {
-    return lensesAdded + lensesRemoved + lensesChanged + seriesAdded + seriesRemoved +
-               newBrands.size() >
-           0;
+    // A notice read from storage or from the watch may hold any counts: add
+    // them without overflowing. The exact sum is sum + carry * 2^64.
+    qint64 sum = 0;
+    int carry = 0;
+    for (const qint64 count : {lensesAdded, lensesRemoved, lensesChanged, seriesAdded,
+                               seriesRemoved, qint64(newBrands.size())}) {
+        if (__builtin_add_overflow(sum, count, &sum))
+            carry += count > 0 ? 1 : -1;
+    }
+    return carry > 0 || (carry == 0 && sum > 0);
 }
 
 QByteArray DataUpdateNotice::toJson() const

@@ -15,13 +15,15 @@ namespace LensCore::Fmt {
 namespace {
 
 // std::to_chars rounds the exact binary value like C's "%.Nf" (ties to even on
-// exact halves) but never consults the locale. The buffer holds the widest
-// finite double (309 digits) with the largest precision allowed.
-using FixedBuffer = char[360];
+// exact halves) but never consults the locale. A double's exact expansion ends
+// within 1074 decimals, so more decimals only add zeros that are dropped
+// anyway. The buffer holds the widest finite double (309 digits) with them.
+constexpr int maxDecimals = 1074;
+using FixedBuffer = char[309 + 2 + maxDecimals + 1];
 
 QLatin1StringView fixed(double value, int decimals, FixedBuffer &buffer)
 {
-    decimals = std::clamp(decimals, 0, 40);
+    decimals = std::clamp(decimals, 0, maxDecimals);
     const auto [end, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     std::string_view text(buffer, ec == std::errc{} ? static_cast<size_t>(end - buffer) : 0);

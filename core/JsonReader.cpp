@@ -1,5 +1,7 @@
 #include "core/JsonReader.h"
 
+#include "core/JsonLexer.h"
+
 #include <QByteArrayView>
 #include <QHash>
 #include <QJsonDocument>
@@ -27,10 +29,10 @@ enum NodeType : quint8 {
 
 // Node flags, by node type.
 enum : quint8 {
-    Escaped = 1,      // string: holds backslash escapes
-    NonAscii = 2,     // string: holds UTF-8 beyond ASCII
-    WholeInteger = 1, // number: written without fraction or exponent, fits 64 bits
-    SlowKeys = 1,     // object: a key repeats, or a key is not plain ASCII
+    Escaped = JsonLexer::Escaped,   // string: holds backslash escapes
+    NonAscii = JsonLexer::NonAscii, // string: holds UTF-8 beyond ASCII
+    WholeInteger = 1,               // number: written without fraction or exponent, fits 64 bits
+    SlowKeys = 1,                   // object: a key repeats, or a key is not plain ASCII
 };
 
 struct Span
@@ -72,14 +74,7 @@ public:
     }
 
 private:
-    // Deep enough for any real document, shallow enough for any thread's stack.
-    static constexpr int maxDepth = 512;
-
-    void skipSpace()
-    {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-            ++m_p;
-    }
+    void skipSpace() { JsonLexer::skipSpace(m_p, m_end); }
 
     quint32 push(quint8 type)
     {
@@ -131,19 +126,17 @@ private:
         }
     }
 
-    bool literal(const char *word, quint8 type)
+    bool literal(std::string_view word, quint8 type)
     {
-        const qsizetype n = qsizetype(std::strlen(word));
-        if (m_end - m_p < n || std::memcmp(m_p, word, size_t(n)) != 0)
+        if (!JsonLexer::literal(m_p, m_end, word))
             return false;
-        m_p += n;
         push(type);
         return true;
     }
 
     bool object(int depth)
     {
-        if (depth > maxDepth)
+        if (depth > JsonLexer::maxDepth)
             return false;
         const char *open = m_p++;
         const quint32 self = push(ObjectNode);
@@ -204,7 +197,7 @@ private:
 
     bool array(int depth)
     {
-        if (depth > maxDepth)
+        if (depth > JsonLexer::maxDepth)
             return false;
         const char *open = m_p++;
         const quint32 self = push(ArrayNode);
@@ -230,157 +223,24 @@ private:
     bool string()
     {
         const quint32 self = push(StringNode);
-        const char *start = ++m_p;
-        quint8 flags = 0;
-        for (;;) {
-            if (m_p == m_end)
-                return false;
-            const uchar c = uchar(*m_p);
-            if (c == '"')
-                break;
-            if (c == '\\') {
-                flags |= Escaped;
-                if (!escape())
-                    return false;
-            } else if (c >= 0x80) {
-                flags |= NonAscii;
-                if (!utf8())
-                    return false;
-            } else if (c < 0x20) {
-                return false;
-            } else {
-                ++m_p;
-            }
-        }
+        const char *start = m_p + 1;
+        quint8 flags;
+        if (!JsonLexer::string(m_p, m_end, flags))
+            return false;
         Node &node = m_nodes[self];
         node.flags = flags;
-        node.v.span = {quint32(start - m_begin), quint32(m_p - start)};
-        ++m_p;
+        node.v.span = {quint32(start - m_begin), quint32(m_p - 1 - start)};
         return true;
     }
 
-    bool hex4(char16_t &out) const
-    {
-        if (m_end - m_p < 4)
-            return false;
-        out = 0;
-        for (int i = 0; i < 4; ++i) {
-            const char c = m_p[i];
-            const int digit = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            if (digit < 0)
-                return false;
-            out = char16_t(out * 16 + digit);
-        }
-        return true;
-    }
-
-    // At a backslash. A \u escape must not leave half of a surrogate pair.
-    bool escape()
-    {
-        ++m_p;
-        if (m_p == m_end)
-            return false;
-        switch (*m_p++) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-            return true;
-        case 'u': {
-            char16_t unit;
-            if (!hex4(unit))
-                return false;
-            m_p += 4;
-            if (QChar::isLowSurrogate(unit))
-                return false;
-            if (!QChar::isHighSurrogate(unit))
-                return true;
-            if (m_end - m_p < 2 || m_p[0] != '\\' || m_p[1] != 'u')
-                return false;
-            m_p += 2;
-            if (!hex4(unit) || !QChar::isLowSurrogate(unit))
-                return false;
-            m_p += 4;
-            return true;
-        }
-        default:
-            return false;
-        }
-    }
-
-    // One UTF-8 sequence beyond ASCII: shortest form, no surrogates, at most U+10FFFF.
-    bool utf8()
-    {
-        const uchar lead = uchar(*m_p);
-        int trail;
-        char32_t code;
-        if (lead >= 0xc2 && lead <= 0xdf)
-            trail = 1, code = lead & 0x1fu;
-        else if (lead >= 0xe0 && lead <= 0xef)
-            trail = 2, code = lead & 0x0fu;
-        else if (lead >= 0xf0 && lead <= 0xf4)
-            trail = 3, code = lead & 0x07u;
-        else
-            return false;
-        if (m_end - m_p <= trail)
-            return false;
-        for (int i = 1; i <= trail; ++i) {
-            const uchar c = uchar(m_p[i]);
-            if ((c & 0xc0) != 0x80)
-                return false;
-            code = (code << 6) | (c & 0x3fu);
-        }
-        if (trail == 2 && (code < 0x800 || (code >= 0xd800 && code <= 0xdfff)))
-            return false;
-        if (trail == 3 && (code < 0x10000 || code > 0x10ffff))
-            return false;
-        m_p += trail + 1;
-        return true;
-    }
-
-    bool digits()
-    {
-        const char *start = m_p;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        return m_p > start;
-    }
-
-    // RFC 8259 number syntax; a number a double cannot hold (1e400) is refused.
+    // A number a double cannot hold (1e400) is refused.
     bool number()
     {
         const quint32 self = push(NumberNode);
         const char *start = m_p;
-        bool whole = true;
-        if (*m_p == '-')
-            ++m_p;
-        if (m_p == m_end)
+        bool whole;
+        if (!JsonLexer::number(m_p, m_end, whole))
             return false;
-        if (*m_p == '0')
-            ++m_p;
-        else if (!digits())
-            return false;
-        if (m_p < m_end && *m_p == '.') {
-            whole = false;
-            ++m_p;
-            if (!digits())
-                return false;
-        }
-        if (m_p < m_end && (*m_p == 'e' || *m_p == 'E')) {
-            whole = false;
-            ++m_p;
-            if (m_p < m_end && (*m_p == '+' || *m_p == '-'))
-                ++m_p;
-            if (!digits())
-                return false;
-        }
         Node &node = m_nodes[self];
         if (whole) {
             qint64 integer;

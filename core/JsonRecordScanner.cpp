@@ -1,27 +1,15 @@
 #include "core/JsonRecordScanner.h"
 
+#include "core/JsonLexer.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include <array>
-#include <charconv>
 #include <cstring>
 
 namespace LensCore {
 
 namespace {
-
-// The same nesting limit as QJsonDocument, and it bounds the recursion.
-constexpr int kMaxDepth = 1024;
-
-// Bytes that stand for themselves inside a string: everything but the quote,
-// the backslash, control characters and the bytes of multi-byte UTF-8.
-constexpr std::array<bool, 256> kPlainStringByte = [] {
-    std::array<bool, 256> plain{};
-    for (int c = 0x20; c < 0x80; ++c)
-        plain[c] = c != '"' && c != '\\';
-    return plain;
-}();
 
 class Scanner
 {
@@ -53,11 +41,7 @@ public:
 private:
     bool at(char c) const { return m_p < m_end && *m_p == c; }
 
-    void skipSpace()
-    {
-        while (m_p < m_end && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
-            ++m_p;
-    }
+    void skipSpace() { JsonLexer::skipSpace(m_p, m_end); }
 
     bool value()
     {
@@ -72,11 +56,11 @@ private:
         case '"':
             return string();
         case 't':
-            return literal("true");
+            return JsonLexer::literal(m_p, m_end, "true");
         case 'f':
-            return literal("false");
+            return JsonLexer::literal(m_p, m_end, "false");
         case 'n':
-            return literal("null");
+            return JsonLexer::literal(m_p, m_end, "null");
         default:
             return number();
         }
@@ -111,7 +95,7 @@ private:
     template <typename OnItem>
     bool container(char close, OnItem onItem)
     {
-        if (++m_depth > kMaxDepth)
+        if (++m_depth > JsonLexer::maxDepth)
             return false;
         ++m_p;
         skipSpace();
@@ -157,163 +141,17 @@ private:
         });
     }
 
-    bool literal(const char *word)
-    {
-        for (; *word; ++word, ++m_p) {
-            if (m_p >= m_end || *m_p != *word)
-                return false;
-        }
-        return true;
-    }
-
-    bool digits()
-    {
-        const char *start = m_p;
-        while (m_p < m_end && *m_p >= '0' && *m_p <= '9')
-            ++m_p;
-        return m_p > start;
-    }
-
     bool number()
     {
         const char *start = m_p;
-        if (at('-'))
-            ++m_p;
-        if (at('0'))
-            ++m_p;
-        else if (!(m_p < m_end && *m_p >= '1' && *m_p <= '9') || !digits())
-            return false;
-        const auto integerDigits = m_p - start;
-        if (at('.')) {
-            ++m_p;
-            if (!digits())
-                return false;
-        }
-        bool exponent = false;
-        if (at('e') || at('E')) {
-            exponent = true;
-            ++m_p;
-            if (at('+') || at('-'))
-                ++m_p;
-            if (!digits())
-                return false;
-        }
-        // Only an exponent or a very long number can leave the range of a
-        // double; such a number is refused, as QJsonDocument refuses it.
-        if (!exponent && integerDigits < 300)
-            return true;
-        double parsed;
-        return std::from_chars(start, m_p, parsed).ec != std::errc::result_out_of_range;
+        bool whole;
+        return JsonLexer::number(m_p, m_end, whole) && JsonLexer::fitsDouble(start, m_p);
     }
 
-    // At '"'; leaves m_p after the closing quote.
     bool string()
     {
-        ++m_p;
-        while (true) {
-            while (m_p < m_end && kPlainStringByte[static_cast<unsigned char>(*m_p)])
-                ++m_p;
-            if (m_p >= m_end)
-                return false;
-            const auto c = static_cast<unsigned char>(*m_p);
-            if (c == '"') {
-                ++m_p;
-                return true;
-            }
-            if (c < 0x20)
-                return false;
-            if (!(c == '\\' ? escape() : utf8Sequence()))
-                return false;
-        }
-    }
-
-    bool hex4(char32_t &out)
-    {
-        out = 0;
-        for (int i = 0; i < 4; ++i, ++m_p) {
-            if (m_p >= m_end)
-                return false;
-            const char c = *m_p;
-            int digit;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
-                return false;
-            out = out * 16 + static_cast<char32_t>(digit);
-        }
-        return true;
-    }
-
-    bool escape()
-    {
-        ++m_p;
-        if (m_p >= m_end)
-            return false;
-        switch (*m_p++) {
-        case '"':
-        case '\\':
-        case '/':
-        case 'b':
-        case 'f':
-        case 'n':
-        case 'r':
-        case 't':
-            return true;
-        case 'u':
-            break;
-        default:
-            return false;
-        }
-        char32_t unit;
-        if (!hex4(unit))
-            return false;
-        if (unit >= 0xDC00 && unit <= 0xDFFF)
-            return false;
-        if (unit < 0xD800 || unit > 0xDBFF)
-            return true;
-        // A high surrogate must be followed by an escaped low one.
-        if (!(m_end - m_p >= 2 && m_p[0] == '\\' && m_p[1] == 'u'))
-            return false;
-        m_p += 2;
-        return hex4(unit) && unit >= 0xDC00 && unit <= 0xDFFF;
-    }
-
-    // At a byte >= 0x80: one well-formed UTF-8 sequence (no overlong forms,
-    // no surrogates, nothing above U+10FFFF).
-    bool utf8Sequence()
-    {
-        const auto lead = static_cast<unsigned char>(*m_p);
-        int length;
-        char32_t cp;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            cp = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            cp = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            cp = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (m_end - m_p < length)
-            return false;
-        for (int i = 1; i < length; ++i) {
-            const auto c = static_cast<unsigned char>(m_p[i]);
-            if ((c & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if ((length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (length == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        m_p += length;
-        return true;
+        quint8 flags;
+        return JsonLexer::string(m_p, m_end, flags);
     }
 
     const char *m_p;

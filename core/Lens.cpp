@@ -3,8 +3,10 @@
 #include "core/Catalog.h"
 #include "core/Fmt.h"
 #include "core/FocalLength.h"
+#include "core/TextPool.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,12 +25,6 @@ const std::optional<T> &orSeries(const std::optional<T> &own, const RawSeries *s
 
 QStringList groupsOf(const QStringList &mounts)
 {
-    // Lenses of one series usually share their mount list and arrive one
-    // after another: reuse the last answer on this thread.
-    thread_local QStringList lastMounts;
-    thread_local QStringList lastGroups;
-    if (!mounts.isEmpty() && mounts == lastMounts)
-        return lastGroups;
     QStringList groups;
     groups.reserve(mounts.size());
     const auto &alias = Catalog::mountAlias();
@@ -38,23 +34,12 @@ QStringList groupsOf(const QStringList &mounts)
         if (!groups.contains(group))
             groups.append(group);
     }
-    lastMounts = mounts;
-    lastGroups = groups;
     return groups;
 }
 
-QString sharedSeriesTitle(const QString &name, qint64 rank)
+QString pooled(TextPool *pool, QString text)
 {
-    // Shared by the lenses of a series, which the mapping builds in a row.
-    thread_local QString lastName;
-    thread_local qint64 lastRank = -1;
-    thread_local QString lastTitle;
-    if (rank != lastRank || name != lastName) {
-        lastTitle = SeriesOrder::titled(name, rank, u" · ");
-        lastName = name;
-        lastRank = rank;
-    }
-    return lastTitle;
+    return pool ? pool->text(text) : text;
 }
 
 qsizetype joinedSize(const QStringList &parts)
@@ -108,7 +93,8 @@ double orAbsent(const std::optional<double> &value, double absent)
 
 } // namespace
 
-Lens::Lens(RawDefinition def, std::shared_ptr<const RawSeries> series, const RawManufacturer *brand)
+Lens::Lens(RawDefinition def, std::shared_ptr<const RawSeries> series, const RawManufacturer *brand,
+           TextPool *pool)
     : m_d(std::move(def)), m_series(std::move(series))
 {
     const RawSeries *s = m_series.get();
@@ -117,35 +103,30 @@ Lens::Lens(RawDefinition def, std::shared_ptr<const RawSeries> series, const Raw
     m_brandName = brand ? brand->displayName : d.manufacturerKey;
     const qint64 rank = SeriesOrder::rankOf(s);
     m_seriesOrder = SeriesOrder{s ? s->displayName : d.seriesKey, rank, d.seriesKey};
-    m_seriesTitle = sharedSeriesTitle(m_seriesOrder.name, rank);
+    m_seriesTitle = pooled(pool, SeriesOrder::titled(m_seriesOrder.name, rank, u" · "));
 
-    if (d.mounts && !d.mounts->isEmpty())
-        m_mounts = *d.mounts;
-    else if (s && s->mounts)
-        m_mounts = *s->mounts;
-    m_mountGroups = groupsOf(m_mounts);
+    const QStringList &lensMounts = mounts();
+    m_mountGroups = pool ? pool->list(groupsOf(lensMounts)) : groupsOf(lensMounts);
 
-    m_imageCircle = orSeries(d.imageCircleMm, s, &RawSeries::imageCircleMm);
-    m_coverage = orSeries(d.coverage, s, &RawSeries::coverage);
-    m_squeeze = orSeries(d.squeezeFactor, s, &RawSeries::squeezeFactor);
-
+    const double absent = std::numeric_limits<double>::quiet_NaN();
+    m_f0 = absent;
+    m_f1 = absent;
     if (const auto single = FocalLength::known(d.focalLengthMm)) {
-        m_f0 = single;
-        m_f1 = single;
+        m_f0 = *single;
+        m_f1 = *single;
     } else if (const auto from = FocalLength::known(d.focalFromMm)) {
-        m_f0 = from;
+        m_f0 = *from;
         m_f1 = FocalLength::known(d.focalToMm).value_or(*from);
     }
 
     const auto &format = orSeries(d.opticalFormat, s, &RawSeries::opticalFormat);
     m_isAnamorphic = format && *format == "anamorphic"_L1;
-    const auto &type = orSeries(d.lensType, s, &RawSeries::lensType);
-    m_type = type ? *type : u"prime"_s;
 
-    m_covTags = Catalog::covTags(m_coverage, m_imageCircle);
-    m_focalText = Fmt::focal(m_f0, m_f1);
-    m_apertureText = Fmt::aperture(d);
-    m_squeezeKey = Catalog::squeezeKey(m_squeeze);
+    m_covTagBits = static_cast<quint8>(Catalog::covTagBits(coverage(), imageCircle()));
+    const std::optional<double> f0 = this->f0();
+    m_focalText = pooled(pool, Fmt::focal(f0, this->f1()));
+    m_apertureText = pooled(pool, Fmt::aperture(d));
+    m_squeezeKey = pooled(pool, Catalog::squeezeKey(squeeze()));
 
     // Every part keeps its place, so an empty part leaves two blanks. Sized
     // exactly: the text is kept for the life of the catalog.
@@ -156,7 +137,7 @@ Lens::Lens(RawDefinition def, std::shared_ptr<const RawSeries> series, const Raw
     hay.reserve(m_brandName.size() + joinedSize(brandAliases) + m_seriesOrder.name.size() +
                 joinedSize(seriesAliases) + d.displayName.size() +
                 (d.variant ? d.variant->size() : 0) + (rank < 2 ? 6 : 0) +
-                (m_f0 ? m_focalText.size() + 1 : 0) + m_apertureText.size() + joinedSize(m_mounts) +
+                (f0 ? m_focalText.size() + 1 : 0) + m_apertureText.size() + joinedSize(lensMounts) +
                 7);
     hay += m_brandName;
     hay += u' ';
@@ -174,17 +155,54 @@ Lens::Lens(RawDefinition def, std::shared_ptr<const RawSeries> series, const Raw
         hay += u' ';
         hay += rank == 0 ? "prime"_L1 : "zoom"_L1;
     }
-    if (m_f0) {
+    if (f0) {
         hay += u' ';
         hay += m_focalText;
     }
     hay += u' ';
     hay += m_apertureText;
     hay += u' ';
-    appendJoined(hay, m_mounts);
+    appendJoined(hay, lensMounts);
     // Lower case without the locale; NFC so that canonically equivalent
     // spellings match when searched.
     m_hay = searchText(std::move(hay));
+}
+
+const QStringList &Lens::mounts() const
+{
+    static const QStringList none;
+    if (m_d.mounts && !m_d.mounts->isEmpty())
+        return *m_d.mounts;
+    if (m_series && m_series->mounts)
+        return *m_series->mounts;
+    return none;
+}
+
+const std::optional<double> &Lens::imageCircle() const
+{
+    return orSeries(m_d.imageCircleMm, m_series.get(), &RawSeries::imageCircleMm);
+}
+
+const std::optional<QString> &Lens::coverage() const
+{
+    return orSeries(m_d.coverage, m_series.get(), &RawSeries::coverage);
+}
+
+const std::optional<double> &Lens::squeeze() const
+{
+    return orSeries(m_d.squeezeFactor, m_series.get(), &RawSeries::squeezeFactor);
+}
+
+const QString &Lens::type() const
+{
+    static const QString prime = u"prime"_s;
+    const auto &type = orSeries(m_d.lensType, m_series.get(), &RawSeries::lensType);
+    return type ? *type : prime;
+}
+
+const QStringList &Lens::covTags() const
+{
+    return Catalog::covTagList(m_covTagBits);
 }
 
 QString Lens::spokenSeriesTitle() const
@@ -194,17 +212,17 @@ QString Lens::spokenSeriesTitle() const
 
 QString Lens::shortTitle() const
 {
-    return m_f0 ? m_focalText : m_d.displayName;
+    return std::isnan(m_f0) ? m_d.displayName : m_focalText;
 }
 
 bool Lens::byFocal(const Lens &a, const Lens &b)
 {
-    const double a0 = orAbsent(a.m_f0, 1'000'000'000);
-    const double b0 = orAbsent(b.m_f0, 1'000'000'000);
+    const double a0 = orAbsent(a.f0(), 1'000'000'000);
+    const double b0 = orAbsent(b.f0(), 1'000'000'000);
     if (a0 != b0)
         return a0 < b0;
-    const double a1 = orAbsent(a.m_f1, 0);
-    const double b1 = orAbsent(b.m_f1, 0);
+    const double a1 = orAbsent(a.f1(), 0);
+    const double b1 = orAbsent(b.f1(), 0);
     if (a1 != b1)
         return a1 < b1;
     return orAbsent(a.tStop(), 9) < orAbsent(b.tStop(), 9);

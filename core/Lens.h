@@ -9,12 +9,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
 namespace LensCore {
 
 class Lens;
+class TextPool;
 
 // Lenses are shared between the snapshot, the store's tables and the visible
 // lists; they never change after construction, so any thread may read them.
@@ -28,12 +30,14 @@ class Lens final
 public:
     // The series is shared, not copied, by every lens of that series; the
     // manufacturer is only read. Either may be null (a dangling reference).
-    Lens(RawDefinition def, std::shared_ptr<const RawSeries> series, const RawManufacturer *brand);
+    // With a pool, the derived texts that many lenses repeat are kept once per pool.
+    Lens(RawDefinition def, std::shared_ptr<const RawSeries> series, const RawManufacturer *brand,
+         TextPool *pool = nullptr);
 
     static LensPtr make(RawDefinition def, std::shared_ptr<const RawSeries> series,
-                        const RawManufacturer *brand)
+                        const RawManufacturer *brand, TextPool *pool = nullptr)
     {
-        return std::make_shared<const Lens>(std::move(def), std::move(series), brand);
+        return std::make_shared<const Lens>(std::move(def), std::move(series), brand, pool);
     }
 
     const QString &id() const { return m_d.stableKey; }
@@ -46,21 +50,24 @@ public:
     const QString &seriesName() const { return m_seriesOrder.name; }
     const QString &seriesTitle() const { return m_seriesTitle; }
     const SeriesOrder &seriesOrder() const { return m_seriesOrder; }
-    const QStringList &mounts() const { return m_mounts; }
+    // The values below that fall back from the definition to its series are
+    // read from whichever holds them rather than copied into every lens.
+    // The definition's mounts, or the series' when the definition has none.
+    const QStringList &mounts() const;
     // Distinct mount groups, in the order their mounts appear.
     const QStringList &mountGroups() const { return m_mountGroups; }
-    const std::optional<double> &imageCircle() const { return m_imageCircle; }
-    const std::optional<QString> &coverage() const { return m_coverage; }
-    const std::optional<double> &squeeze() const { return m_squeeze; }
+    const std::optional<double> &imageCircle() const;
+    const std::optional<QString> &coverage() const;
+    const std::optional<double> &squeeze() const;
     // Short (or only) and long (or only) focal length; present only when
     // finite and above zero.
-    const std::optional<double> &f0() const { return m_f0; }
-    const std::optional<double> &f1() const { return m_f1; }
+    std::optional<double> f0() const { return present(m_f0); }
+    std::optional<double> f1() const { return present(m_f1); }
     bool isAnamorphic() const { return m_isAnamorphic; }
-    const QString &type() const { return m_type; }
+    const QString &type() const;
     const std::optional<double> &tStop() const { return m_d.apertureStart; }
     // Distinct coverage tags, in the order of Catalog::coverages().
-    const QStringList &covTags() const { return m_covTags; }
+    const QStringList &covTags() const;
     // Lower-case, NFC-normalised search text.
     const QString &hay() const { return m_hay; }
     const QString &focalText() const { return m_focalText; }
@@ -78,21 +85,22 @@ public:
     friend bool operator==(const Lens &a, const Lens &b) { return a.id() == b.id(); }
 
 private:
+    // A focal length is never NaN when present, so NaN stands for absent.
+    static std::optional<double> present(double mm)
+    {
+        return std::isnan(mm) ? std::nullopt : std::optional(mm);
+    }
+
     RawDefinition m_d;
     std::shared_ptr<const RawSeries> m_series;
     QString m_brandName;
     QString m_seriesTitle;
     SeriesOrder m_seriesOrder;
-    QStringList m_mounts;
     QStringList m_mountGroups;
-    std::optional<double> m_imageCircle;
-    std::optional<QString> m_coverage;
-    std::optional<double> m_squeeze;
-    std::optional<double> m_f0;
-    std::optional<double> m_f1;
+    double m_f0;
+    double m_f1;
+    quint8 m_covTagBits = 0;
     bool m_isAnamorphic = false;
-    QString m_type;
-    QStringList m_covTags;
     QString m_hay;
     QString m_focalText;
     QString m_apertureText;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace LensCore;
 using namespace Qt::Literals::StringLiterals;
 
@@ -202,7 +204,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"MissingComma", R"({"a":[1 2]})"}, ParseCase{"UnquotedKey", "{a:1}"},
         ParseCase{"Comment", R"({"a":1}/*c*/)"}, ParseCase{"TopLevelScalar", "3"},
         ParseCase{"TopLevelText", R"("text")"},
-        ParseCase{"TooDeep", "{\"a\":" + QByteArray(1100, '[') + QByteArray(1100, ']') + "}"}),
+        ParseCase{"TooDeep", "{\"a\":" + QByteArray(512, '[') + QByteArray(512, ']') + "}"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DiffJson, AcceptsEveryFormOfValidJson)
@@ -213,7 +215,8 @@ TEST(DiffJson, AcceptsEveryFormOfValidJson)
         " \r\n\t{ } \n",
         R"({"a":[-0.5e+3,0,1E5,-0,true,false,null,[],{},[[{"b":"\"\\\/\b\f\n\r\t\u00e9\uD83D\uDE00"}]]]})",
         "{\"a\":\"é 😀\x7f\"}",
-        "{\"a\":" + QByteArray(1000, '[') + QByteArray(1000, ']') + "}",
+        // At the nesting limit of 512 levels, the object included.
+        "{\"a\":" + QByteArray(511, '[') + QByteArray(511, ']') + "}",
     };
     for (const QByteArray &json : valid) {
         const auto notice = DataUpdateNotice::diff(json, artifact(kTwoLenses), {}, {});
@@ -254,6 +257,38 @@ TEST(DataUpdateNotice, HasChangesCountsEverythingButTheTotal)
     EXPECT_TRUE((DataUpdateNotice{{}, {}, 0, 0, 0, 0, 1, {}, 0}.hasChanges()));
     EXPECT_TRUE((DataUpdateNotice{{}, {}, 0, 0, 0, 0, 0, {u"B"_s}, 0}.hasChanges()));
 }
+
+struct SumCase
+{
+    const char *name;
+    DataUpdateNotice notice;
+    bool hasChanges;
+};
+
+class HasChangesSumTest : public ::testing::TestWithParam<SumCase>
+{};
+
+// Counts come back from storage unchecked: their sum decides, exactly, even
+// where it leaves 64 bits.
+TEST_P(HasChangesSumTest, SumsExactly)
+{
+    EXPECT_EQ(GetParam().notice.hasChanges(), GetParam().hasChanges);
+}
+
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, HasChangesSumTest,
+    ::testing::Values(
+        SumCase{"NegativeCancelsPositive", {{}, {}, -1, 1, 0, 0, 0, {}, 0}, false},
+        SumCase{"NegativeOutweighsBrand", {{}, {}, 0, 0, -2, 0, 0, {u"B"_s}, 0}, false},
+        SumCase{"SumAbove64Bits", {{}, {}, kMax, kMax, 2, 0, 0, {}, 0}, true},
+        SumCase{"SumOf64BitsBackBelow", {{}, {}, kMax, 1, kMin, kMin, 0, {}, 0}, false},
+        SumCase{"OverflowThenBackInRange", {{}, {}, kMax, 1, -2, 0, 0, {}, 0}, true},
+        SumCase{"AllAtMost", {{}, {}, kMax, kMax, kMax, kMax, kMax, {u"B"_s}, 0}, true},
+        SumCase{"AllAtLeast", {{}, {}, kMin, kMin, kMin, kMin, kMin, {}, 0}, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DataUpdateNoticeJson, RoundTripsInFieldOrder)
 {

@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 1.005 is stored just below 1.005.
         NumCase{1.005, 2, u"1"_s}, NumCase{1.25, 1, u"1.2"_s}, NumCase{-1.5, 1, u"-1.5"_s},
         NumCase{0, 3, u"0"_s}, NumCase{1e21, 0, u"1000000000000000000000"_s},
+        // Many decimals show the stored value's whole exact expansion.
+        NumCase{0.1, 50, u"0.1000000000000000055511151231257827021181583404541"_s},
+        NumCase{0x1p-60, 70, u"0.000000000000000000867361737988403547205962240695953369140625"_s},
         NumCase{inf, 2, u"inf"_s}, NumCase{-inf, 1, u"-inf"_s}, NumCase{nan, 1, u"nan"_s}));
 
 TEST(FmtNum, IgnoresTheDefaultLocale)

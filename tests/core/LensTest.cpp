@@ -1,4 +1,5 @@
 #include "core/Lens.h"
+#include "core/TextPool.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gmock/gmock.h>
@@ -164,6 +165,33 @@ TEST(Lens, EmptyDefinitionMountsFallBackAndAbsentSeriesMountsGiveNone)
     const Lens lens(d, bare, &brand);
     EXPECT_TRUE(lens.mounts().isEmpty());
     EXPECT_TRUE(lens.mountGroups().isEmpty());
+}
+
+TEST(Lens, SharingTextsThroughAPoolChangesNoValue)
+{
+    RawDefinition zoom = definition();
+    zoom.focalFromMm = 24;
+    zoom.focalToMm = 70;
+    zoom.apertureUnit = u"T"_s;
+    zoom.apertureStart = 2.8;
+    RawDefinition prime = definition();
+    prime.focalLengthMm = 50;
+    prime.mounts = QStringList{u"Canon EF"_s};
+    prime.squeezeFactor = 1.8;
+
+    TextPool pool;
+    for (int round = 0; round < 2; ++round) {
+        for (const RawDefinition &d : {zoom, prime, zoom}) {
+            const Lens plain(d, series(u"zoom"_s), &brand);
+            const Lens pooled(d, series(u"zoom"_s), &brand, &pool);
+            EXPECT_EQ(pooled.seriesTitle(), plain.seriesTitle());
+            EXPECT_EQ(pooled.mountGroups(), plain.mountGroups());
+            EXPECT_EQ(pooled.focalText(), plain.focalText());
+            EXPECT_EQ(pooled.apertureText(), plain.apertureText());
+            EXPECT_EQ(pooled.squeezeKey(), plain.squeezeKey());
+            EXPECT_EQ(pooled.hay(), plain.hay());
+        }
+    }
 }
 
 TEST(Lens, SearchTextIsLowerCaseAndComposedWhateverTheLocale)

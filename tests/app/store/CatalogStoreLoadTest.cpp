@@ -5,9 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QMetaMethod>
 #include <QSignalSpy>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -15,6 +18,7 @@ using namespace StoreTest;
 using Optarium::CatalogStore;
 using Optarium::FormatFilter;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
 
 namespace {
@@ -80,6 +84,25 @@ TEST(CatalogStoreLoad, FillsTheCatalogAndPublishesOnce)
     EXPECT_EQ(store.visibleGroups().at(0).name, u"First"_s);
 }
 
+// Names the signals other than the revision's that fire while `change` runs.
+QStringList signalsDuring(CatalogStore &store, const std::function<void()> &change)
+{
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    const QMetaObject *meta = store.metaObject();
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.name() != "revisionChanged")
+            spies.push_back(std::make_unique<QSignalSpy>(&store, method));
+    }
+    change();
+    QStringList fired;
+    for (const auto &spy : spies) {
+        if (spy->count() > 0)
+            fired.append(QString::fromLatin1(spy->signal()));
+    }
+    return fired;
+}
+
 TEST(CatalogStoreLoad, ReloadingTheSameCatalogChangesOnlyTheRevision)
 {
     CatalogStore store;
@@ -99,15 +122,13 @@ TEST(CatalogStoreLoad, ReloadingTheSameCatalogChangesOnlyTheRevision)
                                              .seriesKey = u"s"_s,
                                              .displayName = u"X"_s},
                                             nullptr, nullptr)};
-    QSignalSpy low(&store, &CatalogStore::focalLowChanged);
-    QSignalSpy high(&store, &CatalogStore::focalHighChanged);
-    QSignalSpy lenses(&store, &CatalogStore::lensesChanged);
-    QSignalSpy byID(&store, &CatalogStore::byIDChanged);
-    QSignalSpy loaded(&store, &CatalogStore::loadedChanged);
-    store.load(snapshot);
-    EXPECT_EQ(low.count() + high.count() + lenses.count() + byID.count() + loaded.count(), 0);
+    EXPECT_THAT(signalsDuring(store, [&] { store.load(snapshot); }), IsEmpty());
     EXPECT_EQ(store.lenses().at(0), snapshot.lenses.at(0));
     EXPECT_EQ(store.revision(), 2);
+
+    // The same holds for every catalog field of a richer catalog, built anew.
+    store.load(sampleCatalog());
+    EXPECT_THAT(signalsDuring(store, [&] { store.load(sampleCatalog()); }), IsEmpty());
 }
 
 TEST(CatalogStoreLoad, ObserversMidLoadSeeTheNewCatalog)

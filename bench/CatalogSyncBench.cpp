@@ -1,0 +1,284 @@
+// One full catalog sync over loopback, as the application runs it: manifest, conditional
+// download of the gzip artifact, inflate, checks, decode, map and the update notice
+// against the previous cache file, then the cache write. The artifact is served from
+// memory by a small HTTP server on 127.0.0.1; each iteration installs the other of two
+// versions, so every sync downloads and diffs.
+//
+//   bench_catalogsync [--definitions=N] [benchmark flags]
+//
+// Reports the sync time, the longest stall of the main thread during it (a 1 ms
+// heartbeat timer; counter max_stall_ms) and the inflate throughput of Gzip::decompress
+// against `gzip -dc` on the same file.
+
+#include "backend/BackendClient.h"
+#include "backend/CatalogRepository.h"
+#include "backend/FileCatalogCache.h"
+#include "backend/Gzip.h"
+#include "backend/InMemorySecureStore.h"
+#include "backend/LiveCatalogAPI.h"
+#include "backend/URLSessionTransport.h"
+#include "bench/ArtifactGenerator.h"
+#include "core/PublishedOptariumArtifact.h"
+#include "core/Sha256.h"
+#include "core/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+#include <memory>
+
+using namespace LensBackend;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+int g_definitions = 20000;
+
+struct Version
+{
+    QByteArray json;
+    QByteArray gzip;
+    QByteArray manifest;
+};
+
+Version makeVersion(int revision)
+{
+    LensCore::ArtifactGenerator::Options options;
+    options.definitions = g_definitions;
+    options.revision = revision;
+    Version v;
+    v.json = LensCore::ArtifactGenerator::json(options);
+    v.gzip = LensCore::ArtifactGenerator::gzip(v.json);
+    const auto artifact = LensCore::PublishedOptariumArtifact::decode(v.json);
+    v.manifest = QJsonDocument(
+                     QJsonObject{{u"registryKey"_s, artifact.registryKey},
+                                 {u"version"_s, artifact.version},
+                                 {u"schemaVersion"_s, artifact.schemaVersion},
+                                 {u"sha256"_s, LensCore::sha256Hex(v.json)},
+                                 {u"byteSize"_s, v.json.size()},
+                                 {u"publishedAt"_s, u"2025-03-01T10:20:30.123Z"_s},
+                                 {u"recordCounts"_s, artifact.counts().toJson()},
+                                 {u"artifactPath"_s, u"/artifact/%1"_s.arg(revision)}})
+                     .toJson(QJsonDocument::Compact);
+    return v;
+}
+
+// Answers the manifest of the published version and either artifact, from memory.
+class MemoryBackend
+{
+public:
+    MemoryBackend()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
+    }
+
+    QString base() const { return u"http://127.0.0.1:%1"_s.arg(m_server.serverPort()); }
+    const Version *versions[2] = {nullptr, nullptr};
+    int published = 0;
+
+private:
+    void accept()
+    {
+        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                const QByteArray head = socket->peek(socket->bytesAvailable());
+                if (!head.contains("\r\n\r\n"))
+                    return;
+                socket->readAll();
+                const QByteArray target = head.split(' ').value(1);
+                QByteArray body;
+                QByteArray headers;
+                if (target == "/api/lens-app/catalog/manifest") {
+                    body = versions[published]->manifest;
+                } else {
+                    const Version *v = versions[target.endsWith('1') ? 1 : 0];
+                    body = v->gzip;
+                    headers = "ETag: W/\"" + LensCore::sha256Hex(v->json).toLatin1() + "\"\r\n";
+                }
+                socket->write("HTTP/1.1 200 OK\r\n" + headers +
+                              "Content-Length: " + QByteArray::number(body.size()) +
+                              "\r\nConnection: close\r\n\r\n" + body);
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        }
+    }
+
+    QTcpServer m_server;
+};
+
+template <typename T>
+QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T> *out, QEventLoop *loop)
+{
+    out->emplace(co_await task);
+    loop->quit();
+}
+
+QCoro::Task<> settleVoid(QCoro::Task<> task, bool *done, QEventLoop *loop)
+{
+    co_await task;
+    *done = true;
+    loop->quit();
+}
+
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    QEventLoop loop;
+    const QCoro::Task<> runner = settle(std::move(task), &result, &loop);
+    if (!result)
+        loop.exec();
+    return std::move(*result);
+}
+
+void run(QCoro::Task<> task)
+{
+    bool done = false;
+    QEventLoop loop;
+    const QCoro::Task<> runner = settleVoid(std::move(task), &done, &loop);
+    if (!done)
+        loop.exec();
+}
+
+void fullSync(benchmark::State &state)
+{
+    const Version v0 = makeVersion(0);
+    const Version v1 = makeVersion(1);
+    MemoryBackend server;
+    server.versions[0] = &v0;
+    server.versions[1] = &v1;
+
+    QTemporaryDir dir;
+    QNetworkAccessManager manager;
+    const BackendConfig config = BackendConfig::fromString(server.base());
+    auto transport = std::make_shared<URLSessionTransport>(&manager);
+    auto session = std::make_shared<SessionManager>(config, std::make_shared<InMemorySecureStore>(),
+                                                    transport, u"bench"_s, LensCore::systemClock);
+    run(session->save({{u"a"_s, u"r"_s, std::nullopt}, std::nullopt}));
+    const BackendClient client(config, transport, session, u"bench"_s);
+    CatalogRepository repository(
+        std::make_unique<LiveCatalogAPI>(client),
+        std::make_unique<FileCatalogCache>(dir.filePath(u"cache"_s)),
+        LensCore::NoticeStore(
+            std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"d.ini"_s)), u"n"_s));
+
+    std::optional<CachedCatalog> current = run(repository.sync(std::nullopt)).catalog;
+
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 maxStall = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        maxStall = std::max(maxStall, now - last);
+        last = now;
+    });
+
+    // The same heartbeat without a sync: what the machine itself costs.
+    {
+        QEventLoop idle;
+        clock.start();
+        last = 0;
+        heartbeat.start();
+        QTimer::singleShot(500, &idle, &QEventLoop::quit);
+        idle.exec();
+        heartbeat.stop();
+        state.counters["idle_stall_ms"] = double(maxStall) / 1e6;
+        maxStall = 0;
+    }
+    std::vector<double> stalls;
+
+    bool notices = true;
+    for (auto _ : state) {
+        const qint64 before = maxStall;
+        maxStall = 0;
+        server.published = 1 - server.published;
+        clock.start();
+        last = 0;
+        heartbeat.start();
+        const CatalogSyncResult result = run(repository.sync(current));
+        heartbeat.stop();
+        maxStall = std::max(maxStall, clock.nsecsElapsed() - last);
+        stalls.push_back(double(maxStall) / 1e6);
+        maxStall = std::max(maxStall, before);
+        if (result.kind != CatalogSyncResult::Kind::updated) {
+            state.SkipWithError("sync did not install the catalog");
+            break;
+        }
+        notices = notices && result.notice.has_value();
+        current = result.catalog;
+    }
+    state.counters["max_stall_ms"] = double(maxStall) / 1e6;
+    if (!stalls.empty()) {
+        std::sort(stalls.begin(), stalls.end());
+        state.counters["median_stall_ms"] = stalls[stalls.size() / 2];
+    }
+    state.counters["notice"] = notices ? 1 : 0;
+    state.SetBytesProcessed(state.iterations() * v0.json.size());
+}
+
+void inflateOurs(benchmark::State &state)
+{
+    const Version v = makeVersion(0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Gzip::decompress(v.gzip));
+    state.SetBytesProcessed(state.iterations() * v.json.size());
+}
+
+// zlib's own command on the same file: the reference for the throughput above.
+void inflateGzipDc(benchmark::State &state)
+{
+    const Version v = makeVersion(0);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"artifact.json.gz"_s));
+    file.open(QIODevice::WriteOnly);
+    file.write(v.gzip);
+    file.close();
+    for (auto _ : state) {
+        QProcess gzip;
+        gzip.setStandardOutputFile(QProcess::nullDevice());
+        gzip.start(u"gzip"_s, {u"-dc"_s, file.fileName()});
+        gzip.waitForFinished(-1);
+    }
+    state.SetBytesProcessed(state.iterations() * v.json.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--definitions=", 14) == 0)
+            g_definitions = std::atoi(argv[i] + 14);
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::RegisterBenchmark("a_inflate_Gzip_decompress", inflateOurs)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("b_inflate_gzip_dc", inflateGzipDc)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("c_full_sync", fullSync)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
