@@ -39,8 +39,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 #include <memory>
+#include <vector>
 
 using namespace LensBackend;
 using namespace Qt::Literals::StringLiterals;
@@ -65,15 +65,14 @@ Version makeVersion(int revision)
     v.json = LensCore::ArtifactGenerator::json(options);
     v.gzip = LensCore::ArtifactGenerator::gzip(v.json);
     const auto artifact = LensCore::PublishedOptariumArtifact::decode(v.json);
-    v.manifest = QJsonDocument(
-                     QJsonObject{{u"registryKey"_s, artifact.registryKey},
-                                 {u"version"_s, artifact.version},
-                                 {u"schemaVersion"_s, artifact.schemaVersion},
-                                 {u"sha256"_s, LensCore::sha256Hex(v.json)},
-                                 {u"byteSize"_s, v.json.size()},
-                                 {u"publishedAt"_s, u"2025-03-01T10:20:30.123Z"_s},
-                                 {u"recordCounts"_s, artifact.counts().toJson()},
-                                 {u"artifactPath"_s, u"/artifact/%1"_s.arg(revision)}})
+    v.manifest = QJsonDocument(QJsonObject{{u"registryKey"_s, artifact.registryKey},
+                                           {u"version"_s, artifact.version},
+                                           {u"schemaVersion"_s, artifact.schemaVersion},
+                                           {u"sha256"_s, LensCore::sha256Hex(v.json)},
+                                           {u"byteSize"_s, v.json.size()},
+                                           {u"publishedAt"_s, u"2025-03-01T10:20:30.123Z"_s},
+                                           {u"recordCounts"_s, artifact.counts().toJson()},
+                                           {u"artifactPath"_s, u"/artifact/%1"_s.arg(revision)}})
                      .toJson(QJsonDocument::Compact);
     return v;
 }

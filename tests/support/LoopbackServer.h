@@ -29,7 +29,10 @@ public:
         QList<Header> headers;
         QByteArray body;
 
-        QByteArray path() const { return target.contains('?') ? target.left(target.indexOf('?')) : target; }
+        QByteArray path() const
+        {
+            return target.contains('?') ? target.left(target.indexOf('?')) : target;
+        }
         // Value of the first header of that name (case-insensitive).
         std::optional<QByteArray> header(const QByteArray &name) const;
     };

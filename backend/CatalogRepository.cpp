@@ -1,0 +1,312 @@
+#include "backend/CatalogRepository.h"
+
+#include "backend/BackendError.h"
+#include "backend/LiveCatalogAPI.h"
+#include "backend/Log.h"
+#include "core/CatalogMapper.h"
+#include "core/JsonReader.h"
+#include "core/PublishedOptariumArtifact.h"
+#include "core/Sha256.h"
+
+#include <QPointer>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+using namespace Qt::Literals::StringLiterals;
+using LensCore::PublishedOptariumArtifact;
+
+namespace LensBackend {
+
+namespace {
+
+using SyncError = CatalogSyncError;
+
+bool acceptable(const PublishedOptariumArtifact &artifact)
+{
+    return artifact.registryKey == PublishedOptariumArtifact::expectedRegistryKey &&
+           PublishedOptariumArtifact::supportedSchemaVersions().contains(artifact.schemaVersion);
+}
+
+std::optional<PublishedOptariumArtifact> decodeArtifact(const QByteArray &bytes)
+{
+    try {
+        return PublishedOptariumArtifact::decode(bytes);
+    } catch (const LensCore::JsonDecodeError &) {
+        return std::nullopt;
+    }
+}
+
+// What the worker hands back to the main thread: a failure, or a catalog ready to install.
+struct Prepared
+{
+    std::optional<SyncError> error;
+    std::optional<CachedCatalog> catalog;
+    std::optional<LensCore::DataUpdateNotice> notice;
+};
+
+// Verifies, decodes and maps a downloaded artifact and diffs it against the previous
+// cache file. Runs on a worker thread; touches nothing but its arguments.
+Prepared prepare(const QByteArray &bytes, const CatalogDownload &download,
+                 const LensAppCatalogManifest &manifest, const CatalogCacheStore &cache)
+{
+    const QString actual = LensCore::sha256Hex(bytes);
+    const QString manifestDigest = manifest.sha256.toLower();
+    const std::optional<QString> header =
+        download.sha256Header ? std::optional(download.sha256Header->toLower()) : std::nullopt;
+    const std::optional<QString> tag =
+        download.etag ? std::optional(CatalogRepository::normalizeETag(*download.etag))
+                      : std::nullopt;
+
+    if (header && tag && *header != *tag)
+        return {SyncError{SyncError::ChecksumMismatch{*header, *tag}}, {}, {}};
+    const QString expected = header ? *header : tag ? *tag : manifestDigest;
+    if (actual != expected)
+        return {SyncError{SyncError::ChecksumMismatch{expected, actual}}, {}, {}};
+    // Size and counts are compared only when the manifest vouches for these bytes.
+    const bool vouched = expected == manifestDigest;
+    if (vouched && bytes.size() != manifest.byteSize)
+        return {SyncError{SyncError::SizeMismatch{manifest.byteSize, bytes.size()}}, {}, {}};
+
+    const std::optional<PublishedOptariumArtifact> artifact = decodeArtifact(bytes);
+    if (!artifact)
+        return {SyncError{SyncError::Decoding{u"artifact"_s}}, {}, {}};
+    if (artifact->registryKey != PublishedOptariumArtifact::expectedRegistryKey)
+        return {SyncError{SyncError::WrongRegistryKey{artifact->registryKey}}, {}, {}};
+    if (!PublishedOptariumArtifact::supportedSchemaVersions().contains(artifact->schemaVersion))
+        return {SyncError{SyncError::UnsupportedSchemaVersion{artifact->schemaVersion}}, {}, {}};
+    if (vouched && artifact->counts() != manifest.recordCounts)
+        return {SyncError{SyncError::CountsMismatch{manifest.recordCounts, artifact->counts()}},
+                {},
+                {}};
+
+    CachedCatalog catalog{actual, LensCore::CatalogMapper::snapshot(*artifact, actual)};
+
+    std::optional<QByteArray> previous;
+    try {
+        previous = cache.read();
+    } catch (const CatalogCacheError &) {
+        // an unreadable previous file counts as none
+    }
+    std::optional<LensCore::DataUpdateNotice> notice;
+    if (previous) {
+        notice = LensCore::DataUpdateNotice::diff(*previous, bytes, catalog.snapshot.catalogVersion,
+                                                  catalog.snapshot.asOf);
+    }
+    return {std::nullopt, std::move(catalog), std::move(notice)};
+}
+
+// The cached catalog read at start: absent when there is none; `refused` when the file
+// reads but is not an acceptable artifact. Runs on a worker thread.
+struct Loaded
+{
+    std::optional<CachedCatalog> catalog;
+    bool refused = false;
+};
+
+Loaded loadFrom(const CatalogCacheStore &cache)
+{
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = cache.read();
+    } catch (const CatalogCacheError &) {
+        return {}; // it may be readable later: leave it
+    }
+    if (!bytes)
+        return {};
+    const QString digest = LensCore::sha256Hex(*bytes);
+    const std::optional<PublishedOptariumArtifact> artifact = decodeArtifact(*bytes);
+    if (!artifact || !acceptable(*artifact))
+        return {std::nullopt, true};
+    return {CachedCatalog{digest, LensCore::CatalogMapper::snapshot(*artifact, digest)}, false};
+}
+
+void removeIgnoringErrors(CatalogCacheStore &cache)
+{
+    try {
+        cache.remove();
+    } catch (const CatalogCacheError &) {
+    }
+}
+
+} // namespace
+
+CatalogSyncResult CatalogSyncResult::updated(CachedCatalog catalog,
+                                             std::optional<LensCore::DataUpdateNotice> notice)
+{
+    return {Kind::updated, std::move(catalog), std::move(notice), std::nullopt};
+}
+
+CatalogSyncResult CatalogSyncResult::failed(CatalogSyncError error)
+{
+    return {Kind::failed, std::nullopt, std::nullopt, std::move(error)};
+}
+
+CatalogRepository::CatalogRepository(std::unique_ptr<CatalogAPI> api,
+                                     std::unique_ptr<CatalogCacheStore> cache,
+                                     LensCore::NoticeStore notices, QObject *parent)
+    : QObject(parent), m_api(std::move(api)), m_cache(std::move(cache)),
+      m_notices(std::move(notices)), m_cacheFileURL(m_cache->fileURL()),
+      m_writer(std::make_unique<QThreadPool>())
+{
+    m_writer->setMaxThreadCount(1);
+}
+
+CatalogRepository::~CatalogRepository() = default;
+
+QCoro::Task<std::optional<CachedCatalog>> CatalogRepository::loadCached()
+{
+    QPointer<CatalogRepository> self(this);
+    std::shared_ptr<CatalogCacheStore> cache = m_cache;
+    // Temporaries inside a co_await expression are not destroyed reliably by GCC 12:
+    // every awaited task is a named local.
+    QFuture<Loaded> work = QtConcurrent::run([cache] { return loadFrom(*cache); });
+    Loaded loaded = co_await work;
+    if (loaded.refused && self)
+        removeIgnoringErrors(*m_cache);
+    co_return std::move(loaded.catalog);
+}
+
+QCoro::Task<CatalogSyncResult> CatalogRepository::sync(std::optional<CachedCatalog> current)
+{
+    QPointer<CatalogRepository> self(this);
+    const quint64 startGeneration = m_generation;
+    const auto superseded = [&self, startGeneration] {
+        return !self || self->m_generation != startGeneration;
+    };
+
+    LensAppCatalogManifest manifest;
+    try {
+        QCoro::Task<LensAppCatalogManifest> request = m_api->manifest();
+        manifest = co_await std::move(request);
+    } catch (const BackendError &e) {
+        co_return CatalogSyncResult::failed(mapError(e));
+    }
+    if (!self)
+        co_return CatalogSyncResult::failed({SyncError::Superseded{}});
+    const std::optional<QString> held =
+        current ? std::optional(current->sha256) : std::optional<QString>();
+    if (held && *held == manifest.sha256.toLower())
+        co_return CatalogSyncResult::upToDate();
+
+    CatalogDownload download;
+    try {
+        QCoro::Task<CatalogDownload> request = m_api->downloadArtifact(manifest.artifactPath, held);
+        download = co_await std::move(request);
+    } catch (const BackendError &e) {
+        co_return CatalogSyncResult::failed(mapError(e));
+    }
+    if (download.kind == CatalogDownload::Kind::notModified)
+        co_return CatalogSyncResult::upToDate();
+    if (superseded())
+        co_return CatalogSyncResult::failed({SyncError::Superseded{}});
+
+    std::shared_ptr<CatalogCacheStore> cache = m_cache;
+    QFuture<Prepared> work = QtConcurrent::run([cache, download, manifest] {
+        return prepare(download.bytes, download, manifest, *cache);
+    });
+    Prepared prepared = co_await work;
+    if (prepared.error)
+        co_return CatalogSyncResult::failed(std::move(*prepared.error));
+
+    if (superseded())
+        co_return CatalogSyncResult::failed({SyncError::Superseded{}});
+
+    // Writing a catalog (with its flush to disk) takes tens of milliseconds, so it runs on
+    // the one writer thread, where writes land in the order they were issued. A clear()
+    // that comes meanwhile still wins: the generation is checked again once the file is
+    // written, and the file is removed unless a later sync has written since.
+    const quint64 ticket = ++m_writeTicket;
+    QFuture<std::optional<QString>> writing =
+        QtConcurrent::run(m_writer.get(), [cache, bytes = download.bytes] {
+            try {
+                cache->write(bytes);
+                return std::optional<QString>();
+            } catch (const CatalogCacheError &e) {
+                return std::optional<QString>(e.description);
+            }
+        });
+    const std::optional<QString> writeError = co_await writing;
+    if (!self)
+        co_return CatalogSyncResult::failed({SyncError::Superseded{}});
+    if (writeError)
+        co_return CatalogSyncResult::failed({SyncError::Storage{*writeError}});
+    if (superseded()) {
+        if (ticket == m_writeTicket)
+            removeIgnoringErrors(*m_cache);
+        co_return CatalogSyncResult::failed({SyncError::Superseded{}});
+    }
+    CachedCatalog catalog = std::move(*prepared.catalog);
+    if (prepared.notice)
+        m_notices.save(*prepared.notice);
+    qCInfo(Log::catalog(), "Catalog %s installed", qUtf8Printable(catalog.snapshot.catalogVersion));
+    co_return CatalogSyncResult::updated(std::move(catalog), std::move(prepared.notice));
+}
+
+void CatalogRepository::clear()
+{
+    ++m_generation;
+    removeIgnoringErrors(*m_cache);
+    m_notices.clear();
+}
+
+CatalogSyncError CatalogRepository::mapError(const BackendError &error)
+{
+    if (const auto *e = std::get_if<BackendError::LensApp>(&error.value)) {
+        switch (e->error.code) {
+        case LensAppErrorCode::unauthorized:
+            return {SyncError::Unauthenticated{}};
+        case LensAppErrorCode::initialProviderLegalConsentRequired:
+            return {SyncError::ProviderConsentRequired{}};
+        case LensAppErrorCode::accountBlocked:
+            return {SyncError::AccountBlocked{e->error.message}};
+        case LensAppErrorCode::rateLimited:
+            return {SyncError::RateLimited{e->error.retryAfterSeconds}};
+        case LensAppErrorCode::catalogUnavailable:
+        case LensAppErrorCode::notConfigured:
+            return {SyncError::Unavailable{}};
+        case LensAppErrorCode::invalidRequest:
+            return {SyncError::Decoding{u"INVALID_REQUEST"_s}};
+        }
+    }
+    if (const auto *e = std::get_if<BackendError::Trpc>(&error.value))
+        return {SyncError::Decoding{e->code}};
+    if (const auto *e = std::get_if<BackendError::Http>(&error.value)) {
+        if (e->status >= 500 && e->status <= 599)
+            return {SyncError::Unavailable{}};
+        return {SyncError::Decoding{u"http "_s + QString::number(e->status)}};
+    }
+    if (const auto *e = std::get_if<BackendError::Decoding>(&error.value)) {
+        if (e->what == LiveCatalogAPI::gzipFailure)
+            return {SyncError::Decompression{}};
+        return {SyncError::Decoding{e->what}};
+    }
+    if (error.isConnectivity())
+        return {SyncError::Offline{}};
+    return {SyncError::Unauthenticated{}};
+}
+
+QString CatalogRepository::normalizeETag(const QString &etag)
+{
+    // Spaces and tabs only: a line break is not trimmed.
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype begin = 0;
+    qsizetype end = etag.size();
+    while (begin < end && blank(etag[begin]))
+        ++begin;
+    while (end > begin && blank(etag[end - 1]))
+        --end;
+    QString text = etag.sliced(begin, end - begin);
+    if (text.startsWith(u"W/"))
+        text.remove(0, 2);
+    begin = 0;
+    end = text.size();
+    while (begin < end && text[begin] == u'"')
+        ++begin;
+    while (end > begin && text[end - 1] == u'"')
+        --end;
+    return text.sliced(begin, end - begin).toLower();
+}
+
+} // namespace LensBackend

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+namespace LensBackend {
+
+enum class GzipError { notGzip, malformedHeader, inflateFailed, sizeMismatch };
+
+// Reader of one gzip member (RFC 1952) over zlib's raw inflate. Pure; thread-safe.
+namespace Gzip {
+
+// Inflated output never grows past this, whatever the trailer announces.
+inline constexpr std::uint32_t maxInflatedSize = 512u * 1024u * 1024u;
+
+// True when the data begins with the gzip magic bytes 1F 8B.
+bool isGzip(const QByteArray &data);
+
+// The inflated content of a one-member gzip file. Throws GzipError. Output is
+// bounded by the trailer's ISIZE (and maxInflatedSize): a stream that would
+// produce more, or that ends before its end marker, fails with inflateFailed.
+QByteArray decompress(const QByteArray &data);
+
+} // namespace Gzip
+} // namespace LensBackend

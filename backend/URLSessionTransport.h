@@ -1,0 +1,35 @@
+#pragma once
+
+#include "backend/HTTPTransport.h"
+
+#include <QNetworkReply>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace LensBackend {
+
+// HTTP over the application's one QNetworkAccessManager: no cookies stored or sent, no
+// cache, redirects followed only within the same origin (so tokens never reach another
+// host), an idle time-out of 30 s unless the request sets its own. Main thread only.
+class URLSessionTransport final : public HTTPTransport
+{
+public:
+    static constexpr std::chrono::seconds defaultTimeout{30};
+
+    // `manager` is not owned and must outlive every send.
+    explicit URLSessionTransport(QNetworkAccessManager *manager);
+
+    QCoro::Task<HTTPResult> send(HTTPRequest request) override;
+
+    // How a finished reply ends: absent when its response stands (an HTTP status arrived and
+    // the body came whole), else the failure. `timedOut` marks our own idle time-out.
+    static std::optional<URLError> failure(std::optional<int> status,
+                                           QNetworkReply::NetworkError error, bool timedOut);
+
+private:
+    QNetworkAccessManager *m_manager;
+};
+
+} // namespace LensBackend

@@ -1,0 +1,80 @@
+#include "backend/FileCatalogCache.h"
+
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+using namespace LensBackend;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr QFileDevice::Permissions ownerGroupOther = QFileDevice::Permissions(0x7077);
+
+class FileCatalogCacheTest : public testing::Test
+{
+protected:
+    QTemporaryDir root;
+    QString folder = FileCatalogCache::directory(u"localhost:8080"_s, root.path());
+    FileCatalogCache cache{folder};
+};
+
+TEST_F(FileCatalogCacheTest, FolderIsNamedAfterTheNamespace)
+{
+    EXPECT_EQ(folder, root.path() + u"/Optarium/localhost_8080"_s);
+    EXPECT_EQ(FileCatalogCache::directory(u"[::1]:8080"_s, u"/data"_s),
+              u"/data/Optarium/[__1]_8080"_s);
+    EXPECT_EQ(cache.fileURL(), folder + u"/artifact.json"_s);
+}
+
+TEST_F(FileCatalogCacheTest, WritesReadsReplacesAndRemoves)
+{
+    EXPECT_EQ(cache.read(), std::nullopt);
+    EXPECT_NO_THROW(cache.remove()); // no file is not an error
+
+    cache.write("first");
+    EXPECT_EQ(cache.read(), QByteArray("first"));
+    cache.write("second");
+    EXPECT_EQ(cache.read(), QByteArray("second"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"artifact.json"_s});
+
+    cache.remove();
+    EXPECT_EQ(cache.read(), std::nullopt);
+    EXPECT_TRUE(QFileInfo(folder).isDir()); // the folder stays
+}
+
+TEST_F(FileCatalogCacheTest, KeepsTheCatalogFromOtherUsers)
+{
+    cache.write("{}");
+    EXPECT_EQ(QFileInfo(folder).permissions() & ownerGroupOther,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(QFileInfo(*cache.fileURL()).permissions() & ownerGroupOther,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST_F(FileCatalogCacheTest, FailedWriteThrowsAndKeepsTheOldFile)
+{
+    cache.write("old");
+    {
+        const FileSizeLimit limit(16); // the disk "fills up" whoever we run as
+        EXPECT_THROW(cache.write(QByteArray(4096, 'n')), CatalogCacheError);
+    }
+    EXPECT_EQ(cache.read(), QByteArray("old"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"artifact.json"_s});
+}
+
+TEST_F(FileCatalogCacheTest, WriteUnderAFileFails)
+{
+    QFile blocker(root.path() + u"/Optarium"_s);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(cache.write("x"), CatalogCacheError);
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#include "backend/ISO8601Date.h"
+
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace LensBackend;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct DateCase
+{
+    const char *text;
+    qint64 msecsSinceEpoch; // -1: no date
+};
+
+class ISO8601DateParse : public testing::TestWithParam<DateCase>
+{};
+
+TEST_P(ISO8601DateParse, ReadsOnlyTheTwoForms)
+{
+    const DateCase &c = GetParam();
+    const std::optional<QDateTime> date = parseISO8601Date(QString::fromLatin1(c.text));
+    if (c.msecsSinceEpoch < 0) {
+        EXPECT_FALSE(date.has_value()) << c.text;
+        return;
+    }
+    ASSERT_TRUE(date.has_value()) << c.text;
+    EXPECT_EQ(date->toMSecsSinceEpoch(), c.msecsSinceEpoch) << c.text;
+}
+
+// 2025-03-01T10:20:30Z is 1740824430 s after the epoch.
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ISO8601DateParse,
+    testing::Values(DateCase{"2025-03-01T10:20:30.123Z", 1740824430123},
+                    DateCase{"2025-03-01T10:20:30Z", 1740824430000},
+                    DateCase{"2025-03-01T11:20:30+0100", 1740824430000},
+                    DateCase{"2025-03-01T11:20:30+01:00", 1740824430000},
+                    DateCase{"2025-03-01T05:50:30.5-0430", 1740824430500},
+                    DateCase{"2025-03-01T10:20:30.123456Z", 1740824430123},
+                    DateCase{"2025-03-01", -1}, DateCase{"2025-03-01T10:20:30", -1},
+                    DateCase{"2025-03-01 10:20:30Z", -1}, DateCase{"2025-03-01t10:20:30z", -1},
+                    DateCase{"2025-02-30T10:20:30Z", -1}, DateCase{"2025-03-01T24:20:30Z", -1},
+                    DateCase{"2025-03-01T10:20:30.Z", -1}, DateCase{" 2025-03-01T10:20:30Z", -1},
+                    DateCase{"", -1}));
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "backend/SuperTokensClient.h"
+
+#include "backend/BackendError.h"
+#include "tests/backend/LoopbackBackend.h"
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+using namespace LensBackend;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Body = SuperTokensClient;
+
+TEST(SuperTokensClientBody, FormFieldsKeepTheirOrderAndIdComesFirst)
+{
+    const QByteArray body =
+        Body::FormBody{{{u"email"_s, u"a@b.c"_s}, {u"password"_s, u"p/w \"x\""_s}}}.encode();
+    EXPECT_EQ(body, QByteArray(R"({"formFields":[{"id":"email","value":"a@b.c"},)"
+                               R"({"id":"password","value":"p/w \"x\""}]})"));
+    EXPECT_EQ(Body::EmptyBody{}.encode(), QByteArray("{}"));
+}
+
+TEST(SuperTokensClientBody, SignInUpSortsKeysAndPutsTheVerifierInsideRedirectInfo)
+{
+    Body::SignInUpBody body{u"google"_s,
+                            {u"http://localhost:8080/auth/callback/google"_s,
+                             {{u"state"_s, u"s1"_s}, {u"code"_s, u"c/1"_s}},
+                             std::nullopt}};
+    EXPECT_EQ(body.encode(), QByteArray(R"({"redirectURIInfo":{"redirectURIOnProviderDashboard":)"
+                                        R"("http://localhost:8080/auth/callback/google",)"
+                                        R"("redirectURIQueryParams":{"code":"c/1","state":"s1"}},)"
+                                        R"("thirdPartyId":"google"})"));
+    body.redirectURIInfo.pkceCodeVerifier = u"v"_s;
+    EXPECT_TRUE(
+        body.encode().contains(R"("pkceCodeVerifier":"v","redirectURIOnProviderDashboard")"));
+}
+
+struct ResponseCase
+{
+    const char *name;
+    QByteArray body;
+    std::optional<SuperTokensResponse> response; // absent: decoding("supertokens.status")
+};
+
+class SuperTokensClientDecode : public testing::TestWithParam<ResponseCase>
+{};
+
+TEST_P(SuperTokensClientDecode, ReadsTheAnswer)
+{
+    const ResponseCase &c = GetParam();
+    try {
+        EXPECT_EQ(SuperTokensClient::decodeResponse(c.body), c.response);
+    } catch (const BackendError &e) {
+        EXPECT_FALSE(c.response.has_value());
+        EXPECT_EQ(e, BackendError::decoding(u"supertokens.status"_s));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, SuperTokensClientDecode,
+    testing::Values(
+        ResponseCase{"onlyStatus", R"({"status":"FIELD_ERROR"})",
+                     SuperTokensResponse{u"FIELD_ERROR"_s, {}, {}, {}, {}, {}}},
+        ResponseCase{"nullsAreAbsent",
+                     R"({"status":"OK","isVerified":null,"message":null,"extra":[1]})",
+                     SuperTokensResponse{u"OK"_s, {}, {}, {}, {}, {}}},
+        ResponseCase{
+            "allFields",
+            R"({"status":"OK","message":"m","formFields":[{"id":"email","error":"e"}],)"
+            R"("isVerified":true,"urlWithQueryParams":"https://p/a?b=c","pkceCodeVerifier":"v"})",
+            SuperTokensResponse{u"OK"_s, u"m"_s, QList<FieldError>{{u"email"_s, u"e"_s}}, true,
+                                u"https://p/a?b=c"_s, u"v"_s}},
+        ResponseCase{"empty", "", std::nullopt},
+        ResponseCase{"noStatus", R"({"message":"m"})", std::nullopt},
+        ResponseCase{"fieldWithoutError", R"({"status":"FIELD_ERROR","formFields":[{"id":"x"}]})",
+                     std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST(SuperTokensClientWire, TurnstileHeaderOnlyWithAToken)
+{
+    LoopbackBackend backend([](const LoopbackServer::Request &) {
+        return LoopbackServer::Reply{200, {}, R"({"status":"OK"})"};
+    });
+    const SuperTokensClient client(backend.client);
+    TestAsync::waitFor(client.sendPasswordResetEmail(u"a@b.c"_s, u"tok-1"_s));
+    TestAsync::waitFor(client.sendVerificationEmail(std::nullopt));
+    const auto &sent = backend.server.requests();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].target, "/api/auth/user/password/reset/token");
+    EXPECT_EQ(sent[0].header("x-turnstile-token"), QByteArray("tok-1"));
+    EXPECT_EQ(sent[0].header("rid"), QByteArray("emailpassword"));
+    EXPECT_EQ(sent[0].body, QByteArray(R"({"formFields":[{"id":"email","value":"a@b.c"}]})"));
+    EXPECT_FALSE(sent[1].header("x-turnstile-token").has_value());
+    EXPECT_EQ(sent[1].header("rid"), QByteArray("emailverification"));
+    EXPECT_EQ(sent[1].header("Content-Type"), QByteArray("application/json"));
+    EXPECT_EQ(sent[1].body, QByteArray("{}"));
+}
+
+TEST(SuperTokensClientWire, SignOutSwallowsEveryFailure)
+{
+    LoopbackBackend backend([](const LoopbackServer::Request &) {
+        return LoopbackServer::Reply{500, {}, "down"};
+    });
+    const SuperTokensClient client(backend.client);
+    EXPECT_NO_THROW(TestAsync::waitFor(client.signOut()));
+    EXPECT_EQ(backend.server.requests().last().header("rid"), QByteArray("session"));
+    EXPECT_FALSE(backend.server.requests().last().header("Content-Type").has_value());
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "backend/AccountRecords.h"
+#include "backend/BackendError.h"
+#include "backend/CatalogRepository.h"
+#include "backend/FileCatalogCache.h"
+#include "backend/ISO8601Date.h"
+#include "backend/InMemorySecureStore.h"
+#include "backend/LiveCatalogAPI.h"
+#include "backend/SuperTokensClient.h"
+#include "backend/TRPCClient.h"
+#include "backend/URLSessionTransport.h"
+#include "core/Sha256.h"
+#include "core/UserDefaults.h"
+#include "tests/e2e/TestBackendProcess.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/WaitFor.h"
+
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace LensBackend;
+using namespace Qt::Literals::StringLiterals;
+using LensCore::JsonReader;
+
+namespace {
+
+const QString email = u"catalog@optarium.test"_s;
+const QString password = u"correct-horse-9"_s;
+
+// The catalog, tRPC and SuperTokens clients against the local test backend.
+class ClientsE2E : public ::testing::Test
+{
+protected:
+    TestBackendProcess backend;
+    QNetworkAccessManager manager;
+    QTemporaryDir dir;
+    BackendConfig config = BackendConfig::fromString(backend.url());
+    std::shared_ptr<URLSessionTransport> transport =
+        std::make_shared<URLSessionTransport>(&manager);
+    std::shared_ptr<SessionManager> session =
+        std::make_shared<SessionManager>(config, std::make_shared<InMemorySecureStore>(), transport,
+                                         u"e2e"_s, LensCore::systemClock);
+    BackendClient client{config, transport, session, u"e2e"_s};
+    SuperTokensClient superTokens{client};
+    TRPCClient trpc{client};
+    LensCore::NoticeStore notices{
+        std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"defaults.ini"_s)),
+        u"notice"_s};
+
+    void SetUp() override
+    {
+        backend.control(
+            {{u"op"_s, u"createAccount"_s}, {u"email"_s, email}, {u"password"_s, password}});
+    }
+
+    QJsonArray requests(const QString &path)
+    {
+        return backend.control({{u"op"_s, u"requests"_s}, {u"path"_s, path}})
+            .value(u"requests"_s)
+            .toArray();
+    }
+
+    void signIn()
+    {
+        const SuperTokensResponse answer =
+            TestAsync::waitFor(superTokens.signIn(email, password, std::nullopt));
+        ASSERT_EQ(answer.status, u"OK"_s);
+        ASSERT_TRUE(TestAsync::waitFor(session->hasSession()));
+    }
+};
+
+TEST_F(ClientsE2E, SignInSendsTheFormFieldsInOrderAndNoEmptyTurnstileHeader)
+{
+    const SuperTokensResponse wrong =
+        TestAsync::waitFor(superTokens.signIn(email, u"wrong"_s, std::nullopt));
+    EXPECT_EQ(wrong.status, u"WRONG_CREDENTIALS_ERROR"_s);
+    signIn();
+
+    const QJsonObject sent = requests(u"/api/auth/signin"_s).last().toObject();
+    const QByteArray expected = R"({"formFields":[{"id":"email","value":"catalog@optarium.test"},)"
+                                R"({"id":"password","value":"correct-horse-9"}]})";
+    EXPECT_EQ(sent[u"bodySha256"_s].toString(), LensCore::sha256Hex(expected));
+    const QJsonObject headers = sent[u"headers"_s].toObject();
+    EXPECT_EQ(headers[u"rid"_s].toString(), u"emailpassword"_s);
+    EXPECT_FALSE(headers.contains(u"x-turnstile-token"_s));
+
+    const SuperTokensResponse verified = TestAsync::waitFor(superTokens.isEmailVerified());
+    EXPECT_EQ(verified.status, u"OK"_s);
+    EXPECT_EQ(verified.isVerified, true);
+    TestAsync::waitFor(superTokens.signOut());
+    EXPECT_FALSE(TestAsync::waitFor(session->hasSession()));
+}
+
+TEST_F(ClientsE2E, TRPCEnvelopesThroughTheRealServer)
+{
+    const auto me = [](const JsonReader &data) {
+        return data.object(TRPCClient::outputKey, MeResponse::read);
+    };
+    try {
+        TestAsync::waitFor(trpc.query(u"auth.me"_s, AuthorizationMode::none, me));
+        FAIL() << "auth.me answered without a session";
+    } catch (const BackendError &e) {
+        const auto *error = std::get_if<BackendError::Trpc>(&e.value);
+        ASSERT_NE(error, nullptr) << e.description().toStdString();
+        EXPECT_EQ(error->code, u"UNAUTHORIZED"_s);
+        EXPECT_EQ(error->httpStatus, 401);
+    }
+
+    signIn();
+    const MeResponse account =
+        TestAsync::waitFor(trpc.query(u"auth.me"_s, AuthorizationMode::session, me));
+    EXPECT_EQ(account.email, email);
+
+    const RegistrationLegal legal = TestAsync::waitFor(
+        trpc.query(u"auth.registrationLegal"_s, AuthorizationMode::none, [](const JsonReader &d) {
+            return d.object(TRPCClient::outputKey, RegistrationLegal::read);
+        }));
+    EXPECT_FALSE(legal.terms.slug.isEmpty());
+
+    const EmailPasswordRegistrationState state = TestAsync::waitFor(
+        trpc.mutation(u"auth.emailPasswordRegistrationState"_s, AuthorizationMode::session,
+                      [](const JsonReader &d) {
+                          return d.object(TRPCClient::outputKey, [](const JsonReader &r) {
+                              return readEmailPasswordRegistrationState(r, "status"_L1);
+                          });
+                      }));
+    EXPECT_EQ(state, EmailPasswordRegistrationState::ready);
+    const QJsonObject sent =
+        requests(u"/api/trpc/auth.emailPasswordRegistrationState"_s).last().toObject();
+    EXPECT_EQ(sent[u"bodySha256"_s].toString(), LensCore::sha256Hex(TRPCClient::noInputBody()));
+
+    // A date read by the backend's ISO-8601 rule, through a real tRPC answer.
+    const QDateTime scheduled = TestAsync::waitFor(trpc.mutation(
+        u"accountDeletion.requestDeletion"_s, AuthorizationMode::session, [](const JsonReader &d) {
+            return d.object(TRPCClient::outputKey, [](const JsonReader &r) {
+                return decodeISO8601Date(r, "scheduledFor"_L1);
+            });
+        }));
+    EXPECT_GT(scheduled, QDateTime::currentDateTimeUtc().addDays(29));
+}
+
+TEST_F(ClientsE2E, CatalogSyncThenNewVersionThen304)
+{
+    signIn();
+    const QString folder = FileCatalogCache::directory(config.namespace_, dir.path());
+    CatalogRepository repository(std::make_unique<LiveCatalogAPI>(client),
+                                 std::make_unique<FileCatalogCache>(folder), notices);
+
+    const CatalogSyncResult first = TestAsync::waitFor(repository.sync(std::nullopt));
+    ASSERT_EQ(first.kind, CatalogSyncResult::Kind::updated);
+    EXPECT_EQ(first.notice, std::nullopt);
+    EXPECT_EQ(TestAsync::waitFor(repository.sync(first.catalog)).kind,
+              CatalogSyncResult::Kind::upToDate);
+
+    backend.control({{u"op"_s, u"publishCatalog"_s}});
+    const CatalogSyncResult second = TestAsync::waitFor(repository.sync(first.catalog));
+    ASSERT_EQ(second.kind, CatalogSyncResult::Kind::updated);
+    ASSERT_TRUE(second.notice.has_value());
+    EXPECT_TRUE(second.notice->hasChanges());
+    EXPECT_EQ(notices.load(), second.notice);
+    EXPECT_EQ(second.catalog->snapshot.version, first.catalog->snapshot.version + 1);
+
+    // The manifest names another digest, but the artifact is still the one in hand.
+    const std::optional<QByteArray> held = FileCatalogCache(folder).read();
+    ASSERT_TRUE(held.has_value());
+    backend.control({{u"op"_s, u"publishCatalog"_s},
+                     {u"artifactText"_s, QString::fromUtf8(*held)},
+                     {u"manifest"_s, QJsonObject{{u"sha256"_s, QString(64, u'0')}}}});
+    EXPECT_EQ(TestAsync::waitFor(repository.sync(second.catalog)).kind,
+              CatalogSyncResult::Kind::upToDate);
+    const QJsonObject conditional = requests(backend.control({{u"op"_s, u"catalog"_s}})
+                                                 .value(u"manifest"_s)
+                                                 .toObject()
+                                                 .value(u"artifactPath"_s)
+                                                 .toString())
+                                        .last()
+                                        .toObject();
+    EXPECT_EQ(conditional[u"headers"_s].toObject()[u"if-none-match"_s].toString(),
+              u"W/\""_s + second.catalog->sha256 + u"\""_s);
+    EXPECT_EQ(FileCatalogCache(folder).read(), held);
+}
+
+} // namespace

@@ -1,0 +1,337 @@
+#include "backend/BackendClient.h"
+#include "backend/FileCatalogCache.h"
+#include "backend/InMemorySecureStore.h"
+#include "backend/LiveAuthAPI.h"
+#include "backend/LiveCatalogAPI.h"
+#include "backend/NWPathMonitorConnectivity.h"
+#include "backend/SessionCoordinator.h"
+#include "backend/URLSessionTransport.h"
+#include "core/UserDefaults.h"
+#include "tests/e2e/TestBackendProcess.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/RunningTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+using namespace LensBackend;
+using namespace Qt::Literals::StringLiterals;
+using RunningTask::waitUntil;
+
+namespace {
+
+const QString password = u"correct-horse-9"_s;
+
+// One launch of the application: every live service, built as the composition root does,
+// over the keychain (kept in memory across launches) and the folder of one installation.
+struct Launch
+{
+    Launch(const QString &baseURL, std::shared_ptr<SecureStore> keychain, const QString &folder,
+           LensCore::Clock clock)
+        : config(BackendConfig::fromString(baseURL)),
+          transport(std::make_shared<URLSessionTransport>(&manager)),
+          session(std::make_shared<SessionManager>(config, std::move(keychain), transport,
+                                                   BackendClient::clientHeader(u"1.0"_s), clock)),
+          client(config, transport, session, BackendClient::clientHeader(u"1.0"_s)),
+          defaults(std::make_shared<LensCore::SettingsUserDefaults>(folder + u"/defaults.ini"_s)),
+          cacheDirectory(FileCatalogCache::directory(config.namespace_, folder)),
+          connectivity(std::make_shared<NWPathMonitorConnectivity>()),
+          coordinator(SessionCoordinator::Dependencies{
+              config, session, std::make_shared<LiveAuthAPI>(client),
+              std::make_shared<CatalogRepository>(
+                  std::make_unique<LiveCatalogAPI>(client),
+                  std::make_unique<FileCatalogCache>(cacheDirectory),
+                  LensCore::NoticeStore(defaults, LensCore::NoticeStore::key(config.namespace_))),
+              LensCore::NoticeStore(defaults, LensCore::NoticeStore::key(config.namespace_)),
+              connectivity, clock})
+    {
+        coordinator.setOnCatalogChange(
+            [this](const CachedCatalog &catalog) { handedOver.append(catalog.snapshot.version); });
+    }
+
+    AuthAPI &auth() { return coordinator.auth(); }
+    bool cacheFileExists() const { return QFile::exists(cacheDirectory + u"/artifact.json"_s); }
+    bool hasStoredSession() { return QCoro::waitFor(session->hasSession()); }
+
+    QNetworkAccessManager manager;
+    BackendConfig config;
+    std::shared_ptr<URLSessionTransport> transport;
+    std::shared_ptr<SessionManager> session;
+    BackendClient client;
+    std::shared_ptr<LensCore::SettingsUserDefaults> defaults;
+    QString cacheDirectory;
+    std::shared_ptr<NWPathMonitorConnectivity> connectivity;
+    SessionCoordinator coordinator;
+    QList<qint64> handedOver; // versions given to the catalog store
+};
+
+std::optional<AuthFailure> run(QCoro::Task<> task)
+{
+    return failureOf<AuthFailure>(std::move(task));
+}
+
+class SessionCoordinatorFlow : public ::testing::Test
+{
+public:
+    SessionCoordinatorFlow() { backend.control({{u"op"_s, u"reset"_s}}); }
+
+    std::unique_ptr<Launch> launch(const QString &installation = {})
+    {
+        return std::make_unique<Launch>(backend.url(), keychain,
+                                        installation.isEmpty() ? folder.path() : installation,
+                                        [this] { return now; });
+    }
+
+    void createAccount(const QString &email, QJsonObject fields = {})
+    {
+        fields[u"op"_s] = u"createAccount"_s;
+        fields[u"email"_s] = email;
+        fields[u"password"_s] = password;
+        ASSERT_FALSE(backend.control(fields).contains(u"error"_s));
+    }
+
+    // Launched, signed in through the sign-in screen's steps, catalog synced.
+    std::unique_ptr<Launch> signedIn(const QString &email)
+    {
+        createAccount(email);
+        std::unique_ptr<Launch> app = launch();
+        run(app->coordinator.start());
+        EXPECT_FALSE(run(app->auth().signIn(email, password, std::nullopt)));
+        EXPECT_FALSE(run(app->coordinator.didAuthenticate()));
+        EXPECT_TRUE(app->coordinator.isSignedIn());
+        EXPECT_EQ(app->coordinator.catalogState(), CatalogState::ready());
+        return app;
+    }
+
+    // Launched and signed up through the registration screen's first steps, before the
+    // completion step; the consent intent's id, or empty on failure.
+    QString signedUp(Launch &app, const QString &email)
+    {
+        run(app.coordinator.start());
+        const auto *bootstrap = app.coordinator.bootstrapState().getIf<BootstrapState::Ready>();
+        if (!bootstrap) {
+            ADD_FAILURE() << "no bootstrap";
+            return {};
+        }
+        const ConsentIntent intent =
+            QCoro::waitFor(app.auth().prepareEmailPasswordConsent(bootstrap->bootstrap.legal));
+        const SignUpOutcome outcome =
+            QCoro::waitFor(app.auth().signUp(email, password, intent.intentId, std::nullopt));
+        EXPECT_EQ(outcome, SignUpOutcome::created());
+        return intent.intentId;
+    }
+
+    // The application comes to the front once the 30 seconds have passed.
+    void activate(Launch &app)
+    {
+        now = now.addSecs(30);
+        run(app.coordinator.becameActive());
+    }
+
+    int requestsTo(const QString &path)
+    {
+        return int(backend.control({{u"op"_s, u"requests"_s}, {u"path"_s, path}})
+                       .value(u"requests"_s)
+                       .toArray()
+                       .size());
+    }
+
+    TestBackendProcess backend;
+    QTemporaryDir folder;
+    std::shared_ptr<SecureStore> keychain = std::make_shared<InMemorySecureStore>();
+    QDateTime now = QDateTime::currentDateTimeUtc();
+};
+
+TEST_F(SessionCoordinatorFlow, SignInSyncsAndTheNextLaunchStartsFromTheCache)
+{
+    std::unique_ptr<Launch> first = signedIn(u"flow1@optarium.test"_s);
+    ASSERT_TRUE(first->coordinator.catalog());
+    const qint64 version = first->coordinator.catalog()->snapshot.version;
+    EXPECT_EQ(first->coordinator.account()->email, u"flow1@optarium.test"_s);
+    EXPECT_EQ(first->handedOver, QList<qint64>{version});
+    first.reset();
+
+    // The next launch shows the catalog before the backend has answered anything.
+    backend.control({{u"op"_s, u"fault"_s},
+                     {u"path"_s, u"/api/trpc/auth.me"_s},
+                     {u"delayMs"_s, 1500},
+                     {u"times"_s, 1}});
+    backend.control({{u"op"_s, u"clearRequests"_s}});
+    std::unique_ptr<Launch> second = launch();
+    Running start(second->coordinator.start());
+    ASSERT_TRUE(waitUntil([&] { return second->coordinator.isSignedIn(); }));
+    EXPECT_EQ(second->coordinator.catalogState(), CatalogState::ready());
+    EXPECT_EQ(second->handedOver, QList<qint64>{version});
+    EXPECT_FALSE(start.done());
+
+    std::exception_ptr error;
+    ASSERT_TRUE(start.wait(error));
+    EXPECT_TRUE(second->coordinator.isSignedIn());
+    EXPECT_EQ(second->coordinator.catalogState(), CatalogState::ready());
+    EXPECT_EQ(second->handedOver, QList<qint64>{version}); // up to date: nothing new
+    EXPECT_EQ(requestsTo(u"/api/lens-app/catalog/manifest"_s), 1);
+}
+
+TEST_F(SessionCoordinatorFlow, NewCatalogArrivesOnActivationWithANoticeThatOutlivesARestart)
+{
+    std::unique_ptr<Launch> app = signedIn(u"flow2@optarium.test"_s);
+    const qint64 first = app->coordinator.catalog()->snapshot.version;
+    const QJsonObject published = backend.control({{u"op"_s, u"publishCatalog"_s}});
+    const qint64 next = published[u"manifest"_s][u"version"_s].toInteger();
+    ASSERT_GT(next, first);
+
+    now = now.addSecs(29);
+    run(app->coordinator.becameActive()); // too soon after the start
+    EXPECT_EQ(app->coordinator.catalog()->snapshot.version, first);
+
+    activate(*app);
+    EXPECT_EQ(app->coordinator.catalog()->snapshot.version, next);
+    EXPECT_EQ(app->handedOver, (QList<qint64>{first, next}));
+    ASSERT_TRUE(app->coordinator.notice());
+    const LensCore::DataUpdateNotice notice = *app->coordinator.notice();
+    EXPECT_EQ(notice.version, u"v"_s + QString::number(next));
+    EXPECT_TRUE(notice.hasChanges());
+    app.reset();
+
+    std::unique_ptr<Launch> restarted = launch();
+    run(restarted->coordinator.start());
+    EXPECT_EQ(restarted->coordinator.notice(), notice);
+    restarted->coordinator.dismissNotice();
+    EXPECT_FALSE(restarted->coordinator.notice());
+    restarted.reset();
+
+    std::unique_ptr<Launch> again = launch();
+    run(again->coordinator.start());
+    EXPECT_FALSE(again->coordinator.notice());
+}
+
+TEST_F(SessionCoordinatorFlow, ExpiredTokenRefreshesSilentlyARefusedRefreshEndsTheSession)
+{
+    const QString email = u"flow3@optarium.test"_s;
+    std::unique_ptr<Launch> app = signedIn(email);
+    backend.control({{u"op"_s, u"expireAccessTokens"_s}});
+    activate(*app);
+    EXPECT_TRUE(app->coordinator.isSignedIn());
+    EXPECT_EQ(requestsTo(u"/api/auth/session/refresh"_s), 1);
+
+    backend.control({{u"op"_s, u"revokeSessions"_s}, {u"email"_s, email}});
+    activate(*app);
+    EXPECT_EQ(app->coordinator.authState(),
+              AuthState::signedOut(SignedOutReason::sessionExpired()));
+    EXPECT_FALSE(app->hasStoredSession());
+    EXPECT_TRUE(app->coordinator.catalog()); // an ended session keeps the catalog
+    EXPECT_TRUE(app->coordinator.bootstrapState().is<BootstrapState::Ready>());
+}
+
+TEST_F(SessionCoordinatorFlow, BlockedAccountWipesTheInstallation)
+{
+    const QString email = u"flow4@optarium.test"_s;
+    std::unique_ptr<Launch> app = signedIn(email);
+    ASSERT_TRUE(app->cacheFileExists());
+    backend.control({{u"op"_s, u"updateAccount"_s},
+                     {u"email"_s, email},
+                     {u"blocked"_s, u"Blocked while we review your account."_s}});
+    activate(*app);
+
+    EXPECT_EQ(app->coordinator.authState(), AuthState::signedOut(SignedOutReason::accountBlocked(
+                                                u"Blocked while we review your account."_s)));
+    EXPECT_FALSE(app->coordinator.catalog());
+    EXPECT_EQ(app->coordinator.catalogState(), CatalogState::empty());
+    EXPECT_FALSE(app->cacheFileExists());
+    EXPECT_FALSE(app->hasStoredSession());
+}
+
+TEST_F(SessionCoordinatorFlow, RegistrationWaitsForTheVerifiedAddress)
+{
+    const QString email = u"flow5@optarium.test"_s;
+    std::unique_ptr<Launch> app = launch();
+    const QString intentId = signedUp(*app, email);
+    ASSERT_FALSE(intentId.isEmpty());
+    ASSERT_FALSE(run(app->auth().completeEmailPasswordRegistration(intentId)));
+    app->coordinator.didRegister(email);
+    EXPECT_EQ(app->coordinator.authState(), AuthState::emailVerificationPending(email));
+    EXPECT_EQ(app->coordinator.signedUpAt(), now);
+
+    // The verification screen: the mail goes out, the user opens its link.
+    EXPECT_FALSE(QCoro::waitFor(app->auth().sendVerificationEmail(std::nullopt)));
+    const QJsonArray mail = backend.control({{u"op"_s, u"outbox"_s}})[u"messages"_s].toArray();
+    ASSERT_FALSE(mail.isEmpty());
+    backend.get(mail.last()[u"link"_s].toString());
+    EXPECT_TRUE(QCoro::waitFor(app->auth().isEmailVerified()));
+    EXPECT_FALSE(run(app->coordinator.continueFromVerification()));
+    EXPECT_EQ(app->coordinator.account()->email, email);
+    EXPECT_EQ(app->coordinator.catalogState(), CatalogState::ready());
+}
+
+TEST_F(SessionCoordinatorFlow, StoredSessionOfAnUnfinishedRegistrationAsksToFinishIt)
+{
+    const QString email = u"flow5b@optarium.test"_s;
+    std::unique_ptr<Launch> app = launch();
+    ASSERT_FALSE(signedUp(*app, email).isEmpty());
+    app.reset(); // quit before the completion step
+
+    std::unique_ptr<Launch> next = launch();
+    run(next->coordinator.start());
+    EXPECT_EQ(next->coordinator.authState(), AuthState::registrationIncomplete(email));
+}
+
+TEST_F(SessionCoordinatorFlow, OfflineStartUsesTheCacheOrWaitsForTheNetwork)
+{
+    const QString email = u"flow6@optarium.test"_s;
+    signedIn(email).reset();
+    backend.control({{u"op"_s, u"fault"_s}, {u"path"_s, u"*"_s}, {u"drop"_s, true}});
+
+    std::unique_ptr<Launch> cached = launch();
+    run(cached->coordinator.start());
+    EXPECT_TRUE(cached->coordinator.isSignedIn());
+    EXPECT_EQ(cached->coordinator.catalogState(), CatalogState::ready());
+    EXPECT_TRUE(cached->coordinator.catalog());
+    cached.reset();
+
+    // Another installation with the same stored session but no cache file.
+    QTemporaryDir bare;
+    std::unique_ptr<Launch> app = launch(bare.path());
+    run(app->coordinator.start());
+    EXPECT_TRUE(app->coordinator.isSignedIn());
+    EXPECT_EQ(app->coordinator.catalogState(), CatalogState::needsConnection());
+
+    backend.control({{u"op"_s, u"clearFaults"_s}});
+    app->connectivity->pathUpdate(false);
+    app->connectivity->pathUpdate(true);
+    ASSERT_TRUE(
+        waitUntil([&] { return app->coordinator.catalogState() == CatalogState::ready(); }));
+    EXPECT_TRUE(app->coordinator.catalog());
+    EXPECT_TRUE(app->cacheFileExists());
+}
+
+TEST_F(SessionCoordinatorFlow, DeletionWipesSignOutKeepsTheCatalog)
+{
+    std::unique_ptr<Launch> leaving = signedIn(u"flow7@optarium.test"_s);
+    EXPECT_FALSE(run(leaving->coordinator.deleteAccount()));
+    const auto *out = leaving->coordinator.authState().getIf<AuthState::SignedOut>();
+    ASSERT_TRUE(out && out->reason);
+    const auto *scheduled = std::get_if<SignedOutReason::DeletionScheduled>(&out->reason->value);
+    ASSERT_TRUE(scheduled);
+    EXPECT_GT(scheduled->date, QDateTime::currentDateTimeUtc().addDays(29));
+    EXPECT_FALSE(leaving->coordinator.catalog());
+    EXPECT_FALSE(leaving->cacheFileExists());
+    leaving.reset();
+
+    std::unique_ptr<Launch> staying = signedIn(u"flow7b@optarium.test"_s);
+    run(staying->coordinator.signOut());
+    EXPECT_EQ(staying->coordinator.authState(), AuthState::signedOut(SignedOutReason::signedOut()));
+    EXPECT_TRUE(staying->coordinator.catalog());
+    EXPECT_EQ(staying->coordinator.catalogState(), CatalogState::ready());
+    EXPECT_TRUE(staying->cacheFileExists());
+    EXPECT_FALSE(staying->hasStoredSession());
+}
+
+} // namespace
