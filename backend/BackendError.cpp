@@ -103,10 +103,11 @@ QString BackendError::description() const
         [](const auto &c) -> QString {
             using T = std::decay_t<decltype(c)>;
             if constexpr (std::is_same_v<T, LensApp>)
-                return u"lensApp(%1, %2, %3)"_s.arg(rawValue(c.error.code), c.error.message)
-                    .arg(c.httpStatus);
+                // One pass, so a "%1" in the server's text is not taken for a placeholder.
+                return u"lensApp(%1, %2, %3)"_s.arg(rawValue(c.error.code), c.error.message,
+                                                    QString::number(c.httpStatus));
             else if constexpr (std::is_same_v<T, Trpc>)
-                return u"trpc(%1, %2, %3)"_s.arg(c.code, c.message).arg(c.httpStatus);
+                return u"trpc(%1, %2, %3)"_s.arg(c.code, c.message, QString::number(c.httpStatus));
             else if constexpr (std::is_same_v<T, Http>)
                 return u"http(%1)"_s.arg(c.status);
             else if constexpr (std::is_same_v<T, Decoding>)

@@ -199,7 +199,8 @@ QCoro::Task<CatalogSyncResult> CatalogRepository::sync(std::optional<CachedCatal
     }
     if (download.kind == CatalogDownload::Kind::notModified)
         co_return CatalogSyncResult::upToDate();
-    if (superseded())
+    // A wipe meanwhile is reported only once the artifact has passed its checks.
+    if (!self)
         co_return CatalogSyncResult::failed({SyncError::Superseded{}});
 
     std::shared_ptr<CatalogCacheStore> cache = m_cache;

@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace LensBackend {
 
 namespace {
@@ -53,7 +55,7 @@ QDateTime decodeISO8601Date(const LensCore::JsonReader &reader, QLatin1StringVie
 {
     const std::optional<QDateTime> date = parseISO8601Date(reader.text(key));
     if (!date)
-        reader.fail(LensCore::JsonDecodeError::Kind::Corrupt, key);
+        reader.fail(LensCore::JsonDecodeError::Kind::Corrupt, key, u"Not an ISO-8601 date"_s);
     return *date;
 }
 

@@ -20,7 +20,8 @@ std::optional<QDateTime> parseISO8601Date(const QString &text);
 
 // The date rule of the backend's JSON: the text under `key`, read by
 // parseISO8601Date. Another JSON type fails as a wrong type; text in neither
-// form fails as an unreadable value ("Not an ISO-8601 date").
+// form fails as an unreadable value (Kind::Corrupt) whose description is
+// "Not an ISO-8601 date".
 QDateTime decodeISO8601Date(const LensCore::JsonReader &reader, QLatin1StringView key);
 
 } // namespace LensBackend

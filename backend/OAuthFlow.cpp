@@ -110,7 +110,8 @@ QString authorizationURL(const QString &urlWithQueryParams, const QString &state
 
     const RawAddress raw = splitRaw(urlWithQueryParams);
     QStringList items;
-    if (raw.query) {
+    // A bare "?" holds no items; keeping it as one would put an empty item before "state".
+    if (raw.query && !raw.query->isEmpty()) {
         for (const QString &item : raw.query->split(u'&')) {
             if (item.section(u'=', 0, 0) != "state"_L1)
                 items.append(item);

@@ -41,6 +41,13 @@ QString absolute(const QUrl &url)
     return url.toString(QUrl::FullyEncoded);
 }
 
+// QUrlQuery takes a "%" in a value as the start of an escape and passes it through, so an
+// address holding "%2F" would reach the server as "/". Escape it to keep the text intact.
+QString queryValue(QString text)
+{
+    return text.replace(u'%', u"%25"_s);
+}
+
 } // namespace
 
 QByteArray SuperTokensClient::FormBody::encode() const
@@ -142,9 +149,9 @@ SuperTokensClient::authorisationURL(QString providerId, QUrl redirectURIOnProvid
 {
     HTTPRequest r = request(BackendRoutes::authorisationURL, "GET", "thirdparty", routeTimeout);
     QUrlQuery query;
-    query.addQueryItem(u"thirdPartyId"_s, providerId);
+    query.addQueryItem(u"thirdPartyId"_s, queryValue(providerId));
     query.addQueryItem(u"redirectURIOnProviderDashboard"_s,
-                       absolute(redirectURIOnProviderDashboard));
+                       queryValue(absolute(redirectURIOnProviderDashboard)));
     r.url.setQuery(query);
     return call(std::move(r), AuthorizationMode::none);
 }

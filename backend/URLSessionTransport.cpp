@@ -21,11 +21,13 @@ struct ReplyDeleter
 // Qt reports failures below HTTP with codes under 200 (network and proxy) and with
 // ProtocolFailure (a broken response); other codes are its reading of an HTTP status (401,
 // 500), whose response and body are intact. A refused cross-origin redirect leaves the
-// redirect's own response, which stands as it is.
+// redirect's own response, which stands as it is; so does a 407, which Qt files among the
+// proxy codes.
 bool isBelowHttp(QNetworkReply::NetworkError error, bool hasStatus)
 {
     using E = QNetworkReply::NetworkError;
-    if (error == E::InsecureRedirectError && hasStatus)
+    if ((error == E::InsecureRedirectError || error == E::ProxyAuthenticationRequiredError) &&
+        hasStatus)
         return false;
     return (error > E::NoError && error < E::ContentAccessDenied) || error == E::ProtocolFailure;
 }
@@ -49,6 +51,8 @@ URLError::Code codeOf(QNetworkReply::NetworkError error)
         return C::secureConnectionFailed;
     case E::TemporaryNetworkFailureError:
     case E::NetworkSessionFailedError:
+    // Qt files "Network unreachable" and "Host unreachable" (no route, cable out) here.
+    case E::UnknownNetworkError:
         return C::notConnectedToInternet;
     case E::ProxyConnectionRefusedError:
     case E::ProxyNotFoundError:

@@ -370,10 +370,11 @@ struct JsonReader::Document
     }
 };
 
-JsonDecodeError::JsonDecodeError(Kind kind, QString path)
-    : m_kind(kind), m_path(std::move(path)),
+JsonDecodeError::JsonDecodeError(Kind kind, QString path, QString description)
+    : m_kind(kind), m_path(std::move(path)), m_description(std::move(description)),
       m_what(QByteArray(kindText(kind)) + (m_path.isEmpty() ? QByteArray() : " at ") +
-             m_path.toUtf8())
+             m_path.toUtf8() +
+             (m_description.isEmpty() ? QByteArray() : ": " + m_description.toUtf8()))
 {}
 
 JsonReader::JsonReader(std::unique_ptr<Document> owned)
@@ -424,17 +425,18 @@ QString JsonReader::path(QLatin1StringView key) const
     return out;
 }
 
-void JsonReader::failAt(JsonDecodeError::Kind kind, QLatin1StringView key, qsizetype index) const
+void JsonReader::failAt(JsonDecodeError::Kind kind, QLatin1StringView key, qsizetype index,
+                        QString description) const
 {
     QString where = path(key);
     if (index >= 0)
         where += u'.' + QString::number(index);
-    throw JsonDecodeError(kind, std::move(where));
+    throw JsonDecodeError(kind, std::move(where), std::move(description));
 }
 
-void JsonReader::fail(JsonDecodeError::Kind kind, QLatin1StringView key) const
+void JsonReader::fail(JsonDecodeError::Kind kind, QLatin1StringView key, QString description) const
 {
-    failAt(kind, key, -1);
+    failAt(kind, key, -1, std::move(description));
 }
 
 // Documents of one shape list their keys in one order, so the search starts after the

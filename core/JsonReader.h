@@ -31,15 +31,18 @@ public:
         Corrupt,   // the value has the right type but is unreadable (e.g. a bad date text)
     };
 
-    JsonDecodeError(Kind kind, QString path);
+    JsonDecodeError(Kind kind, QString path, QString description = {});
 
     Kind kind() const { return m_kind; }
     const QString &path() const { return m_path; }
+    // Why the value was refused, when the reader of that value said so (else empty).
+    const QString &description() const { return m_description; }
     const char *what() const noexcept override { return m_what.constData(); }
 
 private:
     Kind m_kind;
     QString m_path;
+    QString m_description;
     QByteArray m_what;
 };
 
@@ -126,7 +129,8 @@ public:
     }
 
     // Refuses the value under `key` (e.g. a text that is not a date); never returns.
-    [[noreturn]] void fail(JsonDecodeError::Kind kind, QLatin1StringView key) const;
+    [[noreturn]] void fail(JsonDecodeError::Kind kind, QLatin1StringView key,
+                           QString description = {}) const;
     // The path of this object, or of its key `key` when one is given.
     QString path(QLatin1StringView key = {}) const;
 
@@ -151,8 +155,8 @@ private:
     quint32 nextSibling(quint32 node) const;
     // Throws unless the array element is an object.
     void requireObjectAt(quint32 element, QLatin1StringView key, qsizetype index) const;
-    [[noreturn]] void failAt(JsonDecodeError::Kind kind, QLatin1StringView key,
-                             qsizetype index) const;
+    [[noreturn]] void failAt(JsonDecodeError::Kind kind, QLatin1StringView key, qsizetype index,
+                             QString description = {}) const;
 
     template <typename F>
     auto readObjects(quint32 array, QLatin1StringView key, F &read) const

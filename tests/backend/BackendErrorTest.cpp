@@ -58,6 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
         TransportCase{"backendError", std::make_exception_ptr(BackendError::unauthenticated()),
                       BackendError::unauthenticated()}));
 
+TEST(BackendError, DescriptionKeepsServerTextAsItIs)
+{
+    EXPECT_EQ(BackendError::lensApp({LensAppErrorCode::rateLimited, u"50%1 off"_s, {}}, 429)
+                  .description(),
+              u"lensApp(RATE_LIMITED, 50%1 off, 429)"_s);
+    EXPECT_EQ(BackendError::trpc(u"FORBIDDEN"_s, u"%1 denied"_s, 403).description(),
+              u"trpc(FORBIDDEN, %1 denied, 403)"_s);
+}
+
 TEST(BackendError, ConnectivityIsOfflineOrTimeout)
 {
     EXPECT_TRUE(BackendError::offline().isConnectivity());

@@ -334,19 +334,33 @@ TEST_F(CatalogRepositoryTest, FailedWriteKeepsTheOldFileAndNotice)
     EXPECT_EQ(notices.load(), stored);
 }
 
-TEST_F(CatalogRepositoryTest, ClearDuringTheDownloadSupersedesTheSync)
+class CatalogRepositoryClear : public CatalogRepositoryTest,
+                               public testing::WithParamInterface<VerifyCase>
+{};
+
+// The artifact's own checks come first; a wipe meanwhile decides only a sound artifact.
+TEST_P(CatalogRepositoryClear, DuringTheDownload)
 {
+    GetParam().publish(published);
     notices.save({u"v6"_s, {}, 1, 0, 0, 0, 0, {}, 3});
     published.artifactDelay = 300ms;
     QTimer::singleShot(100ms, repository.get(), [this] { repository->clear(); });
     const CatalogSyncResult result = sync();
     ASSERT_EQ(result.kind, CatalogSyncResult::Kind::failed);
-    EXPECT_EQ(result.error, Error{Error::Superseded{}});
+    EXPECT_EQ(result.error, GetParam().error);
     EXPECT_EQ(artifactRequests(), 1);
     EXPECT_EQ(cacheFile(), std::nullopt);
     EXPECT_EQ(notices.load(), std::nullopt);
     EXPECT_EQ(repository->generation(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Downloads, CatalogRepositoryClear,
+    testing::Values(VerifyCase{"soundArtifact", [](Published &) {}, Error{Error::Superseded{}}},
+                    VerifyCase{"bodyDiffersFromManifest",
+                               [](Published &p) { p.manifest[u"sha256"_s] = otherDigest; },
+                               Error{Error::ChecksumMismatch{otherDigest, bodyDigest}}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(CatalogRepositoryTest, ClearRemovesTheFileAndTheNotice)
 {

@@ -1,5 +1,6 @@
 #include "backend/ISO8601Date.h"
 
+#include "core/JsonReader.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -44,5 +45,38 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"2025-02-30T10:20:30Z", -1}, DateCase{"2025-03-01T24:20:30Z", -1},
                     DateCase{"2025-03-01T10:20:30.Z", -1}, DateCase{" 2025-03-01T10:20:30Z", -1},
                     DateCase{"", -1}));
+
+struct RefusedCase
+{
+    const char *json;
+    LensCore::JsonDecodeError::Kind kind;
+    const char *description;
+};
+
+class ISO8601DateDecode : public testing::TestWithParam<RefusedCase>
+{};
+
+TEST_P(ISO8601DateDecode, RefusesWithTheKindAndText)
+{
+    const RefusedCase &c = GetParam();
+    const LensCore::JsonReader reader = LensCore::JsonReader::parse(c.json);
+    try {
+        decodeISO8601Date(reader, "at"_L1);
+        FAIL() << "decoded " << c.json;
+    } catch (const LensCore::JsonDecodeError &e) {
+        EXPECT_EQ(e.kind(), c.kind);
+        EXPECT_EQ(e.path(), u"at"_s);
+        EXPECT_EQ(e.description(), QString::fromLatin1(c.description));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ISO8601DateDecode,
+    testing::Values(RefusedCase{R"({"at":"2025-03-01"})", LensCore::JsonDecodeError::Kind::Corrupt,
+                                "Not an ISO-8601 date"},
+                    RefusedCase{R"({"at":"yesterday"})", LensCore::JsonDecodeError::Kind::Corrupt,
+                                "Not an ISO-8601 date"},
+                    RefusedCase{R"({"at":5})", LensCore::JsonDecodeError::Kind::WrongType, ""},
+                    RefusedCase{R"({"at":null})", LensCore::JsonDecodeError::Kind::Null, ""}));
 
 } // namespace

@@ -222,6 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
                           u"https://idp.example/auth?st%61te=1&state=a%2Bb%2Fc%3D"_s},
         AuthorizationCase{"noQuery", u"https://idp.example/auth"_s,
                           u"https://idp.example/auth?state=a%2Bb%2Fc%3D"_s},
+        AuthorizationCase{"emptyQuery", u"https://idp.example/auth?"_s,
+                          u"https://idp.example/auth?state=a%2Bb%2Fc%3D"_s},
         AuthorizationCase{"fragmentStaysLast", u"HTTPS://idp.example/auth?x=1#top"_s,
                           u"HTTPS://idp.example/auth?x=1&state=a%2Bb%2Fc%3D#top"_s},
         AuthorizationCase{"http", u"http://idp.example/auth?x=1"_s, std::nullopt},

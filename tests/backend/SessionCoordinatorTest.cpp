@@ -174,6 +174,7 @@ class GatedSecureStore final : public SecureStore
 {
 public:
     bool gateWrites = false;
+    bool failWrites = false;
     HeldCall<void> writes;
 
     QCoro::Task<std::optional<QByteArray>> read(QString account) override
@@ -184,6 +185,8 @@ public:
     {
         if (gateWrites)
             co_await writes.call();
+        if (failWrites)
+            throw SecureStoreError::status(-25308);
         co_await m_items.write(data, account);
     }
     QCoro::Task<> remove(QString account) override { co_await m_items.remove(account); }
@@ -478,6 +481,7 @@ struct ValidationCase
     std::function<void(HeldCall<std::optional<MeResponse>> &)> answer;
     AuthState expected;
     bool syncs;
+    bool storeFails = false;
 };
 
 class ValidationTest : public SessionCoordinatorTest,
@@ -488,6 +492,7 @@ TEST_P(ValidationTest, StartValidatesTheStoredSession)
 {
     const ValidationCase &row = GetParam();
     storeRecord(ada);
+    store->failWrites = row.storeFails;
     cacheCatalog(catalogV7);
     publish(catalogV8);
     auth->calls.me.hold();
@@ -519,6 +524,10 @@ INSTANTIATE_TEST_SUITE_P(
                            me.returns(std::optional(answer));
                        },
                        AuthState::signedIn(adaRenamed), true},
+        // Storing the summary is best effort: the session goes on from the answer.
+        ValidationCase{"StoringTheAccountFails",
+                       [](auto &me) { me.returns(std::optional(meOf(adaRenamed))); },
+                       AuthState::signedIn(adaRenamed), true, true},
         ValidationCase{"ConsentRequired",
                        [](auto &me) { me.returns(std::optional(meOf(ada, true))); },
                        AuthState::providerConsentRequired(ada.email), false},

@@ -114,3 +114,53 @@ TEST(SuperTokensClientWire, SignOutSwallowsEveryFailure)
 }
 
 } // namespace
+
+namespace {
+
+struct AuthorisationCase
+{
+    const char *name;
+    QString providerId;
+    QString redirect;
+};
+
+class SuperTokensClientAuthorisationURL : public testing::TestWithParam<AuthorisationCase>
+{};
+
+// The server must read back exactly the provider id and the address, in this order.
+TEST_P(SuperTokensClientAuthorisationURL, QueryItemsDecodeToTheGivenTexts)
+{
+    LoopbackBackend backend([](const LoopbackServer::Request &) {
+        return LoopbackServer::Reply{200, {}, R"({"status":"OK"})"};
+    });
+    const SuperTokensClient client(backend.client);
+    const QUrl redirect(GetParam().redirect);
+    TestAsync::waitFor(client.authorisationURL(GetParam().providerId, redirect));
+
+    const LoopbackServer::Request sent = backend.server.requests().last();
+    EXPECT_EQ(sent.method, "GET");
+    EXPECT_EQ(sent.path(), "/api/auth/authorisationurl");
+    EXPECT_EQ(sent.header("rid"), QByteArray("thirdparty"));
+    EXPECT_FALSE(sent.header("Content-Type").has_value());
+    EXPECT_TRUE(sent.body.isEmpty());
+    QList<std::pair<QByteArray, QString>> items;
+    for (const QByteArray &item : sent.target.mid(sent.target.indexOf('?') + 1).split('&')) {
+        const qsizetype eq = item.indexOf('=');
+        items.append({item.left(eq), QUrl::fromPercentEncoding(item.mid(eq + 1))});
+    }
+    const QList<std::pair<QByteArray, QString>> expected{
+        {"thirdPartyId", GetParam().providerId},
+        {"redirectURIOnProviderDashboard", redirect.toString(QUrl::FullyEncoded)}};
+    EXPECT_EQ(items, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, SuperTokensClientAuthorisationURL,
+    testing::Values(
+        AuthorisationCase{"plain", u"google"_s, u"http://127.0.0.1:1/auth/callback/google"_s},
+        AuthorisationCase{"escapedSegment", u"a/b"_s, u"http://127.0.0.1:1/auth/callback/a%2Fb"_s},
+        AuthorisationCase{"percentAndDelimiters", u"p%41&x=1"_s,
+                          u"http://127.0.0.1:1/auth/callback/p%2541%26x%3D1"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
