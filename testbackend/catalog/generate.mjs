@@ -25,7 +25,7 @@ const BRANDS = [
   { key: 'tessaro', name: 'Tessaro', aliases: ['Tessaro Ottica'], series: ['super16', 'cinePrimeS35', 'cineZoom'] },
 ];
 
-// Real-world specification ranges per kind of lens line.
+// Real-world ranges of figures per kind of lens line.
 const ARCHETYPES = {
   cinePrimeS35: {
     label: 'Cine Prime', kind: 'prime', format: 'spherical', unit: 't', coverage: 'Super 35', circle: [31, 34],
@@ -155,7 +155,7 @@ function makeSeries(brand, archetypeKey, ordinal, rnd, sources) {
     imageCircleMm: within(a.circle, 1),
     squeezeFactor: a.squeeze ?? null,
     sourceIds: [sources[0].stableKey],
-    notes: rnd() < 0.3 ? 'Specifications as published by the maker; weights without mount adapter.' : null,
+    notes: rnd() < 0.3 ? 'Figures as published by the maker; weights without mount adapter.' : null,
   };
   const stop = within(a.stop, 1);
   const minStop = pick(a.minStop);
