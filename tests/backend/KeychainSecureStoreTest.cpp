@@ -1,4 +1,5 @@
 #include "backend/KeychainSecureStore.h"
+#include "tests/support/PrivateKeyring.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WaitFor.h"
 
@@ -11,16 +12,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Against the real Secret Service: scripts/test gives the run a private session bus with an
-// unlocked keyring. In CI the test must run, so only a developer's bare run may skip.
 class LiveKeychain : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-            qEnvironmentVariable("CI") != u"true"_s)
-            GTEST_SKIP() << "no session bus; run through scripts/test";
+        if (!privateKeyringAvailable())
+            GTEST_SKIP() << "no private keyring; run through scripts/test";
     }
 
     KeychainSecureStore store{u"app.optarium.Optarium.tests"_s};

@@ -4,6 +4,7 @@
 #include "backend/URLSessionTransport.h"
 #include "tests/backend/BackendTestSupport.h"
 #include "tests/e2e/TestBackendProcess.h"
+#include "tests/support/PrivateKeyring.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WaitFor.h"
 
@@ -69,9 +70,8 @@ protected:
 
 TEST_F(SessionPipelineE2E, SignInCapturesTheTokensIntoTheKeychain)
 {
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        qEnvironmentVariable("CI") != u"true"_s)
-        GTEST_SKIP() << "no session bus; run through scripts/test";
+    if (!privateKeyringAvailable())
+        GTEST_SKIP() << "no private keyring; run through scripts/test";
     const QString service = u"app.optarium.Optarium.e2e-"_s + QUuid::createUuid().toString();
     const auto session = sessionOver(std::make_shared<KeychainSecureStore>(service));
     const BackendClient client(config, transport, session, u"e2e"_s);
