@@ -4,7 +4,9 @@
 #include "core/TextPool.h"
 
 #include <QHash>
+#include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <memory>
 
 namespace LensCore {
@@ -80,6 +82,25 @@ RawDefinition mapDefinition(const PublishedCatalogDefinition &d)
     };
 }
 
+// The first `count` characters as a reader counts them (grapheme clusters), so that a cut
+// never splits a surrogate pair or a letter from its accent.
+QString firstCharacters(const QString &text, int count)
+{
+    // ASCII without a carriage return (CR LF is one character) cuts by code unit; the
+    // character after the cut is checked too, as it might combine with the last one.
+    const qsizetype checked = std::min(text.size(), qsizetype(count) + 1);
+    bool plain = true;
+    for (qsizetype i = 0; i < checked && plain; ++i)
+        plain = text.at(i).unicode() < 0x80 && text.at(i) != u'\r';
+    if (plain)
+        return text.left(count);
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype end = 0;
+    for (int i = 0; i < count && end >= 0 && end < text.size(); ++i)
+        end = characters.toNextBoundary();
+    return end < 0 ? text : text.left(end);
+}
+
 RawSource mapSource(const PublishedCatalogSource &s)
 {
     return {
@@ -141,7 +162,7 @@ CatalogSnapshot CatalogMapper::snapshot(const PublishedOptariumArtifact &from,
     // Dates are compared as text: the first ten characters of an ISO timestamp.
     std::optional<QString> newest;
     for (const PublishedCatalogSource &s : from.sources) {
-        QString day = s.retrievedAt.left(10);
+        QString day = firstCharacters(s.retrievedAt, 10);
         if (!newest || *newest < day)
             newest = std::move(day);
     }

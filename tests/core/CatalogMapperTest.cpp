@@ -199,6 +199,50 @@ TEST_F(CatalogMapperTest, AsOfIsTheNewestRetrievalDay)
     ASSERT_TRUE(snapshot->focalBounds.has_value());
 }
 
+// The retrieval texts of the sources and the date the catalog then shows.
+struct AsOfCase
+{
+    const char *name;
+    QStringList retrievedAt;
+    QString asOf;
+};
+
+void PrintTo(const AsOfCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CatalogAsOf : public ::testing::TestWithParam<AsOfCase>
+{};
+
+TEST_P(CatalogAsOf, IsTheGreatestOfTheFirstTenCharacters)
+{
+    PublishedOptariumArtifact artifact;
+    for (const QString &text : GetParam().retrievedAt)
+        artifact.sources.push_back({.stableKey = u"src"_s,
+                                    .displayName = u"Source"_s,
+                                    .sourceKind = u"official_web"_s,
+                                    .retrievedAt = text});
+    EXPECT_EQ(CatalogMapper::snapshot(artifact, u"x"_s).asOf, GetParam().asOf);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, CatalogAsOf,
+    ::testing::Values(
+        AsOfCase{"no_sources", {}, u"\u2014"_s},
+        AsOfCase{
+            "timestamp_and_day", {u"2024-03-01T12:00:00Z"_s, u"2024-11-30"_s}, u"2024-11-30"_s},
+        AsOfCase{"shorter_text_whole", {u"2023-06"_s, u""_s}, u"2023-06"_s},
+        // A character beyond one UTF-16 unit is never cut in half.
+        AsOfCase{
+            "surrogate_pair_kept_whole", {u"2024-11-3\U0001F600x"_s}, u"2024-11-3\U0001F600"_s},
+        // A letter and its combining accent are one character.
+        AsOfCase{"combined_letters_count_once",
+                 {u"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e"_s},
+                 u"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"_s},
+        AsOfCase{"accent_after_the_cut", {u"2024-11-30\u0301Z"_s}, u"2024-11-30\u0301"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(CatalogMapper, EmptyCatalogAndNegativeVersion)
 {
     const CatalogSnapshot s = CatalogMapper::snapshot(
