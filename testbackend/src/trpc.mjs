@@ -10,6 +10,15 @@ import { LEGAL } from './state.mjs';
 
 export const TRPC_PREFIX = '/api/trpc/';
 
+// The tRPC node adapter reads Set-Cookie through Headers.getSetCookie, which Debian's
+// Node.js 18 lacks. This server never sets cookies, so the single-header reading suffices.
+if (typeof Headers.prototype.getSetCookie !== 'function') {
+  Headers.prototype.getSetCookie = function getSetCookie() {
+    const value = this.get('set-cookie');
+    return value === null ? [] : [value];
+  };
+}
+
 const t = initTRPC.context().create({ transformer: superjson, isDev: false });
 
 const sessionProcedure = t.procedure.use(({ ctx, next }) => {
