@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/UserDefaults.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace Optarium::Kit {
+
+// The stored view settings ("theme", "viewMode", "detailWidth", the unit settings, …) with
+// a change signal per key. Every window reads and writes them through one instance, so a
+// change made in one window reaches the others at once. Main thread only.
+//
+// Values read back from the settings file of an earlier run arrive as text; the typed reads
+// convert them and fall back to the caller's default when the stored value does not convert.
+class ViewSettings final : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ViewSettings(std::shared_ptr<LensCore::UserDefaults> defaults,
+                          QObject *parent = nullptr);
+
+    QVariant value(const QString &key) const;
+    QString string(const QString &key, const QString &fallback) const;
+    // Non-finite or non-numeric values give the fallback.
+    double number(const QString &key, double fallback) const;
+    bool boolean(const QString &key, bool fallback) const;
+
+    // Stores the value; emits changed(key) only when it differs from what was stored.
+    void setValue(const QString &key, const QVariant &value);
+
+    LensCore::UserDefaults &defaults() const { return *m_defaults; }
+    std::shared_ptr<LensCore::UserDefaults> sharedDefaults() const { return m_defaults; }
+
+Q_SIGNALS:
+    void changed(const QString &key);
+
+private:
+    std::shared_ptr<LensCore::UserDefaults> m_defaults;
+};
+
+} // namespace Optarium::Kit

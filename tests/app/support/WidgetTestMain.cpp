@@ -1,0 +1,44 @@
+#include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/Theme.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <unistd.h>
+
+// Window tests: a QApplication on the offscreen platform, Fusion and the kit's light
+// palette, animations landing at once, and every per-user folder in a throw-away place.
+int main(int argc, char **argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    const QByteArray root = home.path().toUtf8();
+    ::setenv("HOME", root.constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/.config").constData(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/.local/share").constData(), 1);
+    ::setenv("XDG_CACHE_HOME", (root + "/.cache").constData(), 1);
+    ::setenv("XDG_STATE_HOME", (root + "/.local/state").constData(), 1);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Chromium refuses to run as root with its sandbox; only the tests turn it off.
+    if (::geteuid() == 0)
+        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+    ::setenv("QTWEBENGINE_CHROMIUM_FLAGS",
+             "--disable-gpu --disable-background-networking --disable-component-update", 0);
+
+    ::testing::InitGoogleMock(&argc, argv);
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Optarium"));
+    QApplication::setApplicationName(QStringLiteral("OptariumTests"));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    Optarium::Kit::setAnimationsEnabled(false);
+    Optarium::Kit::applyAppearance(Optarium::Kit::Appearance::Light);
+    return RUN_ALL_TESTS();
+}
