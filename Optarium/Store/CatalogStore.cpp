@@ -3,8 +3,11 @@
 #include "core/SeriesOrder.h"
 
 #include <QCollator>
+#include <QFutureWatcher>
 #include <QLocale>
+#include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -186,6 +189,20 @@ void CatalogStore::assign(T &field, T value, Notify changed)
     const bool differs = !same(field, value);
     field = std::move(value);
     if (differs)
+        Q_EMIT(this->*changed)();
+}
+
+template <typename T>
+void CatalogStore::stage(T &field, T value, Notify changed, std::vector<Notify> &pending)
+{
+    if (!same(field, value))
+        pending.push_back(changed);
+    field = std::move(value);
+}
+
+void CatalogStore::announce(const std::vector<Notify> &pending)
+{
+    for (const Notify changed : pending)
         Q_EMIT(this->*changed)();
 }
 
@@ -553,7 +570,8 @@ const CatalogStore::BrandGroups &CatalogStore::groups() const
 // keys made once here rather than collating on every comparison. Brand names
 // come from the manufacturers already stored by this load.
 CatalogStore::Index CatalogStore::buildIndex(const LensCore::CatalogSnapshot &snapshot,
-                                             SeriesMap &bySeries) const
+                                             const ManufacturerMap &manufacturers,
+                                             SeriesMap &bySeries)
 {
     const LensList &lenses = snapshot.lenses;
     Index index;
@@ -614,9 +632,9 @@ CatalogStore::Index CatalogStore::buildIndex(const LensCore::CatalogSnapshot &sn
     });
 
     for (const QString &key : std::as_const(index.brandKeys)) {
-        const auto manufacturer = m_manufacturers.constFind(key);
-        index.brandNames.append(manufacturer != m_manufacturers.cend() ? manufacturer->displayName
-                                                                       : key);
+        const auto manufacturer = manufacturers.constFind(key);
+        index.brandNames.append(manufacturer != manufacturers.cend() ? manufacturer->displayName
+                                                                     : key);
     }
     const std::vector<QCollatorSortKey> brandKeys = sortKeys(collator, index.brandNames);
     index.brandRank = ranks(std::size_t(index.brandKeys.size()), [&](int a, int b) {
@@ -625,66 +643,49 @@ CatalogStore::Index CatalogStore::buildIndex(const LensCore::CatalogSnapshot &sn
     return index;
 }
 
-// The index moves in together with the lenses, before anyone is told, so a
-// pass never pairs lenses with another catalog's keys. The revision only
-// advances at the end of the load, so the caches, which hold row numbers of
-// the old catalog, are dropped here for an observer reading them mid-load.
-void CatalogStore::setLenses(LensList lenses, Index index)
+class CatalogStore::Prepared
 {
-    const bool differs = !same(m_lenses, lenses);
-    m_lenses = std::move(lenses);
-    m_index = std::move(index);
-    m_passRevision = -1;
-    m_groupsRevision = -1;
-    if (differs)
-        Q_EMIT lensesChanged();
-}
-
-void CatalogStore::load(const LensCore::CatalogSnapshot &snapshot)
-{
-    assign(m_manufacturers,
-           firstByKey(snapshot.manufacturers, &LensCore::RawManufacturer::stableKey),
-           &CatalogStore::manufacturersChanged);
-    assign(m_sources, firstByKey(snapshot.sources, &LensCore::RawSource::sourceId),
-           &CatalogStore::sourcesChanged);
-
+public:
+    ManufacturerMap manufacturers;
+    SourceMap sources;
+    LensList lenses;
+    Index index;
     SeriesMap bySeries;
-    Index index = buildIndex(snapshot, bySeries);
-    setLenses(snapshot.lenses, std::move(index));
-
     LensMap byID;
-    byID.reserve(m_lenses.size());
-    for (const LensPtr &lens : std::as_const(m_lenses))
-        byID.insert(lens->id(), lens);
-    assign(m_bySeries, std::move(bySeries), &CatalogStore::bySeriesChanged);
-    assign(m_byID, std::move(byID), &CatalogStore::byIDChanged);
+    double focalLow = 2.0;
+    double focalHigh = 1500.0;
+    QString asOf;
+    QString catalogVersion;
+    LensCore::CatalogCounts counts;
+    QStringList squeezeKeys;
+    QStringList mountKeys;
+    ManufacturerList brandList;
+};
 
-    const auto &bounds = snapshot.focalBounds;
-    assign(m_focalLow, bounds ? bounds->low : 2.0, &CatalogStore::focalLowChanged);
-    assign(m_focalHigh, bounds ? bounds->high : 1500.0, &CatalogStore::focalHighChanged);
-
-    assign(m_asOf, snapshot.asOf, &CatalogStore::asOfChanged);
-    assign(m_catalogVersion, std::optional<QString>(snapshot.catalogVersion),
-           &CatalogStore::catalogVersionChanged);
-    assign(m_counts, std::optional<LensCore::CatalogCounts>(snapshot.counts),
-           &CatalogStore::countsChanged);
-
-    if (m_brands && !m_brands->isEmpty()) {
-        KeySet kept;
-        for (const QString &key : std::as_const(*m_brands)) {
-            if (m_manufacturers.contains(key))
-                kept.insert(key);
-        }
-        if (kept.size() != m_brands->size())
-            setBrands(kept.isEmpty() ? OptionalKeySet() : OptionalKeySet(std::move(kept)));
+std::shared_ptr<const CatalogStore::Prepared>
+CatalogStore::prepare(const LensCore::CatalogSnapshot &snapshot)
+{
+    auto out = std::make_shared<Prepared>();
+    out->manufacturers = firstByKey(snapshot.manufacturers, &LensCore::RawManufacturer::stableKey);
+    out->sources = firstByKey(snapshot.sources, &LensCore::RawSource::sourceId);
+    out->index = buildIndex(snapshot, out->manufacturers, out->bySeries);
+    out->lenses = snapshot.lenses;
+    out->byID.reserve(out->lenses.size());
+    for (const LensPtr &lens : std::as_const(out->lenses))
+        out->byID.insert(lens->id(), lens);
+    if (const auto &bounds = snapshot.focalBounds) {
+        out->focalLow = bounds->low;
+        out->focalHigh = bounds->high;
     }
+    out->asOf = snapshot.asOf;
+    out->catalogVersion = snapshot.catalogVersion;
+    out->counts = snapshot.counts;
 
-    const Index &ix = m_index;
-    QStringList squeezeKeys = ix.squeezeKeys;
+    const Index &ix = out->index;
+    out->squeezeKeys = ix.squeezeKeys;
     std::stable_sort(
-        squeezeKeys.begin(), squeezeKeys.end(),
+        out->squeezeKeys.begin(), out->squeezeKeys.end(),
         [](const QString &a, const QString &b) { return squeezeValue(a) < squeezeValue(b); });
-    assign(m_squeezeKeys, std::move(squeezeKeys), &CatalogStore::squeezeKeysChanged);
 
     std::vector<qint64> mountUse(std::size_t(ix.mountKeys.size()), 0);
     for (const int id : ix.mountIds)
@@ -694,40 +695,114 @@ void CatalogStore::load(const LensCore::CatalogSnapshot &snapshot)
     std::stable_sort(mountOrder.begin(), mountOrder.end(), [&](int a, int b) {
         return mountUse[std::size_t(a)] > mountUse[std::size_t(b)];
     });
-    QStringList mountKeys;
     for (const int id : mountOrder)
-        mountKeys.append(ix.mountKeys.at(id));
-    assign(m_mountKeys, std::move(mountKeys), &CatalogStore::mountKeysChanged);
-
-    advanceRevision();
-    schedulePublish(m_publishDelay);
+        out->mountKeys.append(ix.mountKeys.at(id));
 
     std::vector<int> brandOrder(std::size_t(ix.brandKeys.size()));
     for (std::size_t id = 0; id < brandOrder.size(); ++id)
         brandOrder[std::size_t(ix.brandRank[id])] = int(id);
-    ManufacturerList brandList;
     for (const int id : brandOrder) {
-        const auto manufacturer = m_manufacturers.constFind(ix.brandKeys.at(id));
-        if (manufacturer != m_manufacturers.cend())
-            brandList.append(*manufacturer);
+        const auto manufacturer = out->manufacturers.constFind(ix.brandKeys.at(id));
+        if (manufacturer != out->manufacturers.cend())
+            out->brandList.append(*manufacturer);
     }
-    assign(m_brandList, std::move(brandList), &CatalogStore::brandListChanged);
-
-    assign(m_loaded, true, &CatalogStore::loadedChanged);
+    return out;
 }
 
+void CatalogStore::load(const LensCore::CatalogSnapshot &snapshot)
+{
+    install(*prepare(snapshot));
+}
+
+void CatalogStore::loadInBackground(LensCore::CatalogSnapshot snapshot)
+{
+    const quint64 ticket = ++m_loadTicket;
+    m_loading = true;
+    auto *watcher = new QFutureWatcher<std::shared_ptr<const Prepared>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, ticket] {
+        watcher->deleteLater();
+        if (ticket != m_loadTicket)
+            return;
+        const std::shared_ptr<const Prepared> prepared = watcher->result();
+        install(*prepared);
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [snapshot = std::move(snapshot)] { return CatalogStore::prepare(snapshot); }));
+}
+
+// Every value, the index and the revision are in place before the first signal,
+// so an observer of any of them reads the whole new catalog, and the caches,
+// which hold row numbers of the old one, are dropped. The signals keep the order
+// in which the fields are listed.
+void CatalogStore::install(const Prepared &prepared)
+{
+    ++m_loadTicket;
+    m_loading = false;
+    std::vector<Notify> pending;
+    stage(m_manufacturers, prepared.manufacturers, &CatalogStore::manufacturersChanged, pending);
+    stage(m_sources, prepared.sources, &CatalogStore::sourcesChanged, pending);
+    stage(m_lenses, prepared.lenses, &CatalogStore::lensesChanged, pending);
+    m_index = prepared.index;
+    m_passRevision = -1;
+    m_groupsRevision = -1;
+    stage(m_bySeries, prepared.bySeries, &CatalogStore::bySeriesChanged, pending);
+    stage(m_byID, prepared.byID, &CatalogStore::byIDChanged, pending);
+    stage(m_focalLow, prepared.focalLow, &CatalogStore::focalLowChanged, pending);
+    stage(m_focalHigh, prepared.focalHigh, &CatalogStore::focalHighChanged, pending);
+    stage(m_asOf, prepared.asOf, &CatalogStore::asOfChanged, pending);
+    stage(m_catalogVersion, std::optional<QString>(prepared.catalogVersion),
+          &CatalogStore::catalogVersionChanged, pending);
+    stage(m_counts, std::optional<LensCore::CatalogCounts>(prepared.counts),
+          &CatalogStore::countsChanged, pending);
+
+    // Selected brands the new catalog lacks are dropped, as a filter assignment.
+    if (m_brands && !m_brands->isEmpty()) {
+        KeySet kept;
+        for (const QString &key : std::as_const(*m_brands)) {
+            if (m_manufacturers.contains(key))
+                kept.insert(key);
+        }
+        if (kept.size() != m_brands->size()) {
+            ++m_revision;
+            pending.push_back(&CatalogStore::revisionChanged);
+            stage(m_brands, kept.isEmpty() ? OptionalKeySet() : OptionalKeySet(std::move(kept)),
+                  &CatalogStore::brandsChanged, pending);
+        }
+    }
+
+    stage(m_squeezeKeys, prepared.squeezeKeys, &CatalogStore::squeezeKeysChanged, pending);
+    stage(m_mountKeys, prepared.mountKeys, &CatalogStore::mountKeysChanged, pending);
+    ++m_revision;
+    pending.push_back(&CatalogStore::revisionChanged);
+    stage(m_brandList, prepared.brandList, &CatalogStore::brandListChanged, pending);
+    stage(m_loaded, true, &CatalogStore::loadedChanged, pending);
+
+    schedulePublish(m_publishDelay);
+    announce(pending);
+}
+
+// Each cleared filter counts as one assignment, as through its setter, but
+// the signals follow only once all of them are cleared.
 void CatalogStore::resetFilters()
 {
-    setTypes({});
-    setSqueezes({});
-    setCoverages({});
-    setMounts({});
-    setFocalMin(std::nullopt);
-    setFocalMax(std::nullopt);
-    setMaxAperture(std::nullopt);
-    setFormat(FormatFilter::all);
+    std::vector<Notify> pending;
+    const auto clear = [&](auto &field, auto value, Notify changed) {
+        ++m_revision;
+        pending.push_back(&CatalogStore::revisionChanged);
+        stage(field, std::move(value), changed, pending);
+    };
+    clear(m_types, KeySet(), &CatalogStore::typesChanged);
+    clear(m_squeezes, KeySet(), &CatalogStore::squeezesChanged);
+    clear(m_coverages, KeySet(), &CatalogStore::coveragesChanged);
+    clear(m_mounts, KeySet(), &CatalogStore::mountsChanged);
+    clear(m_focalMin, std::optional<double>(), &CatalogStore::focalMinChanged);
+    clear(m_focalMax, std::optional<double>(), &CatalogStore::focalMaxChanged);
+    clear(m_maxAperture, std::optional<double>(), &CatalogStore::maxApertureChanged);
+    clear(m_format, FormatFilter::all, &CatalogStore::formatChanged);
     ++m_filterResets;
-    Q_EMIT filterResetsChanged();
+    pending.push_back(&CatalogStore::filterResetsChanged);
+    schedulePublish(m_publishDelay);
+    announce(pending);
 }
 
 qint64 CatalogStore::activeFilterCount() const

@@ -21,6 +21,7 @@
 #include <array>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -195,10 +196,24 @@ public:
     bool matches(const LensCore::Lens &lens, std::optional<Facet> excluding,
                  const QStringList &tokens) const;
 
+    // What a load derives from a snapshot (lookup tables, indexes, sort keys,
+    // facet options), built without touching any store; any thread.
+    class Prepared;
+    static std::shared_ptr<const Prepared> prepare(const LensCore::CatalogSnapshot &snapshot);
+
     // Replaces the catalog and keeps the filters; drops selected brands the new
-    // catalog lacks.
+    // catalog lacks. Every value is in place before the first change signal.
     void load(const LensCore::CatalogSnapshot &snapshot);
-    // Clears every filter but the query, search-everywhere and brands.
+    // The same load with the derivation on a worker thread; the result is swapped
+    // in on the main thread with the same values and signals as load(). A later
+    // load, of either kind, supersedes one still being prepared.
+    void loadInBackground(LensCore::CatalogSnapshot snapshot);
+    // Whether a background load is still being prepared.
+    bool loading() const { return m_loading; }
+    // Swaps a prepared catalog in, as load() does.
+    void install(const Prepared &prepared);
+    // Clears every filter but the query, search-everywhere and brands; observers
+    // hear of it once every filter is cleared.
     void resetFilters();
 
     qint64 activeFilterCount() const;
@@ -268,19 +283,21 @@ private:
 
     template <typename T>
     void assign(T &field, T value, Notify changed);
+    // Stores without telling anyone yet: the signal joins `pending`.
+    template <typename T>
+    void stage(T &field, T value, Notify changed, std::vector<Notify> &pending);
+    void announce(const std::vector<Notify> &pending);
     template <typename T>
     void assignFilter(T &field, T value, Notify changed);
     void setLensField(LensList &field, LensList value, Notify changed);
-    void setLenses(LensList lenses, Index index);
-    void setBySeries(SeriesMap bySeries);
-    void setByID(LensMap byID);
     void advanceRevision();
     void schedulePublish(std::chrono::milliseconds delay);
     void publish();
     void refreshPass() const;
     unsigned failedFacets(const LensCore::Lens &lens) const;
     bool withinLimits(const LensCore::Lens &lens) const;
-    Index buildIndex(const LensCore::CatalogSnapshot &snapshot, SeriesMap &bySeries) const;
+    static Index buildIndex(const LensCore::CatalogSnapshot &snapshot,
+                            const ManufacturerMap &manufacturers, SeriesMap &bySeries);
 
     bool m_loaded = false;
     LensList m_lenses;
@@ -327,6 +344,10 @@ private:
     // Owned, so a destroyed store can publish nothing; restarting it cancels
     // the pending publication.
     QTimer *m_publishTimer;
+    // Numbers each load; a background result installs only while its number is
+    // the latest.
+    quint64 m_loadTicket = 0;
+    bool m_loading = false;
 };
 
 } // namespace Optarium
