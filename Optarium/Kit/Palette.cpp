@@ -82,6 +82,22 @@ std::optional<Color> specLabelColor(const QString &label)
     return std::nullopt;
 }
 
+QColor mix(const QColor &a, const QColor &b, qreal t)
+{
+    if (t <= 0)
+        return a;
+    if (t >= 1)
+        return b;
+    // Blend in premultiplied space so a clear end does not drag the other's hue to black.
+    const qreal aa = a.alphaF(), ba = b.alphaF();
+    const qreal alpha = aa + (ba - aa) * t;
+    if (alpha <= 0)
+        return QColor(0, 0, 0, 0);
+    auto channel = [&](qreal x, qreal y) { return (x * aa + (y * ba - x * aa) * t) / alpha; };
+    return QColor::fromRgbF(float(channel(a.redF(), b.redF())), float(channel(a.greenF(), b.greenF())),
+                            float(channel(a.blueF(), b.blueF())), float(alpha));
+}
+
 bool isDark()
 {
     return g_dark;

@@ -45,6 +45,10 @@ QColor color(Color c, bool dark, qreal opacity);
 // The value colour of a specification row, by exact label text.
 std::optional<Color> specLabelColor(const QString &label);
 
+// Linear blend of two colours, alpha included (t = 0 gives `a`, 1 gives `b`); used by
+// looks that ease between two states.
+QColor mix(const QColor &a, const QColor &b, qreal t);
+
 // Whether views currently draw with the dark values. Set by Theme::apply.
 bool isDark();
 void setDark(bool dark);

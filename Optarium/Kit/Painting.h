@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QRectF>
+
+class QPainter;
+
+namespace Optarium::Kit {
+
+// A rounded rectangle with an optional fill and an optional 1-point border drawn inside the
+// shape (an invalid or fully clear colour draws nothing). Antialiased; restores the painter.
+void paintRoundedBox(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill,
+                     const QColor &border);
+
+// The same shape as a path, for hit testing (a chip's hover area) and clipping.
+bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point);
+
+} // namespace Optarium::Kit
