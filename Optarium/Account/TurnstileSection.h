@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Optarium/Account/TurnstileView.h"
+#include "backend/TurnstileAction.h"
+#include "backend/TurnstileFold.h"
+#include "backend/TurnstileTiming.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace LensBackend {
+class SessionCoordinator;
+}
+
+namespace Optarium::Account {
+
+
+
+// The human-verification card of the account screens: shows the backend's check page while a
+// token is needed and folds into a "Security check passed" line once the token has stayed the
+// same for a moment. The screen reads token() when it submits and calls reset() after a failed
+// step. With the check not active the section is hidden and loads nothing. Main thread.
+class TurnstileSection final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TurnstileSection(LensBackend::SessionCoordinator *coordinator,
+                     LensBackend::TurnstileAction action, QWidget *parent = nullptr);
+    ~TurnstileSection() override;
+
+    // Whether the backend requires the check (the bootstrap's switch).
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    // The web view's object name; the passed line gets it followed by ".passed".
+    void setIdentifier(const QString &identifier);
+    QString identifier() const { return m_identifier; }
+    // Tests drive the settle and expiry waits; the screens keep the live timing.
+    void setTiming(LensBackend::TurnstileTiming timing);
+
+    const std::optional<QString> &token() const { return m_token; }
+    bool isPassed() const { return m_fold.isFolded(m_token); }
+    // The page's current web view, absent while passed or not active.
+    TurnstileView *view() const { return m_view; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+public Q_SLOTS:
+    // After a failed step: drops the token and loads a fresh check.
+    void reset();
+    // Sets the token as the screen would (none withdraws it).
+    void setToken(const std::optional<QString> &token);
+
+Q_SIGNALS:
+    void tokenChanged(const std::optional<QString> &token);
+    // The text handed to assistive technologies ("Security check passed", …).
+    void announced(const QString &text);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void rebuild();
+
+    QPointer<LensBackend::SessionCoordinator> m_coordinator;
+    LensBackend::TurnstileAction m_action;
+    LensBackend::TurnstileTiming m_timing;
+    LensBackend::TurnstileFold m_fold;
+    std::optional<QString> m_token;
+    QString m_identifier;
+    int m_resetID = 0;
+    bool m_active = false;
+    QPointer<TurnstileView> m_view;
+    QWidget *m_passedLine = nullptr;
+};
+
+} // namespace Optarium::Account
