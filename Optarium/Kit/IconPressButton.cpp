@@ -5,6 +5,7 @@
 #include "Optarium/Kit/PressFeedback.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QPainter>
 
 namespace Optarium::Kit {
@@ -76,7 +77,7 @@ void IconPressButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    if (hasFocus())
+    if (hasFocus() && m_focusRing)
         paintRoundedBox(p, r, 7, QColor(), color(Color::Indigo, 0.7));
     if (!isEnabled())
         p.setOpacity(0.45);
@@ -89,6 +90,19 @@ void IconPressButton::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
         update();
     QAbstractButton::changeEvent(event);
+}
+
+void IconPressButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing = keyboardFocus(event->reason(), m_focusRing);
+    QAbstractButton::focusInEvent(event);
+}
+
+void IconPressButton::focusOutEvent(QFocusEvent *event)
+{
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        m_focusRing = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace Optarium::Kit

@@ -44,9 +44,12 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     PressFeedback *m_press;
+    bool m_focusRing = false;
     QString m_symbol;
     qreal m_symbolPointSize = 13;
     QFont::Weight m_symbolWeight = QFont::Medium;

@@ -34,4 +34,18 @@ bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point)
     return path.contains(point);
 }
 
+bool keyboardFocus(Qt::FocusReason reason, bool before)
+{
+    switch (reason) {
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        return true;
+    case Qt::ActiveWindowFocusReason:
+        return before;
+    default:
+        return false;
+    }
+}
+
 } // namespace Optarium::Kit

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QRectF>
+#include <Qt>
 
 class QPainter;
 
@@ -14,5 +15,9 @@ void paintRoundedBox(QPainter &painter, const QRectF &rect, qreal radius, const 
 
 // The same shape as a path, for hit testing (a chip's hover area) and clipping.
 bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point);
+
+// Whether a control shows its focus ring after gaining focus for `reason`: keyboard moves
+// show it; a window turning active keeps what was there before.
+bool keyboardFocus(Qt::FocusReason reason, bool before);
 
 } // namespace Optarium::Kit

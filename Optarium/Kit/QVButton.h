@@ -34,9 +34,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     PressFeedback *m_press;
+    bool m_focusRing = false;
     bool m_active = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
@@ -71,6 +72,19 @@ public:
 protected:
     void nextCheckState() override {}
 
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_focusRing = keyboardFocus(event->reason(), m_focusRing);
+        QAbstractButton::focusInEvent(event);
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        if (event->reason() != Qt::ActiveWindowFocusReason)
+            m_focusRing = false;
+        QAbstractButton::focusOutEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -78,7 +92,7 @@ protected:
         const Item &item = m_control->m_items.at(m_index);
         const bool selected = m_control->selectedIndex() == m_index;
         const QColor c = selected ? color(item.tint.value_or(Color::Fg)) : color(Color::Fg3);
-        if (hasFocus())
+        if (hasFocus() && m_focusRing)
             paintRoundedBox(p, QRectF(rect()), highlightRadius, QColor(), color(Color::Indigo, 0.7));
 
         const QFont f = titleFont(selected);
@@ -107,6 +121,7 @@ protected:
 private:
     QVSegmented *m_control;
     int m_index;
+    bool m_focusRing = false;
 };
 
 // A delayed write. It belongs to the owner of the value when there is a writer, so a write
