@@ -5,7 +5,6 @@
 #include "Optarium/Kit/PressFeedback.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QPainter>
 
 namespace Optarium::Kit {
@@ -15,6 +14,7 @@ IconPressButton::IconPressButton(QWidget *parent) : IconPressButton(QString(), 1
 IconPressButton::IconPressButton(const QString &symbol, qreal symbolPointSize, QWidget *parent)
     : QAbstractButton(parent)
     , m_press(PressFeedback::forIconButton(this))
+    , m_focusRing(new FocusRing(this))
     , m_symbol(symbol)
     , m_symbolPointSize(symbolPointSize)
 {
@@ -77,7 +77,7 @@ void IconPressButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    if (hasFocus() && m_focusRing)
+    if (m_focusRing->isVisible())
         paintRoundedBox(p, r, 7, QColor(), color(Color::Indigo, 0.7));
     if (!isEnabled())
         p.setOpacity(0.45);
@@ -90,19 +90,6 @@ void IconPressButton::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
         update();
     QAbstractButton::changeEvent(event);
-}
-
-void IconPressButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing = keyboardFocus(event->reason(), m_focusRing);
-    QAbstractButton::focusInEvent(event);
-}
-
-void IconPressButton::focusOutEvent(QFocusEvent *event)
-{
-    if (event->reason() != Qt::ActiveWindowFocusReason)
-        m_focusRing = false;
-    QAbstractButton::focusOutEvent(event);
 }
 
 } // namespace Optarium::Kit

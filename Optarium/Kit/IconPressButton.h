@@ -7,6 +7,7 @@
 
 namespace Optarium::Kit {
 
+class FocusRing;
 class PressFeedback;
 
 // A chromeless icon button with the icon buttons' press feedback: while pressed its label
@@ -44,12 +45,10 @@ protected:
 
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     PressFeedback *m_press;
-    bool m_focusRing = false;
+    FocusRing *m_focusRing;
     QString m_symbol;
     qreal m_symbolPointSize = 13;
     QFont::Weight m_symbolWeight = QFont::Medium;

@@ -1,7 +1,9 @@
 #include "Optarium/Kit/Painting.h"
 
 #include <QPainter>
+#include <QFocusEvent>
 #include <QPainterPath>
+#include <QWidget>
 
 namespace Optarium::Kit {
 
@@ -34,18 +36,35 @@ bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point)
     return path.contains(point);
 }
 
-bool keyboardFocus(Qt::FocusReason reason, bool before)
+FocusRing::FocusRing(QWidget *widget) : QObject(widget), m_widget(widget)
 {
-    switch (reason) {
-    case Qt::TabFocusReason:
-    case Qt::BacktabFocusReason:
-    case Qt::ShortcutFocusReason:
-        return true;
-    case Qt::ActiveWindowFocusReason:
-        return before;
-    default:
-        return false;
+    widget->installEventFilter(this);
+}
+
+bool FocusRing::isVisible() const
+{
+    return m_keyboard && m_widget->hasFocus();
+}
+
+bool FocusRing::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        switch (static_cast<QFocusEvent *>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::ShortcutFocusReason:
+            m_keyboard = true;
+            break;
+        case Qt::ActiveWindowFocusReason:
+            break;
+        default:
+            m_keyboard = false;
+        }
+    } else if (event->type() == QEvent::FocusOut
+               && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason) {
+        m_keyboard = false;
     }
+    return false;
 }
 
 } // namespace Optarium::Kit

@@ -2,9 +2,10 @@
 
 #include <QColor>
 #include <QRectF>
-#include <Qt>
+#include <QObject>
 
 class QPainter;
+class QWidget;
 
 namespace Optarium::Kit {
 
@@ -16,8 +17,21 @@ void paintRoundedBox(QPainter &painter, const QRectF &rect, qreal radius, const 
 // The same shape as a path, for hit testing (a chip's hover area) and clipping.
 bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point);
 
-// Whether a control shows its focus ring after gaining focus for `reason`: keyboard moves
-// show it; a window turning active keeps what was there before.
-bool keyboardFocus(Qt::FocusReason reason, bool before);
+// Whether a control should show its focus ring: only after focus came from the keyboard
+// (clicks on our controls do not take focus anyway); a window turning active again keeps
+// what was shown before. Watches the widget it is created on.
+class FocusRing final : public QObject
+{
+public:
+    explicit FocusRing(QWidget *widget);
+    bool isVisible() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *m_widget;
+    bool m_keyboard = false;
+};
 
 } // namespace Optarium::Kit

@@ -6,7 +6,6 @@
 #include "Optarium/Kit/Typography.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -38,7 +37,9 @@ QString visibleText(const QString &text)
 QVButton::QVButton(QWidget *parent) : QVButton(QString(), parent) {}
 
 QVButton::QVButton(const QString &text, QWidget *parent)
-    : QPushButton(text, parent), m_press(PressFeedback::forTextButton(this))
+    : QPushButton(text, parent)
+    , m_press(PressFeedback::forTextButton(this))
+    , m_focusRing(new FocusRing(this))
 {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -88,7 +89,7 @@ void QVButton::paintEvent(QPaintEvent *)
         p.setOpacity(0.5);
     m_press->apply(p, r);
     paintRoundedBox(p, r, radius, color(Color::Card), borderColor(m_active));
-    if (hasFocus() && m_focusRing) {
+    if (m_focusRing->isVisible()) {
         // Keyboard focus only (clicks do not focus): a second, stronger inner ring.
         paintRoundedBox(p, r.adjusted(1, 1, -1, -1), radius - 1, QColor(),
                         color(Color::Indigo, 0.8));
@@ -106,19 +107,6 @@ void QVButton::changeEvent(QEvent *event)
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
         update();
     QPushButton::changeEvent(event);
-}
-
-void QVButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing = keyboardFocus(event->reason(), m_focusRing);
-    QPushButton::focusInEvent(event);
-}
-
-void QVButton::focusOutEvent(QFocusEvent *event)
-{
-    if (event->reason() != Qt::ActiveWindowFocusReason)
-        m_focusRing = false;
-    QPushButton::focusOutEvent(event);
 }
 
 } // namespace Optarium::Kit

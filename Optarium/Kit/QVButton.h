@@ -4,6 +4,7 @@
 
 namespace Optarium::Kit {
 
+class FocusRing;
 class PressFeedback;
 
 // The bordered text button: 14-point medium label on a card-coloured rounded rectangle with
@@ -34,12 +35,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     PressFeedback *m_press;
-    bool m_focusRing = false;
+    FocusRing *m_focusRing;
     bool m_active = false;
 };
 

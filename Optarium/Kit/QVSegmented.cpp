@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTimer>
@@ -72,19 +71,6 @@ public:
 protected:
     void nextCheckState() override {}
 
-    void focusInEvent(QFocusEvent *event) override
-    {
-        m_focusRing = keyboardFocus(event->reason(), m_focusRing);
-        QAbstractButton::focusInEvent(event);
-    }
-
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        if (event->reason() != Qt::ActiveWindowFocusReason)
-            m_focusRing = false;
-        QAbstractButton::focusOutEvent(event);
-    }
-
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -92,7 +78,7 @@ protected:
         const Item &item = m_control->m_items.at(m_index);
         const bool selected = m_control->selectedIndex() == m_index;
         const QColor c = selected ? color(item.tint.value_or(Color::Fg)) : color(Color::Fg3);
-        if (hasFocus() && m_focusRing)
+        if (m_focusRing->isVisible())
             paintRoundedBox(p, QRectF(rect()), highlightRadius, QColor(), color(Color::Indigo, 0.7));
 
         const QFont f = titleFont(selected);
@@ -121,7 +107,7 @@ protected:
 private:
     QVSegmented *m_control;
     int m_index;
-    bool m_focusRing = false;
+    FocusRing *m_focusRing = new FocusRing(this);
 };
 
 // A delayed write. It belongs to the owner of the value when there is a writer, so a write

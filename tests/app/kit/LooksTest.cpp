@@ -1,0 +1,208 @@
+#include "Optarium/Kit/CountBox.h"
+#include "Optarium/Kit/Icons.h"
+#include "Optarium/Kit/Lockup.h"
+#include "Optarium/Kit/Painting.h"
+#include "Optarium/Kit/Palette.h"
+#include "Optarium/Kit/Pill.h"
+#include "Optarium/Kit/QVButton.h"
+#include "Optarium/Kit/QVChipLabel.h"
+#include "Optarium/Kit/ScrollerStyler.h"
+#include "Optarium/Kit/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QStyle>
+
+using namespace Optarium::Kit;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct PillCase
+{
+    const char *name;
+    Pill::Kind kind;
+    Color tint;
+    bool filled;
+};
+
+void PrintTo(const PillCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PillLook : public ::testing::TestWithParam<std::tuple<PillCase, Appearance>>
+{
+protected:
+    void TearDown() override { applyAppearance(Appearance::Light); }
+};
+
+TEST_P(PillLook, TintDecidesTextFillAndOutline)
+{
+    const auto &[c, appearance] = GetParam();
+    applyAppearance(appearance);
+    const Pill::Look look = Pill::look(c.kind);
+    EXPECT_EQ(look.text, color(c.tint));
+    if (c.filled) {
+        EXPECT_EQ(look.fill, color(c.tint, 0.13));
+        EXPECT_EQ(look.border, color(c.tint, 0.5));
+    } else {
+        EXPECT_EQ(look.fill.alpha(), 0);
+        EXPECT_EQ(look.border, color(Color::Border));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PillLook,
+                         ::testing::Combine(::testing::Values(PillCase{"neutral", Pill::Kind::Neutral, Color::Fg2, false},
+                                                              PillCase{"sph", Pill::Kind::Sph, Color::Sph, true},
+                                                              PillCase{"ana", Pill::Kind::Ana, Color::Ana, true}),
+                                            ::testing::Values(Appearance::Light, Appearance::Dark)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name)
+                                 + (std::get<1>(info.param) == Appearance::Dark ? "_dark" : "_light");
+                         });
+
+struct ChipCase
+{
+    const char *name;
+    bool active;
+    bool hovering;
+    QVChipLabel::Look expected;
+};
+
+void PrintTo(const ChipCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ChipLook : public ::testing::TestWithParam<ChipCase>
+{
+};
+
+TEST_P(ChipLook, ActiveIgnoresHover)
+{
+    const ChipCase &c = GetParam();
+    EXPECT_EQ(QVChipLabel::look(c.active, c.hovering), c.expected);
+    // The widget draws the resting look once its changes have landed.
+    QVChipLabel chip(u"Type"_s, c.active, true);
+    chip.setHovering(c.hovering);
+    EXPECT_EQ(chip.currentLook(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChipLook,
+    ::testing::Values(
+        ChipCase{"rest", false, false, {color(Color::Fg2), color(Color::Card), color(Color::Border, 0.8)}},
+        ChipCase{"hover", false, true, {color(Color::Fg), color(Color::Muted), color(Color::Border, 0.8)}},
+        ChipCase{"active", true, false, {color(Color::Sph), color(Color::SphMark, 0.12), color(Color::SphMark, 0.55)}},
+        ChipCase{"active_hover", true, true,
+                 {color(Color::Sph), color(Color::SphMark, 0.12), color(Color::SphMark, 0.55)}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+QImage render(QWidget &w)
+{
+    w.resize(w.sizeHint());
+    QImage image(w.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    w.render(&image, {}, {}, QWidget::DrawChildren);
+    return image;
+}
+
+} // namespace
+
+TEST(PillPaint, NeutralHasNoFillAndTintedHasOne)
+{
+    Pill neutral(u"  "_s, Pill::Kind::Neutral);
+    Pill sph(u"  "_s, Pill::Kind::Sph);
+    const QImage n = render(neutral);
+    const QImage s = render(sph);
+    const QPoint inside(n.width() / 2, n.height() / 2);
+    EXPECT_EQ(QColor(n.pixel(inside)), QColor(Qt::white));
+    const QColor tint = color(Color::Sph);
+    const QColor expected = mix(QColor(Qt::white), QColor(tint.red(), tint.green(), tint.blue()), 0.13);
+    const QColor got(s.pixel(inside));
+    EXPECT_NEAR(got.red(), expected.red(), 2);
+    EXPECT_NEAR(got.green(), expected.green(), 2);
+    EXPECT_NEAR(got.blue(), expected.blue(), 2);
+}
+
+TEST(Sizes, MinimumsPaddingsAndHeights)
+{
+    auto advance = [](const QFont &f, const QString &text) { return QFontMetricsF(f).horizontalAdvance(text); };
+    EXPECT_EQ(CountBox::sizeFor(u"7"_s), QSize(22, 20)) << "the frame's minimum";
+    EXPECT_EQ(CountBox::sizeFor(u"128 series"_s).width(), qCeil(advance(CountBox::font(), u"128 series"_s) + 10));
+    for (bool mono : {false, true}) {
+        const QFont f = Pill::font(mono);
+        EXPECT_EQ(Pill::sizeFor(u"Ana 1.8×"_s, mono),
+                  QSize(qCeil(advance(f, u"Ana 1.8×"_s) + 12), qCeil(QFontMetricsF(f).height() + 4)));
+    }
+    EXPECT_EQ(QVChipLabel::sizeFor(u"Type"_s, {}, true, false).height(), 32);
+    EXPECT_EQ(QVChipLabel::sizeFor(QString(), u"xmark"_s, false, false).width(), qCeil(symbolSide(11) + 22))
+        << "an icon alone, padded 11 on both sides";
+    // A doubled ampersand shows one.
+    EXPECT_EQ(QVButton::sizeFor(u"Fish && Chips"_s).width(),
+              qCeil(advance(QVButton::labelFont(), u"Fish & Chips"_s) + 24));
+}
+
+TEST(Lockup, IsOneElementReadAsTheProductAndMaker)
+{
+    Lockup lockup;
+    EXPECT_EQ(lockup.accessibleName(), u"Optarium by vantrel"_s);
+    EXPECT_GE(lockup.sizeHint().height(), 30);
+    EXPECT_TRUE(hasIcon(u"Logo"_s));
+    EXPECT_TRUE(hasIcon(u"optarium"_s));
+}
+
+TEST(Icons, TintedInTheAskedColourAndUnknownNamesDrawNothing)
+{
+    EXPECT_TRUE(iconPixmap(u"no.such.symbol"_s, Qt::red, 24).isNull());
+    const QImage dot = iconPixmap(u"circle.fill"_s, QColor(200, 10, 20), 24).toImage();
+    ASSERT_EQ(dot.size(), QSize(24, 24));
+    EXPECT_EQ(QColor(dot.pixel(12, 12)), QColor(200, 10, 20));
+    const QImage hi = iconPixmap(u"circle.fill"_s, QColor(200, 10, 20), 24, 2.0).toImage();
+    EXPECT_EQ(hi.size(), QSize(48, 48));
+
+    auto ink = [](QFont::Weight weight) {
+        const QImage image = iconPixmap(u"xmark"_s, Qt::black, 24, 1.0, weight).toImage();
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                sum += qAlpha(image.pixel(x, y));
+        return sum;
+    };
+    EXPECT_GT(ink(QFont::Bold), ink(QFont::Medium));
+    EXPECT_GT(ink(QFont::Medium), ink(QFont::Light));
+}
+
+TEST(ScrollerStyler, InstallsTransientScrollBarsOnce)
+{
+    ScrollerStyler::install();
+    ASSERT_TRUE(ScrollerStyler::isInstalled());
+    QStyle *style = QApplication::style();
+    EXPECT_EQ(style->styleHint(QStyle::SH_ScrollBar_Transient), 1);
+    ScrollerStyler::install();
+    EXPECT_EQ(QApplication::style(), style);
+    QApplication::setStyle(u"Fusion"_s);
+    EXPECT_FALSE(ScrollerStyler::isInstalled());
+}
+
+TEST(FocusRing, ShowsOnlyAfterKeyboardFocus)
+{
+    QWidget window;
+    auto *button = new QVButton(u"Retry"_s, &window);
+    auto *ring = new FocusRing(button);
+    window.show();
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    button->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_FALSE(ring->isVisible());
+    button->clearFocus();
+    button->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(ring->isVisible());
+    button->clearFocus();
+    EXPECT_FALSE(ring->isVisible());
+}

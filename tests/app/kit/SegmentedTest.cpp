@@ -1,0 +1,174 @@
+#include "Optarium/Kit/QVSegmented.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Optarium::Kit;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QList<QVSegmented::Item> abc{{u"a"_s, u"A"_s, {}, {}, {}},
+                                   {u"b"_s, u"B"_s, {}, u"Bee"_s, Color::Sph},
+                                   {u"c"_s, {}, u"globe"_s, {}, {}}};
+
+class Segmented : public ::testing::Test
+{
+protected:
+    void make(QVariant selection, int delayMs)
+    {
+        control = std::make_unique<QVSegmented>(abc, std::move(selection), delayMs, true);
+        control->show();
+        writes = std::make_unique<QSignalSpy>(control.get(), &QVSegmented::selectionChanged);
+    }
+
+    void click(int index) { QTest::mouseClick(control->segmentButton(index), Qt::LeftButton); }
+
+    QStringList written() const
+    {
+        QStringList out;
+        for (const auto &args : *writes)
+            out << args.at(0).toString();
+        return out;
+    }
+
+    std::unique_ptr<QVSegmented> control;
+    std::unique_ptr<QSignalSpy> writes;
+};
+
+} // namespace
+
+TEST_F(Segmented, ABurstOfClicksWritesOnlyTheLastOneDelayAfterIt)
+{
+    make(u"c"_s, 300);
+    click(0);
+    QTest::qWait(100);
+    click(1);
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    EXPECT_EQ(control->selectedIndex(), 1) << "the highlight moves at once";
+    EXPECT_TRUE(control->isCommitPending());
+    EXPECT_EQ(control->selection(), u"c"_s);
+    EXPECT_TRUE(writes->isEmpty());
+
+    ASSERT_TRUE(writes->wait(2000));
+    EXPECT_GE(sinceLast.elapsed(), 290);
+    QTest::qWait(400);
+    EXPECT_EQ(written(), QStringList{u"b"_s});
+    EXPECT_EQ(control->selection(), u"b"_s);
+    EXPECT_FALSE(control->isCommitPending());
+    EXPECT_EQ(control->shown(), QVariant(u"b"_s)) << "shown keeps the chosen value";
+}
+
+TEST_F(Segmented, ClickingTheSelectedSegmentWritesItAgain)
+{
+    make(u"a"_s, 300);
+    click(0);
+    EXPECT_TRUE(control->isCommitPending());
+    ASSERT_TRUE(writes->wait(2000));
+    EXPECT_EQ(written(), QStringList{u"a"_s});
+}
+
+TEST_F(Segmented, ZeroDelayWritesAtTheClick)
+{
+    make(u"a"_s, 0);
+    click(2);
+    EXPECT_EQ(written(), QStringList{u"c"_s});
+    EXPECT_FALSE(control->isCommitPending());
+    EXPECT_EQ(control->selection(), u"c"_s);
+}
+
+TEST_F(Segmented, AnOutsideChangeIsAdoptedWhileIdle)
+{
+    make(u"a"_s, 300);
+    control->setSelection(u"b"_s);
+    EXPECT_EQ(control->selectedIndex(), 1);
+    EXPECT_EQ(control->shown(), QVariant(u"b"_s));
+    EXPECT_EQ(control->highlightRect(), QRectF(control->segmentButton(1)->geometry()));
+    EXPECT_TRUE(writes->isEmpty()) << "an outside value is not written back";
+}
+
+TEST_F(Segmented, APendingClickWinsOverAnOutsideChange)
+{
+    make(u"a"_s, 300);
+    click(2);
+    control->setSelection(u"b"_s);
+    EXPECT_EQ(control->selectedIndex(), 2) << "the highlight stays on the user's choice";
+    ASSERT_TRUE(writes->wait(2000));
+    EXPECT_EQ(written(), QStringList{u"c"_s});
+    EXPECT_EQ(control->selection(), u"c"_s);
+    EXPECT_EQ(control->selectedIndex(), 2);
+}
+
+TEST_F(Segmented, AValueMatchingNoItemHighlightsNothing)
+{
+    make(u"zzz"_s, 0);
+    EXPECT_EQ(control->selectedIndex(), -1);
+    EXPECT_TRUE(control->highlightRect().isEmpty());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(control->segmentButton(i)->isChecked()) << i;
+    control->setSelection(u"a"_s);
+    EXPECT_TRUE(control->segmentButton(0)->isChecked());
+    EXPECT_FALSE(control->highlightRect().isEmpty());
+}
+
+TEST_F(Segmented, SegmentsCarryTooltipsNamesAndTheSelectedState)
+{
+    make(u"b"_s, 0);
+    EXPECT_EQ(control->segmentButton(0)->toolTip(), u"A"_s);
+    EXPECT_EQ(control->segmentButton(1)->toolTip(), u"Bee"_s);
+    EXPECT_EQ(control->segmentButton(2)->toolTip(), QString()) << "no help and no title";
+    EXPECT_EQ(control->segmentButton(2)->accessibleName(), u"globe"_s);
+    EXPECT_EQ(control->segmentButton(1)->accessibleName(), u"B"_s);
+    EXPECT_TRUE(control->segmentButton(1)->isChecked());
+    EXPECT_FALSE(control->segmentButton(0)->isChecked());
+
+    // Compact segments keep their natural width; all are 26 high in a 32-high track.
+    EXPECT_EQ(control->sizeHint().height(), 32);
+    EXPECT_EQ(control->segmentButton(0)->height(), 26);
+    EXPECT_LT(control->segmentButton(0)->width(), control->segmentButton(1)->width() + 40);
+}
+
+TEST(SegmentedWidth, NonCompactSegmentsShareTheWidth)
+{
+    const QList<QVSegmented::Item> themes{{u"system"_s, u"System"_s, {}, {}, {}},
+                                          {u"light"_s, u"Light"_s, {}, {}, {}},
+                                          {u"dark"_s, u"Dark"_s, {}, {}, {}}};
+    QVSegmented picker(themes, u"light"_s, 0, false);
+    picker.setFixedWidth(250);
+    picker.show();
+    int total = 0;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(picker.segmentButton(i)->width(), (250 - 6 - 4) / 3.0, 1.0) << i;
+        total += picker.segmentButton(i)->width();
+    }
+    EXPECT_EQ(total, 250 - 6 - 4);
+    EXPECT_EQ(picker.segmentButton(2)->geometry().right(), 250 - 3 - 1);
+}
+
+TEST(SegmentedWriter, APendingWriteOutlivesTheControl)
+{
+    QObject owner;
+    QStringList written;
+    auto *control = new QVSegmented(abc, u"a"_s, 100, true);
+    control->setWriter(&owner, [&](const QVariant &v) { written << v.toString(); });
+    control->show();
+    QTest::mouseClick(control->segmentButton(1), Qt::LeftButton);
+    delete control;
+    QTRY_COMPARE_WITH_TIMEOUT(written, QStringList{u"b"_s}, 2000);
+}
+
+TEST(SegmentedWriter, WithoutAnOwnerTheWriteDiesWithTheControl)
+{
+    QStringList written;
+    auto *control = new QVSegmented(abc, u"a"_s, 50, true);
+    control->setWriter(nullptr, [&](const QVariant &v) { written << v.toString(); });
+    control->select(u"c"_s);
+    delete control;
+    QTest::qWait(200);
+    EXPECT_TRUE(written.isEmpty());
+}
