@@ -3,7 +3,6 @@
 #include "Optarium/Kit/Motion.h"
 
 #include <QAbstractScrollArea>
-#include <QEasingCurve>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
@@ -15,14 +14,12 @@ namespace {
 
 constexpr int revealMs = 250;
 
-QEasingCurve easeOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
-
 } // namespace
+
+Kit::Spring revealSpring()
+{
+    return {0.25, 0.85};
+}
 
 ListReveal::ListReveal(QAbstractScrollArea *area, Locator locator, QObject *parent)
     : QObject(parent)
@@ -31,7 +28,7 @@ ListReveal::ListReveal(QAbstractScrollArea *area, Locator locator, QObject *pare
     , m_animation(new QVariantAnimation(this))
 {
     m_animation->setDuration(revealMs);
-    m_animation->setEasingCurve(easeOut());
+    m_animation->setEasingCurve(Kit::easeOutCurve());
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         if (m_area)
             m_area->verticalScrollBar()->setValue(v.toInt());

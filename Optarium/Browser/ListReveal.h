@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Optarium/Kit/Spring.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -13,6 +15,9 @@ class QAbstractScrollArea;
 class QVariantAnimation;
 
 namespace Optarium {
+
+// The spring of scroll-into-view movements, shared with the settings window.
+Kit::Spring revealSpring();
 
 // Scrolls a list so that a row, and optionally content below it, comes into view with a
 // short ease-out, never upwards and never so far that the row slips under a sticky header.

@@ -1,0 +1,295 @@
+#include "Optarium/Browser/ListReveal.h"
+#include "Optarium/Browser/OnScreenBrands.h"
+#include "Optarium/Browser/SeriesListView.h"
+#include "Optarium/Kit/ViewSettings.h"
+#include "Optarium/Store/CatalogStore.h"
+
+#include "core/CatalogMapper.h"
+#include "core/PublishedOptariumArtifact.h"
+#include "core/UserDefaults.h"
+#include "tests/app/store/StoreCatalog.h"
+#include "tests/app/support/Screenshots.h"
+#include "tests/support/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace Optarium;
+using LensCore::RawDefinition;
+using LensCore::RawSeries;
+
+namespace {
+
+// `brands` brands of `series` series each; every series has `lenses` primes from 18 mm up,
+// every third series anamorphic with a 2× squeeze.
+LensCore::CatalogSnapshot gridCatalog(int brands, int series, int lenses)
+{
+    StoreTest::SnapshotBuilder b;
+    for (int i = 0; i < brands; ++i)
+        b.brand(u"b%1"_s.arg(i, 2, 10, QChar(u'0')), u"Brand %1"_s.arg(i, 2, 10, QChar(u'0')));
+    int n = 0;
+    for (int i = 0; i < brands; ++i) {
+        const QString brand = u"b%1"_s.arg(i, 2, 10, QChar(u'0'));
+        for (int s = 0; s < series; ++s) {
+            const QString key = brand + u"-s%1"_s.arg(s);
+            const bool ana = (i * series + s) % 3 == 2;
+            b.series(RawSeries{.stableKey = key,
+                               .manufacturerKey = brand,
+                               .displayName = u"Series %1"_s.arg(s),
+                               .lensType = u"prime"_s,
+                               .opticalFormat = ana ? u"anamorphic"_s : u"spherical"_s,
+                               .mounts = QStringList{u"PL"_s, u"LPL"_s},
+                               .squeezeFactor = ana ? std::optional(2.0) : std::nullopt});
+            for (int l = 0; l < lenses; ++l) {
+                b.lens(RawDefinition{.stableKey = u"lens%1"_s.arg(n++),
+                                     .manufacturerKey = brand,
+                                     .seriesKey = key,
+                                     .displayName = u"Lens %1"_s.arg(l),
+                                     .focalLengthMm = 18.0 * (l + 1),
+                                     .apertureUnit = u"T"_s,
+                                     .apertureStart = 1.5 + 0.1 * l,
+                                     .minimumFocusM = 0.3 + 0.05 * l,
+                                     .frontDiameterMm = 95,
+                                     .weightKg = 1.1 + 0.1 * l,
+                                     .lengthMm = 110});
+            }
+        }
+    }
+    return b.build();
+}
+
+class SeriesListTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        settings = std::make_unique<Kit::ViewSettings>(
+            std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"s.ini"_s)));
+    }
+
+    void load(const LensCore::CatalogSnapshot &snapshot)
+    {
+        store.load(snapshot);
+        publish();
+    }
+
+    void publish()
+    {
+        StoreTest::runPendingPublication(store);
+        QCoreApplication::processEvents();
+    }
+
+    SeriesListView &show(int width = 480, int height = 360)
+    {
+        view = std::make_unique<SeriesListView>(&store, &onScreen, settings.get());
+        view->resize(width, height);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        QCoreApplication::processEvents();
+        return *view;
+    }
+
+    QPoint centerOf(const QString &key) const
+    {
+        const QRect r = *view->rowRect(key);
+        return QPoint(r.center().x(), r.center().y() - view->verticalScrollBar()->value());
+    }
+
+    void click(const QPoint &p) { QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, p); }
+
+    int scroll() const { return view->verticalScrollBar()->value(); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Kit::ViewSettings> settings;
+    CatalogStore store{std::chrono::milliseconds(0)};
+    OnScreenBrands onScreen;
+    std::unique_ptr<SeriesListView> view;
+};
+
+TEST_F(SeriesListTest, rowsFollowThePublishedGroups)
+{
+    load(gridCatalog(2, 2, 2));
+    show();
+    EXPECT_EQ(view->rowKeys(), (QStringList{u"bars"_s, u"brand:b00"_s, u"b00-s0"_s, u"b00-s1"_s,
+                                            u"brand:b01"_s, u"b01-s0"_s, u"b01-s1"_s}));
+    // One brand picked with results only from it: a large header, no section header.
+    store.setBrands(QSet<QString>{u"b01"_s});
+    publish();
+    EXPECT_EQ(view->rowKeys(),
+              (QStringList{u"header:b01"_s, u"bars"_s, u"b01-s0"_s, u"b01-s1"_s}));
+    // The same single brand reached by a search keeps its ordinary header.
+    store.setBrands(std::nullopt);
+    store.setQuery(u"brand 01"_s);
+    publish();
+    EXPECT_EQ(view->rowKeys(), (QStringList{u"bars"_s, u"brand:b01"_s, u"b01-s0"_s, u"b01-s1"_s}));
+    // Nothing passes: the empty text after the bars.
+    store.setQuery(u"nothing like this"_s);
+    publish();
+    EXPECT_EQ(view->rowKeys(), (QStringList{u"bars"_s, u"empty"_s}));
+    OptariumTest::shoot(view.get(), u"series-list-empty"_s);
+}
+
+TEST_F(SeriesListTest, aSeriesClickOpensItsCardAndRevealsIt)
+{
+    load(gridCatalog(3, 4, 6));
+    show(480, 420);
+    // The last series row that starts on screen: its card opens below the fold.
+    QString key;
+    for (const QString &k : view->rowKeys()) {
+        const auto r = view->rowRect(k);
+        if (!k.contains(u':') && k != u"bars"_s && r->bottom() < view->viewport()->height())
+            key = k;
+    }
+    ASSERT_FALSE(key.isEmpty());
+    ASSERT_EQ(scroll(), 0);
+    click(centerOf(key));
+    EXPECT_TRUE(store.expanded().contains(key));
+    QTRY_VERIFY(view->rowRect(u"card:"_s + key).has_value());
+    const QRect card = *view->rowRect(u"card:"_s + key);
+    const QRect row = *view->rowRect(key);
+    const int headerHeight = view->rowRect(u"brand:b00"_s)->height();
+    QTRY_VERIFY(scroll() > 0);
+    // Either the whole card is in view, or the row sits just under the sticky header.
+    const int bottom = scroll() + view->viewport()->height();
+    EXPECT_TRUE(card.bottom() < bottom || scroll() == row.top() - headerHeight)
+        << card.bottom() << " " << bottom << " " << scroll();
+    EXPECT_GE(row.top() - headerHeight, scroll());
+    OptariumTest::shoot(view.get(), u"series-list-card"_s);
+
+    // Closing never scrolls.
+    const int before = scroll();
+    click(centerOf(key));
+    QTRY_VERIFY(!view->rowRect(u"card:"_s + key).has_value());
+    EXPECT_FALSE(store.expanded().contains(key));
+    EXPECT_LE(scroll(), before);
+}
+
+TEST_F(SeriesListTest, aTallCardStopsTheRowUnderTheStickyHeader)
+{
+    load(gridCatalog(1, 6, 24));
+    show(480, 360);
+    const QString key = u"b00-s2"_s;
+    click(centerOf(key));
+    QTRY_VERIFY(scroll() > 0);
+    const QRect row = *view->rowRect(key);
+    EXPECT_EQ(scroll(), row.top() - view->rowRect(u"brand:b00"_s)->height());
+}
+
+TEST_F(SeriesListTest, lensLinesAndRulerMarksChooseTheirLens)
+{
+    load(gridCatalog(1, 2, 3));
+    show(560, 600);
+    store.toggleExpanded(u"b00-s0"_s);
+    QTRY_VERIFY(view->lensLineRect(u"lens1"_s).has_value());
+    QSignalSpy chosen(view.get(), &SeriesListView::lensChosen);
+    click(view->lensLineRect(u"lens1"_s)->center());
+    // The same lens again still counts: the detail pane may show a sibling by now.
+    click(view->lensLineRect(u"lens1"_s)->center());
+    click(view->rulerMarkRect(u"lens2"_s)->center());
+    ASSERT_EQ(chosen.size(), 3);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), u"lens1"_s);
+    EXPECT_EQ(chosen.at(1).at(0).toString(), u"lens1"_s);
+    EXPECT_EQ(chosen.at(2).at(0).toString(), u"lens2"_s);
+    // A lens line click leaves the card open.
+    EXPECT_TRUE(store.expanded().contains(u"b00-s0"_s));
+}
+
+TEST_F(SeriesListTest, reportsTheBrandsOnScreenWhileScrolling)
+{
+    load(gridCatalog(6, 4, 3));
+    show(480, 300);
+    QSignalSpy spy(&onScreen, &OnScreenBrands::keysChanged);
+    EXPECT_TRUE(onScreen.keys().contains(u"b00"_s));
+    EXPECT_FALSE(onScreen.keys().contains(u"b05"_s));
+
+    // Scrolled into the middle of a section: its header is pinned and still counts.
+    const QRect header = *view->rowRect(u"brand:b02"_s);
+    view->verticalScrollBar()->setValue(header.bottom() + 40);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(onScreen.keys().contains(u"b02"_s));
+    EXPECT_TRUE(onScreen.rows().contains(u"brand:b02"_s));
+    EXPECT_FALSE(onScreen.keys().contains(u"b00"_s));
+    // Every reported row is on screen by more than a sliver.
+    for (auto it = onScreen.rows().cbegin(); it != onScreen.rows().cend(); ++it) {
+        if (it.key() == u"brand:b02"_s)
+            continue;
+        const QRect r = *view->rowRect(it.key());
+        EXPECT_GT(r.bottom(), scroll()) << qPrintable(it.key());
+        EXPECT_LT(r.top(), scroll() + view->viewport()->height()) << qPrintable(it.key());
+    }
+
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(onScreen.keys().contains(u"b05"_s));
+    EXPECT_FALSE(onScreen.keys().contains(u"b02"_s));
+    EXPECT_GE(spy.size(), 2);
+
+    // Scrolling within the same brands notifies nobody.
+    spy.clear();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum() - 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.size(), 0);
+
+    // A publication that drops brands withdraws their rows.
+    store.setBrands(QSet<QString>{u"b00"_s, u"b01"_s});
+    publish();
+    EXPECT_TRUE(QSet<QString>(onScreen.keys()).subtract({u"b00"_s, u"b01"_s}).isEmpty());
+
+    view.reset();
+    EXPECT_TRUE(onScreen.keys().isEmpty());
+    EXPECT_TRUE(onScreen.rows().isEmpty());
+}
+
+TEST_F(SeriesListTest, openCardsFollowTheStoreAndSurviveAPublication)
+{
+    load(gridCatalog(2, 3, 3));
+    store.toggleExpanded(u"b01-s1"_s);
+    show();
+    QTRY_VERIFY(view->rowRect(u"card:b01-s1"_s).has_value());
+    store.setQuery(u"series 1"_s);
+    publish();
+    EXPECT_TRUE(view->rowRect(u"card:b01-s1"_s).has_value());
+    store.setExpanded({});
+    QTRY_VERIFY(!view->rowRect(u"card:b01-s1"_s).has_value());
+}
+
+TEST_F(SeriesListTest, screenshotsOfTheRealisticCatalog)
+{
+    if (!OptariumTest::screenshotsWanted())
+        GTEST_SKIP() << "OPTARIUM_SCREENSHOTS not set";
+    const auto artifact = LensCore::PublishedOptariumArtifact::decode(
+        TestPaths::readFixture(u"artifact-realistic.json"_s));
+    load(LensCore::CatalogMapper::snapshot(artifact, QString()));
+    for (const auto &brand : store.visibleGroups()) {
+        for (const auto &series : brand.series)
+            store.toggleExpanded(series.id);
+    }
+    show(620, 900);
+    QCoreApplication::processEvents();
+    OptariumTest::shoot(view.get(), u"series-list-realistic"_s);
+
+    load(gridCatalog(12, 8, 7));
+    store.setExpanded({u"b03-s2"_s});
+    settings->setValue(u"unitDim"_s, u"both"_s);
+    settings->setValue(u"unitWeight"_s, u"both"_s);
+    publish();
+    view->resize(560, 700);
+    QCoreApplication::processEvents();
+    view->verticalScrollBar()->setValue(view->rowRect(u"b03-s1"_s)->top() - 10);
+    QCoreApplication::processEvents();
+    OptariumTest::shoot(view.get(), u"series-list-pinned"_s);
+
+    store.setBrands(QSet<QString>{u"b02"_s});
+    publish();
+    OptariumTest::shoot(view.get(), u"series-list-one-brand"_s);
+}
+
+} // namespace
