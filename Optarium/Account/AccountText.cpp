@@ -1,0 +1,92 @@
+#include "Optarium/Account/AccountText.h"
+
+namespace Optarium::Account {
+
+namespace {
+
+bool isBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// Punctuation and spaces that only serve to separate the weekday from the rest.
+bool isSeparator(QChar c)
+{
+    return c.isSpace() || (c.isPunct() && c != QLatin1Char('\''));
+}
+
+} // namespace
+
+QString trimmedEmail(const QString &email)
+{
+    qsizetype begin = 0;
+    qsizetype end = email.size();
+    while (begin < end && isBlank(email.at(begin)))
+        ++begin;
+    while (end > begin && isBlank(email.at(end - 1)))
+        --end;
+    return email.mid(begin, end - begin);
+}
+
+QString longDateFormatWithoutWeekday(const QLocale &locale)
+{
+    const QString format = locale.dateFormat(QLocale::LongFormat);
+    // Find a run of three or more 'd' outside quoted literal text: the weekday name.
+    bool quoted = false;
+    qsizetype start = -1;
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted || c != QLatin1Char('d'))
+            continue;
+        qsizetype j = i;
+        while (j < format.size() && format.at(j) == QLatin1Char('d'))
+            ++j;
+        if (j - i >= 3) {
+            start = i;
+            length = j - i;
+            break;
+        }
+        i = j - 1;
+    }
+    if (start < 0)
+        return format;
+
+    qsizetype before = start;
+    qsizetype after = start + length;
+    if (before == 0) {
+        // Leading weekday: drop the separators after it ("dddd, MMMM d, yyyy").
+        while (after < format.size() && isSeparator(format.at(after)))
+            ++after;
+    } else {
+        // Elsewhere: drop the separators before it ("d MMMM yyyy, dddd"), and those after
+        // it when it stood between two parts.
+        while (before > 0 && isSeparator(format.at(before - 1)))
+            --before;
+        if (after < format.size()) {
+            while (after < format.size() && isSeparator(format.at(after)))
+                ++after;
+            if (before > 0 && after < format.size())
+                return format.left(before) + QLatin1Char(' ') + format.mid(after);
+        }
+    }
+    return (format.left(before) + format.mid(after)).trimmed();
+}
+
+QString longDateWithoutWeekday(const QDateTime &moment, const QLocale &locale)
+{
+    return locale.toString(moment.toLocalTime().date(), longDateFormatWithoutWeekday(locale));
+}
+
+QString buttonText(const QString &text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return doubled;
+}
+
+} // namespace Optarium::Account

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+
+namespace Optarium::Account {
+
+// An address as the account screens use it: leading and trailing spaces and tabs removed;
+// line breaks stay, so a pasted address with one is refused by the backend, not rewritten.
+QString trimmedEmail(const QString &email);
+
+// "December 15, 2026" in US English: the locale's long date, without the weekday that Qt's
+// long format adds, in local time.
+QString longDateWithoutWeekday(const QDateTime &moment, const QLocale &locale = QLocale());
+// The locale's long date format with its weekday token and the separators around it removed.
+QString longDateFormatWithoutWeekday(const QLocale &locale);
+
+// Text for a QAbstractButton label: every '&' doubled, so none becomes a mnemonic.
+QString buttonText(const QString &text);
+
+} // namespace Optarium::Account

@@ -1,0 +1,176 @@
+#include "Optarium/Account/AuthGateView.h"
+
+#include "Optarium/Account/PendingAccountView.h"
+#include "Optarium/Account/StatusScreens.h"
+#include "Optarium/Account/WelcomeView.h"
+#include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/Spring.h"
+#include "backend/SessionCoordinator.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QStackedLayout>
+
+namespace Optarium::Account {
+
+using LensBackend::AuthState;
+using LensBackend::CatalogState;
+
+GateScreen gateScreen(const AuthState &authState, bool hasCatalog,
+                      const CatalogState &catalogState)
+{
+    if (authState.is<AuthState::Launching>())
+        return GateScreen::launch;
+    if (authState.is<AuthState::SignedOut>())
+        return GateScreen::welcome;
+    if (authState.is<AuthState::RegistrationIncomplete>())
+        return GateScreen::finishRegistration;
+    if (authState.is<AuthState::EmailVerificationPending>())
+        return GateScreen::verifyEmail;
+    if (authState.is<AuthState::ProviderConsentRequired>())
+        return GateScreen::providerConsent;
+    if (hasCatalog)
+        return GateScreen::content;
+    if (catalogState.is<CatalogState::NeedsConnection>())
+        return GateScreen::needsConnection;
+    if (catalogState.is<CatalogState::Failed>())
+        return GateScreen::catalogFailed;
+    return GateScreen::downloadingCatalog;
+}
+
+namespace {
+
+std::optional<QString> stateEmail(const AuthState &state)
+{
+    if (const auto *incomplete = state.getIf<AuthState::RegistrationIncomplete>())
+        return incomplete->email;
+    if (const auto *pending = state.getIf<AuthState::EmailVerificationPending>())
+        return pending->email;
+    if (const auto *consent = state.getIf<AuthState::ProviderConsentRequired>())
+        return consent->email;
+    return std::nullopt;
+}
+
+std::optional<LensBackend::SignedOutReason> stateReason(const AuthState &state)
+{
+    if (const auto *signedOut = state.getIf<AuthState::SignedOut>())
+        return signedOut->reason;
+    return std::nullopt;
+}
+
+} // namespace
+
+AuthGateView::AuthGateView(LensBackend::SessionCoordinator *coordinator, ContentFactory content,
+                           QWidget *parent)
+    : QWidget(parent), m_coordinator(coordinator), m_content(std::move(content))
+{
+    m_layout = new QStackedLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    if (coordinator) {
+        using LensBackend::SessionCoordinator;
+        connect(coordinator, &SessionCoordinator::authStateChanged, this,
+                [this] { refresh(true); });
+        connect(coordinator, &SessionCoordinator::catalogChanged, this,
+                [this] { refresh(false); });
+        connect(coordinator, &SessionCoordinator::catalogStateChanged, this,
+                [this] { refresh(false); });
+        m_shownAuthState = coordinator->authState();
+    }
+    m_screen = m_coordinator ? gateScreen(m_coordinator->authState(),
+                                          m_coordinator->catalog().has_value(),
+                                          m_coordinator->catalogState())
+                             : GateScreen::launch;
+    m_current = makeScreen(m_screen);
+    m_layout->addWidget(m_current);
+}
+
+AuthGateView::~AuthGateView() = default;
+
+void AuthGateView::refresh(bool animated)
+{
+    if (!m_coordinator)
+        return;
+    const AuthState &state = m_coordinator->authState();
+    const GateScreen next =
+        gateScreen(state, m_coordinator->catalog().has_value(), m_coordinator->catalogState());
+    const bool authChanged = !(state == m_shownAuthState);
+    m_shownAuthState = state;
+
+    if (next == m_screen && m_current) {
+        // Same kind of screen: it keeps its view state and takes the new payload.
+        if (auto *welcome = qobject_cast<WelcomeView *>(m_current))
+            welcome->setReason(stateReason(state));
+        else if (auto *pending = qobject_cast<PendingAccountView *>(m_current))
+            pending->setEmail(stateEmail(state));
+        return;
+    }
+
+    QPointer<QWidget> old = m_current;
+    m_screen = next;
+    m_current = makeScreen(next);
+    m_layout->addWidget(m_current);
+    m_layout->setCurrentWidget(m_current);
+    if (old) {
+        m_layout->removeWidget(old);
+        old->hide();
+        // The old screen may be the caller of this very change (a step that completed a
+        // sign-in), so it goes once control is back in the event loop.
+        old->deleteLater();
+    }
+    if (animated && authChanged)
+        fadeIn(m_current);
+}
+
+QWidget *AuthGateView::makeScreen(GateScreen screen)
+{
+    LensBackend::SessionCoordinator *coordinator = m_coordinator;
+    const AuthState state = coordinator ? coordinator->authState() : AuthState::launching();
+    switch (screen) {
+    case GateScreen::launch:
+        return new LaunchView(this);
+    case GateScreen::welcome:
+        return new WelcomeView(coordinator, stateReason(state), this);
+    case GateScreen::finishRegistration:
+        return new PendingAccountView(PendingAccountView::Kind::finishRegistration, coordinator,
+                                      stateEmail(state), this);
+    case GateScreen::verifyEmail:
+        return new PendingAccountView(PendingAccountView::Kind::verifyEmail, coordinator,
+                                      stateEmail(state), this);
+    case GateScreen::providerConsent:
+        return new PendingAccountView(PendingAccountView::Kind::providerConsent, coordinator,
+                                      stateEmail(state), this);
+    case GateScreen::content:
+        if (m_content) {
+            if (QWidget *content = m_content(this))
+                return content;
+        }
+        return new QWidget(this);
+    case GateScreen::downloadingCatalog:
+        return new DownloadingCatalogView(this);
+    case GateScreen::needsConnection:
+        return new NeedsConnectionView(coordinator, this);
+    case GateScreen::catalogFailed:
+        return new CatalogFailedView(coordinator, this);
+    }
+    return new QWidget(this);
+}
+
+void AuthGateView::fadeIn(QWidget *screen)
+{
+    if (!Kit::animationsEnabled())
+        return;
+    auto *effect = new QGraphicsOpacityEffect(screen);
+    effect->setOpacity(0);
+    screen->setGraphicsEffect(effect);
+    auto *animation = new Kit::SpringAnimation(Kit::Spring{0.25, 0.85}, screen);
+    animation->jumpTo(0.0);
+    connect(animation, &QVariantAnimation::valueChanged, effect,
+            [effect](const QVariant &value) { effect->setOpacity(qBound(0.0, value.toReal(), 1.0)); });
+    // The effect goes once the screen is in: web views inside must not render through it.
+    connect(animation, &QAbstractAnimation::finished, screen, [screen, animation] {
+        screen->setGraphicsEffect(nullptr);
+        animation->deleteLater();
+    });
+    animation->animateTo(1.0);
+}
+
+} // namespace Optarium::Account
