@@ -97,6 +97,11 @@ void UpdateFeed::checkForUpdates()
     window->activateWindow();
 }
 
+UpdateWindow *UpdateFeed::window() const
+{
+    return m_window;
+}
+
 UpdateWindow *UpdateFeed::ensureWindow()
 {
     if (!m_window)

@@ -53,7 +53,7 @@ public:
     void checkForUpdates() override;
 
     // The window of the last check the user asked for (absent before the first).
-    UpdateWindow *window() const { return m_window; }
+    UpdateWindow *window() const;
 
 Q_SIGNALS:
     // A check ended: found, not found or failed (tests wait for it).

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+class QLabel;
+
+namespace Optarium::Shell {
+
+// The word after "for" in the product header: the system the program runs on.
+QString platformWord();
+
+// The two-line product header: "Optarium for <system>" over "by vantrel". One accessibility
+// element ("about.header"), read as "Optarium for Linux, by vantrel".
+class AboutHeader final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr qreal titleSize = 17;
+    static constexpr qreal bylineSize = 12;
+    static constexpr int spacing = 2;
+
+    explicit AboutHeader(Qt::Alignment alignment, QWidget *parent = nullptr);
+
+    static QString accessibleText();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    Qt::Alignment m_alignment;
+};
+
+// The About window's content: the application icon, the header and the selectable version.
+class AboutWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int width = 320;
+
+    explicit AboutWindow(const QVariantMap &info, QWidget *parent = nullptr);
+
+    QString versionText() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void restyle();
+
+    QLabel *m_icon;
+    QLabel *m_version;
+};
+
+} // namespace Optarium::Shell

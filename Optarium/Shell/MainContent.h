@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace LensBackend {
+class SessionCoordinator;
+}
+namespace Optarium::Kit {
+class AppUpdater;
+class ViewSettings;
+} // namespace Optarium::Kit
+namespace Optarium {
+class CatalogStore;
+}
+
+namespace Optarium::Shell {
+
+using ContentFactory = std::function<QWidget *(QWidget *parent)>;
+
+// The screen shown when the build has no valid backend address.
+QWidget *makeMisconfiguredView(QWidget *parent);
+
+// The main window's content over a working configuration: the authentication gate, whose
+// signed-in content is the catalog browser.
+QWidget *makeGatedRoot(LensBackend::SessionCoordinator *coordinator, ContentFactory content,
+                       QWidget *parent);
+
+// The catalog browser of one main window.
+ContentFactory browserFactory(CatalogStore *store, Kit::ViewSettings *settings,
+                              Kit::AppUpdater *updater, std::function<void()> openSettings);
+
+} // namespace Optarium::Shell

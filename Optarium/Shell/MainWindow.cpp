@@ -1,0 +1,54 @@
+#include "Optarium/Shell/MainWindow.h"
+
+#include <QFormLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Optarium::Shell {
+
+MainWindow::MainWindow(QWidget *content, QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(u"main.window"_s);
+    setWindowTitle(u"Optarium"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    content->setParent(this);
+    setCentralWidget(content);
+    content->setMinimumSize(minimumContentSize);
+    resize(defaultSize);
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    if (m_painted)
+        return;
+    m_painted = true;
+    // Posted, so it arrives once this frame has been flushed to the screen.
+    QTimer::singleShot(0, this, &MainWindow::firstFramePainted);
+}
+
+SettingsWindow::SettingsWindow(QWidget *content, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setObjectName(u"settings.window"_s);
+    setWindowTitle(u"Settings"_s);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (content) {
+        column->addWidget(content);
+        resize(width, 320);
+    } else {
+        auto *form = new QFormLayout;
+        form->setContentsMargins(20, 20, 20, 20);
+        column->addLayout(form);
+        column->addStretch();
+        setFixedWidth(width);
+        resize(width, 160);
+    }
+    setMinimumWidth(width);
+}
+
+} // namespace Optarium::Shell

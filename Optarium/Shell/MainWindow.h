@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace Optarium::Shell {
+
+// A main window: the gate (or the misconfiguration screen) as its content, the application
+// menu in its menu bar. Deleted when closed.
+class MainWindow final : public QMainWindow
+{
+    Q_OBJECT
+public:
+    static constexpr QSize defaultSize{1320, 840};
+    static constexpr QSize minimumContentSize{900, 600};
+
+    explicit MainWindow(QWidget *content, QWidget *parent = nullptr);
+
+    bool hasPainted() const { return m_painted; }
+
+Q_SIGNALS:
+    // Once, after the window's first frame went to the screen.
+    void firstFramePainted();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    bool m_painted = false;
+};
+
+// The settings window until its form is built: an empty form 480 wide, or the
+// misconfiguration screen.
+class SettingsWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int width = 480;
+    // `content` null: the empty form.
+    explicit SettingsWindow(QWidget *content, QWidget *parent = nullptr);
+};
+
+} // namespace Optarium::Shell
