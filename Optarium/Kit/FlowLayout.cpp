@@ -126,11 +126,10 @@ QSize FlowLayout::sizeHint() const
 
 QSize FlowLayout::minimumSize() const
 {
-    // Narrow enough that any child still fits its own row; the height follows the width.
-    QSize widest;
-    for (const QSize &s : visibleSizes())
-        widest = widest.expandedTo(s);
-    return widest.grownBy(contentsMargins());
+    // The layout takes whatever width it is given (a wider child overflows rather than
+    // widening its container); the height then follows from heightForWidth.
+    const QMargins m = contentsMargins();
+    return QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
 void FlowLayout::setGeometry(const QRect &rect)

@@ -120,7 +120,7 @@ TEST(FlowLayoutWidget, HeightFollowsWidthAndHiddenChildrenTakeNoPlace)
     EXPECT_EQ(flow->sizeHint(), QSize(132 + 4, 20 + 6));
     EXPECT_EQ(flow->heightForWidth(104), 41 + 6);
     EXPECT_EQ(flow->heightForWidth(1000), 20 + 6);
-    EXPECT_EQ(flow->minimumSize(), QSize(50 + 4, 20 + 6));
+    EXPECT_EQ(flow->minimumSize(), QSize(4, 6)) << "a wide child never widens the container";
 
     flow->setGeometry(QRect(0, 0, 104, 47));
     EXPECT_EQ(a->geometry(), QRect(2, 3, 30, 10));

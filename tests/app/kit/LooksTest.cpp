@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTest>
 #include <QPainter>
 #include <QStyle>
 
@@ -205,4 +208,34 @@ TEST(FocusRing, ShowsOnlyAfterKeyboardFocus)
     EXPECT_TRUE(ring->isVisible());
     button->clearFocus();
     EXPECT_FALSE(ring->isVisible());
+}
+
+TEST(ScrollerStyler, ScrollBarsFloatOverTheContentAndHideWhenIdle)
+{
+    ScrollerStyler::install();
+    QListWidget list;
+    list.setFrameShape(QFrame::NoFrame);
+    for (int i = 0; i < 100; ++i)
+        list.addItem(u"Row %1"_s.arg(i));
+    list.resize(200, 120);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    // The bar overlays the viewport instead of taking a column of its own.
+    EXPECT_EQ(list.viewport()->width(), list.width());
+    auto rightEdgeIsBare = [&] {
+        const QImage image = list.grab().toImage();
+        const QColor base = list.palette().color(QPalette::Base);
+        // Below the first row, whose current-item frame reaches the edge.
+        for (int y = 30; y < image.height() - 10; ++y) {
+            if (QColor(image.pixel(image.width() - 4, y)) != base)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(rightEdgeIsBare, 5000));
+    // Scrolling shows the bar for a moment, then it fades again.
+    list.verticalScrollBar()->setValue(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rightEdgeIsBare(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(rightEdgeIsBare, 5000));
+    QApplication::setStyle(u"Fusion"_s);
 }

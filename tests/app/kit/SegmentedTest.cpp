@@ -159,7 +159,8 @@ TEST(SegmentedWriter, APendingWriteOutlivesTheControl)
     control->show();
     QTest::mouseClick(control->segmentButton(1), Qt::LeftButton);
     delete control;
-    QTRY_COMPARE_WITH_TIMEOUT(written, QStringList{u"b"_s}, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !written.isEmpty(); }, 2000));
+    EXPECT_EQ(written, QStringList{u"b"_s});
 }
 
 TEST(SegmentedWriter, WithoutAnOwnerTheWriteDiesWithTheControl)
