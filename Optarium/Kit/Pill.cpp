@@ -79,15 +79,15 @@ QRectF Pill::paint(QPainter &painter, const QPointF &topLeft, const QString &tex
 Pill::Pill(QWidget *parent) : Pill(QString(), Kind::Neutral, false, parent) {}
 
 Pill::Pill(const QString &text, Kind kind, bool mono, QWidget *parent)
-    : QWidget(parent), m_kind(kind), m_mono(mono)
+    : QWidget(parent), m_text(text), m_kind(kind), m_mono(mono)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setText(text);
+    setAccessibleName(text);
 }
 
 void Pill::setText(const QString &text)
 {
-    if (text == m_text && !accessibleName().isEmpty())
+    if (text == m_text)
         return;
     m_text = text;
     setAccessibleName(text);

@@ -1,3 +1,4 @@
+#include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/QVSegmented.h"
 
 #include <gtest/gtest.h>
@@ -172,4 +173,26 @@ TEST(SegmentedWriter, WithoutAnOwnerTheWriteDiesWithTheControl)
     delete control;
     QTest::qWait(200);
     EXPECT_TRUE(written.isEmpty());
+}
+
+TEST(SegmentedMotion, TheHighlightTravelsToAnOutsideValue)
+{
+    setAnimationsEnabled(true);
+    QVSegmented control(abc, u"a"_s, 0, true);
+    control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    const QRectF from(control.segmentButton(0)->geometry());
+    const QRectF to(control.segmentButton(2)->geometry());
+    EXPECT_EQ(control.highlightRect(), from);
+    control.setSelection(u"c"_s);
+    EXPECT_EQ(control.selectedIndex(), 2) << "labels change at once";
+    EXPECT_EQ(control.highlightRect(), from) << "the frame moves, it does not jump";
+    bool between = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const qreal x = control.highlightRect().x();
+        between = between || (x > from.x() + 1 && x < to.x() - 1);
+        return control.highlightRect() == to;
+    }, 3000));
+    EXPECT_TRUE(between);
+    setAnimationsEnabled(false);
 }
