@@ -1,0 +1,607 @@
+#include "Optarium/Browser/BrandSidebar.h"
+
+#include "Optarium/Browser/ChromeIconButton.h"
+#include "Optarium/Browser/HoverRow.h"
+#include "Optarium/Browser/KitLabel.h"
+#include "Optarium/Browser/OnScreenBrands.h"
+#include "Optarium/Browser/SearchField.h"
+#include "Optarium/Store/CatalogStore.h"
+
+#include "Optarium/Kit/Icons.h"
+#include "Optarium/Kit/Painting.h"
+#include "Optarium/Kit/Palette.h"
+#include "Optarium/Kit/Spring.h"
+#include "Optarium/Kit/Typography.h"
+
+#include <QBoxLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+using Optarium::Kit::Color;
+
+namespace Optarium {
+
+// Selection rules ------------------------------------------------------------------------
+
+BrandSelection::OptionalKeySet BrandSelection::apply(const OptionalKeySet &s, bool keepAnchor,
+                                                     const KeySet &catalogBrands)
+{
+    if (!keepAnchor)
+        anchor.reset();
+    selection = s && *s != catalogBrands ? s : std::nullopt;
+    return selection;
+}
+
+void BrandSelection::click(const QString &key, const QStringList &listedKeys,
+                           Qt::KeyboardModifiers modifiers, const KeySet &catalogBrands)
+{
+    if (modifiers & Qt::ShiftModifier && anchor) {
+        const qsizetype a = listedKeys.indexOf(*anchor);
+        const qsizetype k = listedKeys.indexOf(key);
+        if (a >= 0 && k >= 0) {
+            KeySet range = anchorBase;
+            for (qsizetype i = qMin(a, k); i <= qMax(a, k); ++i)
+                range.insert(listedKeys.at(i));
+            apply(range, true, catalogBrands);
+            return;
+        }
+    }
+    KeySet working;
+    if (checkboxes) {
+        working = selection.value_or(catalogBrands);
+        if (!working.remove(key))
+            working.insert(key);
+    } else if (modifiers & Qt::ControlModifier) {
+        working = selection.value_or(KeySet());
+        if (!working.remove(key))
+            working.insert(key);
+    } else {
+        working = {key};
+    }
+    anchor = key;
+    const OptionalKeySet result =
+        working.isEmpty() && !checkboxes ? OptionalKeySet() : OptionalKeySet(working);
+    const OptionalKeySet applied = apply(result, true, catalogBrands);
+    anchorBase = applied.value_or(KeySet());
+}
+
+QList<LensCore::RawManufacturer>
+BrandSidebar::listedBrands(const QList<LensCore::RawManufacturer> &brandList,
+                           const QHash<QString, qint64> &counts, const OptionalKeySet &selection)
+{
+    QList<LensCore::RawManufacturer> out;
+    for (const auto &brand : brandList) {
+        if ((!counts.isEmpty() && counts.value(brand.stableKey) > 0) ||
+            (selection && selection->contains(brand.stableKey)))
+            out.append(brand);
+    }
+    return out;
+}
+
+BrandSidebar::KeySet BrandSidebar::marks(bool showsOnScreen, const OptionalKeySet &selection,
+                                         const KeySet &onScreen)
+{
+    if (showsOnScreen && (!selection || selection->size() >= 2))
+        return onScreen;
+    return {};
+}
+
+std::optional<qsizetype> BrandSidebar::followIndex(const QStringList &listedKeys,
+                                                   const KeySet &now, const KeySet &before)
+{
+    const auto span = [&](const KeySet &keys) -> std::optional<std::pair<qsizetype, qsizetype>> {
+        std::optional<std::pair<qsizetype, qsizetype>> out;
+        for (qsizetype i = 0; i < listedKeys.size(); ++i) {
+            if (!keys.contains(listedKeys.at(i)))
+                continue;
+            out = out ? std::pair(out->first, i) : std::pair(i, i);
+        }
+        return out;
+    };
+    const auto n = span(now);
+    if (!n)
+        return std::nullopt;
+    const auto p = span(before);
+    const bool movedDown = p && (p->second < n->second || p->first < n->first);
+    return movedDown ? n->second : n->first;
+}
+
+// Pieces -----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr qreal countFontSize = 11;
+
+// Logo and product name, or the logo alone when the two do not fit.
+class SidebarLockup final : public QWidget
+{
+public:
+    explicit SidebarLockup(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"sidebarLockup"_s);
+        setAccessibleName(tr("Optarium by vantrel"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    static QFont titleFont() { return Kit::monoFont(11, QFont::Bold); }
+    static QFont makerFont() { return Kit::monoFont(9.5, QFont::DemiBold); }
+    static QString title() { return u"Optarium"_s; }
+    static QString maker() { return u"by vantrel"_s; }
+
+    int fullWidth() const
+    {
+        const QFontMetricsF t(titleFont()), m(makerFont());
+        return int(std::ceil(26 + 8 +
+                             qMax(t.horizontalAdvance(title()), m.horizontalAdvance(maker()))));
+    }
+    QSize sizeHint() const override { return QSize(fullWidth(), 30); }
+    QSize minimumSizeHint() const override { return QSize(30, 30); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal h = height();
+        if (width() < fullWidth()) {
+            Kit::paintImage(p, QRectF(0, (h - 30) / 2, 30, 30), u"Logo"_s);
+            return;
+        }
+        Kit::paintImage(p, QRectF(0, (h - 26) / 2, 26, 26), u"Logo"_s);
+        const QFontMetricsF t(titleFont()), m(makerFont());
+        const qreal textHeight = t.height() + 1 + m.height();
+        const qreal top = (h - textHeight) / 2;
+        p.setFont(titleFont());
+        p.setPen(Kit::color(Color::Fg));
+        p.drawText(QPointF(34, top + t.ascent()), title());
+        p.setFont(makerFont());
+        p.setPen(Kit::color(Color::Fg2));
+        p.drawText(QPointF(34, top + t.height() + 1 + m.ascent()), maker());
+    }
+};
+
+// "All" / "None": small indigo text buttons.
+class TextButton final : public QAbstractButton
+{
+public:
+    TextButton(const QString &text, const QString &help, QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(text);
+        setToolTip(help);
+        setAccessibleName(text);
+        setAccessibleDescription(help);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+    }
+    QSize sizeHint() const override
+    {
+        const QFontMetricsF fm(Kit::font(11, QFont::DemiBold));
+        return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 2,
+                     int(std::ceil(fm.height())));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setFont(Kit::font(11, QFont::DemiBold));
+        p.setPen(Kit::color(Color::Indigo, isDown() ? 0.6 : 1.0));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+// The checklist toggle of the section header.
+class CheckboxModeButton final : public QAbstractButton
+{
+public:
+    explicit CheckboxModeButton(QWidget *parent) : QAbstractButton(parent)
+    {
+        setObjectName(u"brandCheckboxesButton"_s);
+        setAccessibleName(tr("Brand checkboxes"));
+        setFixedSize(22, 18);
+        setFocusPolicy(Qt::TabFocus);
+        setOn(false);
+    }
+    void setOn(bool on)
+    {
+        m_on = on;
+        setToolTip(on ? tr("Hide the checkboxes") : tr("Pick several brands with checkboxes"));
+        setAccessibleDescription(on ? tr("Shown") : tr("Hidden"));
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (m_on)
+            Kit::paintRoundedBox(p, rect(), 5, Kit::color(Color::Indigo, 0.15), QColor());
+        const qreal side = Kit::symbolSide(11);
+        Kit::paintIcon(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                       u"checklist"_s, Kit::color(m_on ? Color::Indigo : Color::Fg3),
+                       QFont::DemiBold);
+    }
+
+private:
+    bool m_on = false;
+};
+
+} // namespace
+
+// One row: optional checkbox symbol, name, count, and the on-screen mark at its leading edge.
+class BrandSidebar::Row final : public HoverRow
+{
+public:
+    Row(const QString &key, QWidget *parent)
+        : HoverRow(parent), m_key(key), m_mark(new Kit::SpringAnimation(Kit::Spring{0.28, 0.85}, this))
+    {
+        setObjectName(key.isEmpty() ? u"allBrandsRow"_s : u"brandRow:"_s + key);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(rowHeight());
+        m_mark->jumpTo(0.0);
+        connect(m_mark, &QVariantAnimation::valueChanged, this, [this] { update(); });
+    }
+
+    static int rowHeight()
+    {
+        return int(std::ceil(QFontMetricsF(Kit::font(13)).height())) + 2 * verticalPadding;
+    }
+
+    const QString &key() const { return m_key; }
+
+    void set(const QString &name, qint64 count, bool chosen, bool checkboxes, bool checked,
+             bool marked)
+    {
+        const bool selectedLook = chosen && !checkboxes;
+        if (name == m_name && count == m_count && checkboxes == m_checkboxes &&
+            checked == m_checked && marked == m_marked && selectedLook == isSelected())
+            return;
+        m_name = name;
+        m_count = count;
+        m_checkboxes = checkboxes;
+        m_checked = checked;
+        if (marked != m_marked) {
+            m_marked = marked;
+            m_mark->animateTo(marked ? 1.0 : 0.0);
+        }
+        setSelected(selectedLook);
+        setAccessibleName(name);
+        setAccessibleDescription(checkboxes ? (checked ? tr("Checked") : tr("Unchecked"))
+                                            : (selectedLook ? tr("Selected") : QString()));
+        update();
+    }
+
+    qint64 count() const { return m_count; }
+    bool marked() const { return m_marked; }
+    bool checked() const { return m_checked; }
+
+protected:
+    void paintContent(QPainter &p, const QRectF &rect) override
+    {
+        const bool selected = isSelected();
+        p.save();
+        p.setOpacity(m_count == 0 ? 0.45 : 1.0);
+        QRectF r = rect;
+        if (m_checkboxes) {
+            const qreal side = Kit::symbolSide(13);
+            Kit::paintIcon(p, QRectF(r.left(), r.center().y() - side / 2, side, side),
+                           m_checked ? u"checkmark.square.fill"_s : u"square"_s,
+                           Kit::color(m_checked ? Color::Indigo : Color::Fg3));
+            r.setLeft(r.left() + side + 7);
+        }
+        const QString count = QString::number(m_count);
+        const QFont countFont = Kit::monoFont(countFontSize);
+        const qreal countWidth = QFontMetricsF(countFont).horizontalAdvance(count);
+        p.setFont(countFont);
+        p.setPen(selected   ? Kit::color(Color::PrimaryFg, 0.75)
+                 : m_marked ? Kit::color(Color::Fg2)
+                            : Kit::color(Color::Fg3));
+        p.drawText(QRectF(r.right() - countWidth, r.top(), countWidth, r.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, count);
+        const QFont nameFont = Kit::font(13, m_marked ? QFont::Medium : QFont::Normal);
+        p.setFont(nameFont);
+        p.setPen(Kit::color(selected ? Color::PrimaryFg : Color::Fg));
+        const QRectF nameRect(r.left(), r.top(), r.width() - countWidth - 8, r.height());
+        p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetricsF(nameFont).elidedText(m_name, Qt::ElideRight, nameRect.width()));
+        p.restore();
+
+        const qreal mark = m_mark->currentValue().toReal();
+        if (mark > 0.001) {
+            const qreal h = 14 * (0.3 + 0.7 * mark);
+            p.save();
+            p.setOpacity(qBound(0.0, mark, 1.0));
+            Kit::paintRoundedBox(p, QRectF(0, height() / 2.0 - h / 2, 3, h), 1.5,
+                                 Kit::color(Color::Indigo), QColor());
+            p.restore();
+        }
+    }
+
+private:
+    QString m_key;
+    QString m_name;
+    qint64 m_count = -1;
+    bool m_checkboxes = false;
+    bool m_checked = false;
+    bool m_marked = false;
+    Kit::SpringAnimation *m_mark;
+};
+
+// The sidebar --------------------------------------------------------------------------
+
+BrandSidebar::BrandSidebar(CatalogStore *store, OnScreenBrands *onScreen, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_onScreen(onScreen)
+    , m_gear(new SettingsGearButton(this))
+    , m_search(new SearchField(store, this))
+    , m_scroll(new QScrollArea(this))
+    , m_scrollAnimation(new Kit::SpringAnimation(Kit::Spring{0.35, 0.85}, this))
+{
+    setObjectName(u"brandSidebar"_s);
+    setAccessibleName(tr("Brands"));
+    connect(m_gear, &QAbstractButton::clicked, this, &BrandSidebar::settingsRequested);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(16, 14, 16, 12);
+    header->setSpacing(8);
+    header->addWidget(new SidebarLockup(this), 1);
+    header->addSpacing(4);
+    header->addWidget(m_gear);
+    column->addLayout(header);
+
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(12, 0, 12, 6);
+    searchRow->addWidget(m_search);
+    column->addLayout(searchRow);
+
+    auto *content = new QWidget;
+    content->setObjectName(u"brandList"_s);
+    m_rows = new QVBoxLayout(content);
+    m_rows->setContentsMargins(10, 4, 10, 10);
+    m_rows->setSpacing(2);
+
+    auto *sectionHeader = new QHBoxLayout;
+    sectionHeader->setContentsMargins(8, 6, 12, 4);
+    sectionHeader->setSpacing(10);
+    auto *brandsLabel = new KitLabel(tr("Brands"), Color::Fg3, Kit::font(11, QFont::DemiBold),
+                                     content);
+    brandsLabel->setObjectName(u"brandsHeader"_s);
+    sectionHeader->addWidget(brandsLabel);
+    sectionHeader->addStretch(1);
+    m_allNone = new QWidget(content);
+    auto *allNone = new QHBoxLayout(m_allNone);
+    allNone->setContentsMargins(0, 0, 0, 0);
+    allNone->setSpacing(8);
+    auto *all = new TextButton(tr("All"), tr("Check every brand"), m_allNone);
+    all->setObjectName(u"brandsAllButton"_s);
+    auto *none = new TextButton(tr("None"), tr("Uncheck every brand"), m_allNone);
+    none->setObjectName(u"brandsNoneButton"_s);
+    allNone->addWidget(all);
+    allNone->addWidget(none);
+    m_allNone->hide();
+    sectionHeader->addWidget(m_allNone);
+    auto *checkboxButton = new CheckboxModeButton(content);
+    m_checkboxButton = checkboxButton;
+    sectionHeader->addWidget(checkboxButton);
+    m_rows->addLayout(sectionHeader);
+    connect(all, &QAbstractButton::clicked, this, &BrandSidebar::selectAll);
+    connect(none, &QAbstractButton::clicked, this, &BrandSidebar::selectNone);
+    connect(checkboxButton, &QAbstractButton::clicked, this,
+            [this] { setCheckboxes(!m_state.checkboxes); });
+
+    m_allRow = new Row(QString(), content);
+    m_allRow->setAccessibleName(tr("All brands"));
+    connect(m_allRow, &QAbstractButton::clicked, this, [this] { apply(std::nullopt, false); });
+    m_rows->addWidget(m_allRow);
+    m_rows->addStretch(1);
+
+    m_scroll->setObjectName(u"brandScroll"_s);
+    m_scroll->setWidget(content);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Both would paint the palette's window colour over the sidebar's own.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+
+    connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { m_scroll->verticalScrollBar()->setValue(v.toInt()); });
+
+    connect(store, &CatalogStore::revisionChanged, this, &BrandSidebar::scheduleRefresh);
+    connect(store, &CatalogStore::loadedChanged, this, &BrandSidebar::scheduleRefresh);
+    connect(store, &CatalogStore::brandListChanged, this, &BrandSidebar::scheduleRefresh);
+    if (onScreen)
+        connect(onScreen, &OnScreenBrands::keysChanged, this, &BrandSidebar::refreshMarks);
+    refresh();
+}
+
+BrandSidebar::~BrandSidebar() = default;
+
+BrandSidebar::KeySet BrandSidebar::catalogBrands() const
+{
+    KeySet keys;
+    for (const auto &brand : m_store->brandList())
+        keys.insert(brand.stableKey);
+    return keys;
+}
+
+void BrandSidebar::setSelection(const OptionalKeySet &selection)
+{
+    m_state.selection = selection;
+    refresh();
+}
+
+void BrandSidebar::setShowsOnScreen(bool shows)
+{
+    if (m_showsOnScreen == shows)
+        return;
+    m_showsOnScreen = shows;
+    refresh();
+}
+
+QWidget *BrandSidebar::rowFor(const QString &key) const
+{
+    return key.isEmpty() ? m_allRow : m_rowByKey.value(key);
+}
+
+void BrandSidebar::setCheckboxes(bool on)
+{
+    m_state.checkboxes = on;
+    static_cast<CheckboxModeButton *>(m_checkboxButton)->setOn(on);
+    m_allNone->setVisible(on);
+    refresh();
+}
+
+void BrandSidebar::clickBrand(const QString &key, Qt::KeyboardModifiers modifiers)
+{
+    m_state.click(key, m_listedKeys, modifiers, catalogBrands());
+    refresh();
+    Q_EMIT selectionChanged(m_state.selection);
+}
+
+void BrandSidebar::selectAll()
+{
+    apply(std::nullopt, false);
+}
+
+void BrandSidebar::selectNone()
+{
+    apply(KeySet(), false);
+}
+
+void BrandSidebar::apply(const OptionalKeySet &selection, bool keepAnchor)
+{
+    m_state.apply(selection, keepAnchor, catalogBrands());
+    refresh();
+    Q_EMIT selectionChanged(m_state.selection);
+}
+
+void BrandSidebar::scheduleRefresh()
+{
+    // A burst of store signals (a load, a reset) costs one refresh.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshPending)
+            refresh();
+    });
+}
+
+void BrandSidebar::refresh()
+{
+    m_refreshPending = false;
+    const QHash<QString, qint64> counts =
+        m_store->loaded() ? m_store->facetCounts(Facet::brand) : QHash<QString, qint64>();
+    qint64 total = 0;
+    for (const qint64 n : counts)
+        total += n;
+    const auto &selection = m_state.selection;
+    const QList<LensCore::RawManufacturer> listed =
+        listedBrands(m_store->brandList(), counts, selection);
+
+    QStringList keys;
+    keys.reserve(listed.size());
+    for (const auto &brand : listed)
+        keys.append(brand.stableKey);
+
+    // Rows are kept per brand and only re-ordered when the catalog's brand order changes.
+    QStringList order;
+    for (const auto &brand : m_store->brandList())
+        order.append(brand.stableKey);
+    for (const QString &key : std::as_const(keys)) {
+        if (!order.contains(key))
+            order.append(key);
+    }
+    if (order != m_rowOrder) {
+        for (Row *row : std::as_const(m_rowByKey))
+            m_rows->removeWidget(row);
+        QHash<QString, Row *> kept;
+        int at = m_rows->indexOf(m_allRow) + 1;
+        for (const QString &key : std::as_const(order)) {
+            Row *row = m_rowByKey.take(key);
+            if (!row) {
+                row = new Row(key, m_scroll->widget());
+                connect(row, &QAbstractButton::clicked, this, [this, key] {
+                    clickBrand(key, QGuiApplication::keyboardModifiers());
+                });
+            }
+            kept.insert(key, row);
+            m_rows->insertWidget(at++, row);
+        }
+        qDeleteAll(m_rowByKey);
+        m_rowByKey = std::move(kept);
+        m_rowOrder = order;
+    }
+
+    m_listedKeys = keys;
+    m_marks = marks(m_showsOnScreen, selection, m_onScreen ? m_onScreen->keys() : KeySet());
+    m_allRow->set(tr("All brands"), total, !selection, false, false, false);
+    m_allRow->setSelected(!selection);
+    QHash<QString, QString> names;
+    for (const auto &brand : listed)
+        names.insert(brand.stableKey, brand.displayName);
+    for (auto it = m_rowByKey.cbegin(); it != m_rowByKey.cend(); ++it) {
+        const QString &key = it.key();
+        Row *row = it.value();
+        const bool isListed = names.contains(key);
+        row->setVisible(isListed);
+        if (!isListed)
+            continue;
+        const bool chosen = selection && selection->contains(key);
+        const bool checked = !selection || chosen;
+        row->set(names.value(key), counts.value(key), chosen, m_state.checkboxes, checked,
+                 m_marks.contains(key));
+    }
+}
+
+void BrandSidebar::refreshMarks()
+{
+    const KeySet before = m_marks;
+    refresh();
+    if (m_marks == before)
+        return;
+    const auto index = followIndex(m_listedKeys, m_marks, before);
+    if (!index)
+        return;
+    const Row *row = m_rowByKey.value(m_listedKeys.at(*index));
+    if (!row)
+        return;
+    // Scroll only as far as needed to show the row.
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int viewport = m_scroll->viewport()->height();
+    const int top = row->y();
+    const int bottom = row->y() + row->height();
+    int target = bar->value();
+    if (top < target)
+        target = top;
+    else if (bottom > target + viewport)
+        target = bottom - viewport;
+    if (target != bar->value()) {
+        m_scrollAnimation->jumpTo(bar->value());
+        m_scrollAnimation->animateTo(qBound(bar->minimum(), target, bar->maximum()));
+    }
+}
+
+void BrandSidebar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Kit::color(Color::Pop));
+}
+
+} // namespace Optarium

@@ -1,0 +1,477 @@
+#include "Optarium/Browser/BrowserRootView.h"
+
+#include "Optarium/Browser/BrandSidebar.h"
+#include "Optarium/Browser/ChromeIconButton.h"
+#include "Optarium/Browser/DataUpdateBanner.h"
+#include "Optarium/Browser/InnerCorner.h"
+#include "Optarium/Browser/KitLabel.h"
+#include "Optarium/Browser/LensDetailView.h"
+#include "Optarium/Browser/OnScreenBrands.h"
+#include "Optarium/Browser/SeriesListView.h"
+#include "Optarium/Store/CatalogStore.h"
+
+#include "Optarium/Kit/Palette.h"
+#include "Optarium/Kit/Spring.h"
+#include "Optarium/Kit/Typography.h"
+#include "Optarium/Kit/ViewSettings.h"
+
+#include <QBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
+using Optarium::Kit::Color;
+
+namespace Optarium {
+
+namespace {
+
+const QString viewModeKey = QStringLiteral("viewMode");
+const QString sidebarPinnedKey = QStringLiteral("sidebarPinned");
+const QString detailWidthKey = QStringLiteral("detailWidth");
+
+// The results column's own background.
+class Column final : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Kit::color(Color::Bg));
+    }
+};
+
+} // namespace
+
+// A hairline in "qvBorder" at 0.55 that takes no clicks.
+class BrowserRootView::Rule final : public QWidget
+{
+public:
+    explicit Rule(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Kit::color(Color::Border, 0.55));
+    }
+};
+
+// The detail pane's resize handle: a transparent 9-wide hit area over the pane's rule.
+class BrowserRootView::Handle final : public QWidget
+{
+public:
+    explicit Handle(BrowserRootView *root) : QWidget(root), m_root(root)
+    {
+        setObjectName(u"detailResizeHandle"_s);
+        setAccessibleName(tr("Resize details"));
+        setCursor(Qt::SizeHorCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return;
+        m_pressX = event->globalPosition().x();
+        m_dragging = false;
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!m_pressX)
+            return;
+        const double translation = event->globalPosition().x() - *m_pressX;
+        if (!m_dragging && std::abs(translation) < 1)
+            return;
+        if (!m_dragging) {
+            m_dragging = true;
+            m_root->beginDrag();
+        }
+        m_root->dragBy(translation);
+    }
+    void mouseReleaseEvent(QMouseEvent *) override
+    {
+        if (m_dragging)
+            m_root->endDrag();
+        m_pressX.reset();
+        m_dragging = false;
+    }
+
+private:
+    BrowserRootView *m_root;
+    std::optional<double> m_pressX;
+    bool m_dragging = false;
+};
+
+BrowserRootView::Geometry BrowserRootView::geometry(int width, bool sidebarPinned, bool hoverOpen,
+                                                    double detailWidth)
+{
+    Geometry g;
+    g.barWidth = sidebarPinned ? sidebarWidth : railWidth;
+    g.availableWidth = width - g.barWidth - 2;
+    g.detailWidth = int(std::round(
+        std::max(std::min(double(g.availableWidth) - 340, usableDetailWidth(detailWidth)), 260.0)));
+    g.sidebarVisible = sidebarPinned || hoverOpen;
+    return g;
+}
+
+double BrowserRootView::usableDetailWidth(double stored)
+{
+    return std::isfinite(stored) ? stored : defaultDetailWidth;
+}
+
+double BrowserRootView::dragWidth(double startWidth, double translation)
+{
+    return std::min(std::max(startWidth - translation, 320.0), 760.0);
+}
+
+BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *settings,
+                                 Kit::AppUpdater *updater, QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_settings(settings)
+    , m_updater(updater)
+    , m_onScreen(new OnScreenBrands(this))
+    , m_brandSelection(store->brands())
+    , m_toolbar(new QWidget(this))
+    , m_sidebar(new BrandSidebar(store, m_onScreen, this))
+    , m_resultsColumn(new Column(this))
+    , m_bannerHolder(new QWidget(m_resultsColumn))
+    , m_banner(new DataUpdateBanner(m_bannerHolder))
+    , m_resultStack(new QStackedWidget(m_resultsColumn))
+    , m_loading(new QWidget(m_resultStack))
+    , m_seriesList(new SeriesListView(store, m_onScreen, settings, m_resultStack))
+    , m_lensTable(new QWidget(m_resultStack))
+    , m_corner(new InnerCorner(12, this))
+    , m_sidebarRule(new Rule(this))
+    , m_resultsTopRule(new Rule(this))
+    , m_handleRule(new Rule(this))
+    , m_detailTopRule(new Rule(this))
+    , m_handle(new Handle(this))
+    , m_detailPane(new Column(this))
+    , m_closeButton(new DetailCloseButton(m_detailPane))
+    , m_detailAnimation(new Kit::SpringAnimation(Kit::Spring{0.32, 0.85}, this))
+    , m_sidebarAnimation(new Kit::SpringAnimation(Kit::Spring{0.28, 0.85}, this))
+{
+    setObjectName(u"browserRootView"_s);
+    setWindowTitle(tr("Optarium"));
+    Q_UNUSED(m_updater);
+    m_toolbar->setObjectName(u"windowToolbar"_s);
+    auto *toolbarRow = new QHBoxLayout(m_toolbar);
+    toolbarRow->setContentsMargins(12, 0, 12, 0);
+    toolbarRow->setSpacing(8);
+
+    // The results column: the banner (while there is a notice) over the results.
+    m_resultsColumn->setObjectName(u"resultsColumn"_s);
+    auto *column = new QVBoxLayout(m_resultsColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_bannerHolder->setObjectName(u"bannerHolder"_s);
+    auto *bannerPad = new QVBoxLayout(m_bannerHolder);
+    bannerPad->setContentsMargins(16, 14, 16, 2);
+    bannerPad->addWidget(m_banner);
+    column->addWidget(m_bannerHolder);
+    column->addWidget(m_resultStack, 1);
+
+    m_loading->setObjectName(u"loadingIndicator"_s);
+    m_loading->setAccessibleName(tr("Loading catalog"));
+    auto *loading = new QVBoxLayout(m_loading);
+    loading->addStretch(1);
+    auto *spinner = new QProgressBar(m_loading);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(120, 6);
+    spinner->setAccessibleName(tr("Loading catalog"));
+    loading->addWidget(spinner, 0, Qt::AlignHCenter);
+    loading->addSpacing(8);
+    loading->addWidget(new KitLabel(tr("Loading catalog"), Color::Fg2, Kit::font(13), m_loading),
+                       0, Qt::AlignHCenter);
+    loading->addStretch(1);
+    // The lens table comes with the table view mode; until then its place stays empty.
+    m_lensTable->setObjectName(u"lensTable"_s);
+    m_resultStack->addWidget(m_loading);
+    m_resultStack->addWidget(m_seriesList);
+    m_resultStack->addWidget(m_lensTable);
+
+    m_detailPane->setObjectName(u"detailPane"_s);
+    m_detailPane->hide();
+    m_handle->hide();
+    m_handleRule->hide();
+    m_detailTopRule->hide();
+    connect(m_closeButton, &QAbstractButton::clicked, this, &BrowserRootView::closeDetail);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        if (m_selectedLens)
+            closeDetail();
+    });
+
+    m_sidebar->setSelection(m_brandSelection);
+    connect(m_sidebar, &BrandSidebar::selectionChanged, this,
+            &BrowserRootView::scheduleBrandCommit);
+    connect(m_sidebar, &BrandSidebar::settingsRequested, this,
+            &BrowserRootView::settingsRequested);
+    connect(static_cast<SeriesListView *>(m_seriesList), &SeriesListView::lensChosen, this,
+            &BrowserRootView::selectLens);
+    connect(m_banner, &DataUpdateBanner::closeRequested, this, &BrowserRootView::dismissNotice);
+    connect(store, &CatalogStore::loadedChanged, this, &BrowserRootView::updateResults);
+    connect(store, &CatalogStore::dataNoticeChanged, this, &BrowserRootView::updateBanner);
+    connect(settings, &Kit::ViewSettings::changed, this, &BrowserRootView::settingChanged);
+    connect(m_detailAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { setDetailProgress(v.toReal()); });
+    connect(m_detailAnimation, &QAbstractAnimation::finished, this, [this] {
+        if (!m_selectedLens)
+            setDetailProgress(0);
+    });
+    connect(m_sidebarAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_sidebarOffset = v.toReal();
+        relayout();
+    });
+    m_detailAnimation->jumpTo(0.0);
+    m_sidebarAnimation->jumpTo(0.0);
+
+    updateResults();
+    updateBanner();
+    relayout();
+}
+
+BrowserRootView::~BrowserRootView() = default;
+
+QString BrowserRootView::viewMode() const
+{
+    return m_settings->string(viewModeKey, u"series"_s);
+}
+
+bool BrowserRootView::sidebarPinned() const
+{
+    return m_settings->boolean(sidebarPinnedKey, true);
+}
+
+double BrowserRootView::detailWidth() const
+{
+    return usableDetailWidth(m_settings->number(detailWidthKey, defaultDetailWidth));
+}
+
+BrowserRootView::Geometry BrowserRootView::currentGeometry() const
+{
+    return geometry(width(), sidebarPinned(), m_hoverOpen, detailWidth());
+}
+
+QWidget *BrowserRootView::results() const
+{
+    return m_resultStack->currentWidget();
+}
+
+void BrowserRootView::selectLens(const QString &lensId)
+{
+    m_selectedLens = lensId;
+    if (!m_detail) {
+        m_detail = new LensDetailView(m_store, m_settings, lensId, m_detailPane);
+        auto *layout = new QVBoxLayout(m_detailPane);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(m_detail);
+        connect(m_detail, &LensDetailView::navigationTitleChanged, this,
+                [this](const QString &title) {
+                    setWindowTitle(title.isEmpty() ? tr("Optarium") : title);
+                });
+        setWindowTitle(m_detail->navigationTitle().isEmpty() ? tr("Optarium")
+                                                              : m_detail->navigationTitle());
+    } else {
+        // A new selection is a fresh pane, also for the lens already shown.
+        m_detail->showLens(lensId);
+    }
+    m_closeButton->raise();
+    m_detailPane->show();
+    m_handle->show();
+    m_handleRule->show();
+    m_detailTopRule->show();
+    m_detailAnimation->animateTo(1.0);
+    relayout();
+}
+
+void BrowserRootView::closeDetail()
+{
+    if (!m_selectedLens)
+        return;
+    m_selectedLens.reset();
+    m_detailAnimation->animateTo(0.0);
+    if (m_detailAnimation->state() != QAbstractAnimation::Running)
+        setDetailProgress(0);
+}
+
+void BrowserRootView::setDetailProgress(qreal progress)
+{
+    m_detailProgress = progress;
+    if (!m_selectedLens && (progress <= 0 || m_detailAnimation->state() !=
+                                                 QAbstractAnimation::Running)) {
+        // Closed: the next selection builds a fresh pane.
+        m_detailProgress = 0;
+        m_detailPane->hide();
+        m_handle->hide();
+        m_handleRule->hide();
+        m_detailTopRule->hide();
+        if (m_detail) {
+            m_detail->hide();
+            m_detail->deleteLater();
+            m_detail = nullptr;
+            delete m_detailPane->layout();
+        }
+        setWindowTitle(tr("Optarium"));
+    }
+    relayout();
+}
+
+void BrowserRootView::dismissNotice()
+{
+    m_store->setDataNotice(std::nullopt);
+    if (const auto &callback = m_store->onDismissNotice())
+        callback();
+}
+
+void BrowserRootView::scheduleBrandCommit(const OptionalKeySet &selection)
+{
+    m_brandSelection = selection;
+    // Each change commits in turn, 60 ms after it; the last one wins. The timer dies with
+    // the view, so nothing reaches the store after the window content is gone.
+    QTimer::singleShot(std::chrono::milliseconds(brandCommitDelayMs), Qt::PreciseTimer, this,
+                       [this, selection] {
+                           m_store->setBrands(selection);
+                           m_store->setExpanded({});
+                       });
+}
+
+void BrowserRootView::updateResults()
+{
+    const bool series = viewMode() == u"series"_s;
+    m_sidebar->setShowsOnScreen(series);
+    if (!m_store->loaded())
+        m_resultStack->setCurrentWidget(m_loading);
+    else
+        m_resultStack->setCurrentWidget(series ? m_seriesList : m_lensTable);
+}
+
+void BrowserRootView::updateBanner()
+{
+    const auto &notice = m_store->dataNotice();
+    if (notice)
+        m_banner->setNotice(*notice);
+    m_bannerHolder->setVisible(notice.has_value());
+}
+
+void BrowserRootView::settingChanged(const QString &key)
+{
+    if (key == viewModeKey)
+        updateResults();
+    else if (key == sidebarPinnedKey) {
+        if (sidebarPinned())
+            m_hoverOpen = false;
+        const bool visible = sidebarPinned() || m_hoverOpen;
+        m_sidebarAnimation->animateTo(visible ? 0.0 : -double(sidebarWidth + 30));
+        relayout();
+    } else if (key == detailWidthKey)
+        relayout();
+}
+
+void BrowserRootView::beginDrag()
+{
+    m_dragStartWidth = m_settings->number(detailWidthKey, defaultDetailWidth);
+    if (!std::isfinite(*m_dragStartWidth))
+        m_dragStartWidth = defaultDetailWidth;
+}
+
+void BrowserRootView::dragBy(double translation)
+{
+    if (!m_dragStartWidth)
+        beginDrag();
+    m_settings->setValue(detailWidthKey, dragWidth(*m_dragStartWidth, translation));
+}
+
+void BrowserRootView::endDrag()
+{
+    m_dragStartWidth.reset();
+}
+
+void BrowserRootView::showEvent(QShowEvent *event)
+{
+    if (!m_appeared) {
+        // Each appearance starts pinned, whatever was stored.
+        m_appeared = true;
+        m_settings->setValue(sidebarPinnedKey, true);
+        m_hoverOpen = false;
+        m_sidebarAnimation->jumpTo(0.0);
+        m_sidebarOffset = 0;
+    }
+    relayout();
+    QWidget::showEvent(event);
+}
+
+void BrowserRootView::resizeEvent(QResizeEvent *event)
+{
+    relayout();
+    QWidget::resizeEvent(event);
+}
+
+void BrowserRootView::relayout()
+{
+    const Geometry g = currentGeometry();
+    const int w = width();
+    const int top = toolbarHeight;
+    const int h = qMax(0, height() - top);
+    m_toolbar->setGeometry(0, 0, w, top);
+
+    const qreal p = qMax<qreal>(0, m_detailProgress);
+    const int detailSpan = int(std::round(p * (g.detailWidth + 1)));
+    const int resultsX = g.barWidth + 1;
+    const int resultsWidth = qMax(0, w - resultsX - detailSpan);
+    m_sidebarRule->setGeometry(g.barWidth, top, 1, h);
+    m_resultsColumn->setGeometry(resultsX, top, resultsWidth, h);
+    m_resultsTopRule->setGeometry(resultsX, top, resultsWidth, 1);
+    m_corner->move(resultsX - 1, top);
+
+    const int handleX = resultsX + resultsWidth;
+    m_handleRule->setGeometry(handleX, top, 1, h);
+    m_handle->setGeometry(handleX - 4, top, 9, h);
+    m_detailPane->setGeometry(handleX + 1, top, g.detailWidth, h);
+    m_detailTopRule->setGeometry(handleX + 1, top, g.detailWidth, 1);
+    const QSize close = m_closeButton->sizeHint();
+    m_closeButton->setGeometry(g.detailWidth - 16 - close.width(), 8, close.width(),
+                               close.height());
+
+    m_sidebar->setGeometry(int(std::round(m_sidebarOffset)), top, sidebarWidth, h);
+    m_sidebar->setAttribute(Qt::WA_TransparentForMouseEvents, !g.sidebarVisible);
+
+    // Paint order: the columns, their hairlines and corner, the handle, then the sidebar.
+    m_resultsTopRule->raise();
+    m_corner->raise();
+    m_handleRule->raise();
+    m_detailTopRule->raise();
+    m_handle->raise();
+    m_sidebar->raise();
+    update();
+}
+
+void BrowserRootView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Kit::color(Color::Bg));
+    const Geometry g = currentGeometry();
+    // The toolbar and the sidebar's column (or the rail) share the popover colour.
+    p.fillRect(QRect(0, 0, width(), toolbarHeight), Kit::color(Color::Pop));
+    p.fillRect(QRect(0, toolbarHeight, g.barWidth, height() - toolbarHeight),
+               Kit::color(Color::Pop));
+}
+
+} // namespace Optarium

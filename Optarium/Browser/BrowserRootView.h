@@ -1,0 +1,144 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class QStackedWidget;
+
+namespace Optarium {
+
+class BrandSidebar;
+class CatalogStore;
+class DataUpdateBanner;
+class DetailCloseButton;
+class InnerCorner;
+class LensDetailView;
+class OnScreenBrands;
+
+namespace Kit {
+class AppUpdater;
+class SpringAnimation;
+class ViewSettings;
+} // namespace Kit
+
+// The signed-in window's content: the window toolbar over one row of columns, the brand
+// sidebar (a pinned column, or the collapsed rail), the results column (the update banner
+// over the series list or the lens table), and, while a lens is selected, the resizable
+// detail pane. Writes the store only to commit the brand selection (60 ms after each change,
+// clearing the open cards) and to dismiss the update notice.
+//
+// Keeps "viewMode", "sidebarPinned" and "detailWidth" in the stored view settings.
+class BrowserRootView final : public QWidget
+{
+    Q_OBJECT
+public:
+    using OptionalKeySet = std::optional<QSet<QString>>;
+
+    static constexpr int sidebarWidth = 236;
+    static constexpr int railWidth = 58;
+    static constexpr int toolbarHeight = 52;
+    static constexpr int brandCommitDelayMs = 60;
+    static constexpr double defaultDetailWidth = 400;
+
+    struct Geometry
+    {
+        int barWidth = 0;
+        int availableWidth = 0;
+        int detailWidth = 0; // in use
+        bool sidebarVisible = true;
+        bool operator==(const Geometry &) const = default;
+    };
+    // The columns for the size the window's content offers.
+    static Geometry geometry(int width, bool sidebarPinned, bool hoverOpen, double detailWidth);
+    // The stored width as a number; anything non-finite counts as the default.
+    static double usableDetailWidth(double stored);
+    // The width a resize drag asks for: dragging left widens the pane, within 320..760.
+    static double dragWidth(double startWidth, double translation);
+
+    BrowserRootView(CatalogStore *store, Kit::ViewSettings *settings, Kit::AppUpdater *updater,
+                    QWidget *parent = nullptr);
+    ~BrowserRootView() override;
+
+    const std::optional<QString> &selectedLens() const { return m_selectedLens; }
+    // What the lists do on a lens click: shows that lens, also when it is already the
+    // selection (a sibling may have been picked in the pane since).
+    void selectLens(const QString &lensId);
+    void closeDetail();
+    void dismissNotice();
+
+    const OptionalKeySet &brandSelection() const { return m_brandSelection; }
+    QString viewMode() const;
+    bool sidebarPinned() const;
+    double detailWidth() const;
+    Geometry currentGeometry() const;
+
+    BrandSidebar *sidebar() const { return m_sidebar; }
+    LensDetailView *detailView() const { return m_detail; }
+    DataUpdateBanner *banner() const { return m_banner; }
+    OnScreenBrands *onScreenBrands() const { return m_onScreen; }
+    // Where the window toolbar's items go.
+    QWidget *toolbar() const { return m_toolbar; }
+    // The results in the current view mode (the series list or the lens table), or the
+    // loading indicator.
+    QWidget *results() const;
+
+Q_SIGNALS:
+    void settingsRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void scheduleBrandCommit(const OptionalKeySet &selection);
+    void updateResults();
+    void updateBanner();
+    void settingChanged(const QString &key);
+    void relayout();
+    void setDetailProgress(qreal progress);
+    void beginDrag();
+    void dragBy(double translation);
+    void endDrag();
+
+    class Handle;
+    class Rule;
+
+    CatalogStore *m_store;
+    Kit::ViewSettings *m_settings;
+    Kit::AppUpdater *m_updater;
+    OnScreenBrands *m_onScreen;
+    OptionalKeySet m_brandSelection;
+    std::optional<QString> m_selectedLens;
+    std::optional<double> m_dragStartWidth;
+    bool m_hoverOpen = false;
+    bool m_appeared = false;
+    qreal m_detailProgress = 0;
+    qreal m_sidebarOffset = 0;
+
+    QWidget *m_toolbar;
+    BrandSidebar *m_sidebar;
+    QWidget *m_resultsColumn;
+    QWidget *m_bannerHolder;
+    DataUpdateBanner *m_banner;
+    QStackedWidget *m_resultStack;
+    QWidget *m_loading;
+    QWidget *m_seriesList;
+    QWidget *m_lensTable;
+    InnerCorner *m_corner;
+    Rule *m_sidebarRule;
+    Rule *m_resultsTopRule;
+    Rule *m_handleRule;
+    Rule *m_detailTopRule;
+    Handle *m_handle;
+    QWidget *m_detailPane;
+    LensDetailView *m_detail = nullptr;
+    DetailCloseButton *m_closeButton;
+    Kit::SpringAnimation *m_detailAnimation;
+    Kit::SpringAnimation *m_sidebarAnimation;
+};
+
+} // namespace Optarium

@@ -1,0 +1,275 @@
+#include "Optarium/Browser/BrandSidebar.h"
+#include "Optarium/Browser/BrowserRootView.h"
+#include "Optarium/Browser/DataUpdateBanner.h"
+#include "Optarium/Browser/LensDetailView.h"
+#include "Optarium/Browser/SeriesListView.h"
+#include "tests/app/browser/RootTestSupport.h"
+#include "tests/app/support/Screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace Optarium;
+using Geometry = BrowserRootView::Geometry;
+
+namespace {
+
+struct GeometryCase
+{
+    const char *name;
+    int width;
+    bool pinned;
+    bool hoverOpen;
+    double detailWidth;
+    Geometry expected;
+};
+
+void PrintTo(const GeometryCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RootGeometryTest : public ::testing::TestWithParam<GeometryCase>
+{};
+
+TEST_P(RootGeometryTest, Columns)
+{
+    const auto &c = GetParam();
+    EXPECT_EQ(BrowserRootView::geometry(c.width, c.pinned, c.hoverOpen, c.detailWidth),
+              c.expected);
+}
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    BrowserRootView, RootGeometryTest,
+    ::testing::Values(
+        GeometryCase{"Wide", 1000, true, false, 400, {236, 762, 400, true}},
+        // The results keep 340 until the pane would drop below 260.
+        GeometryCase{"ResultsKeep340", 900, true, false, 400, {236, 662, 322, true}},
+        GeometryCase{"PaneNeverBelow260", 800, true, false, 400, {236, 562, 260, true}},
+        GeometryCase{"Rail", 1000, false, false, 400, {58, 940, 400, false}},
+        GeometryCase{"HoverOpen", 1000, false, true, 400, {58, 940, 400, true}},
+        GeometryCase{"StoredWide", 2000, true, false, 760, {236, 1762, 760, true}},
+        // A hand-edited settings file: anything non-finite counts as 400.
+        GeometryCase{"NaNWidth", 1600, true, false, nan, {236, 1362, 400, true}},
+        GeometryCase{"InfiniteWidth", 1600, true, false, inf, {236, 1362, 400, true}},
+        GeometryCase{"NegativeInfinity", 1600, true, false, -inf, {236, 1362, 400, true}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BrowserRootView, DragWidthClamps)
+{
+    EXPECT_EQ(BrowserRootView::dragWidth(400, -50), 450);
+    EXPECT_EQ(BrowserRootView::dragWidth(400, 50), 350);
+    EXPECT_EQ(BrowserRootView::dragWidth(400, 5000), 320);
+    EXPECT_EQ(BrowserRootView::dragWidth(400, -5000), 760);
+}
+
+class RootViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { env.load(StoreTest::sampleCatalog()); }
+
+    void show(int width = 1400, int height = 860)
+    {
+        view = std::make_unique<BrowserRootView>(&env.store, env.settings.get(), nullptr);
+        view->resize(width, height);
+        view->show();
+        QCoreApplication::processEvents();
+    }
+
+    QAbstractButton *brandRow(const QString &key) const
+    {
+        return qobject_cast<QAbstractButton *>(view->sidebar()->rowFor(key));
+    }
+
+    RootTest::Env env;
+    std::unique_ptr<BrowserRootView> view;
+};
+
+TEST_F(RootViewTest, BrandClickCommitsAfter60msAndClosesCards)
+{
+    show();
+    env.store.setExpanded({u"arri-sp"_s});
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(brandRow(u"cooke"_s), Qt::LeftButton);
+    EXPECT_EQ(view->brandSelection(), QSet<QString>{u"cooke"_s});
+    EXPECT_FALSE(env.store.brands().has_value()) << "committed only 60 ms later";
+    EXPECT_FALSE(env.store.expanded().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(env.store.brands().has_value(), 2000);
+    EXPECT_GE(clock.elapsed(), 55);
+    EXPECT_EQ(env.store.brands(), QSet<QString>{u"cooke"_s});
+    EXPECT_TRUE(env.store.expanded().isEmpty());
+}
+
+TEST_F(RootViewTest, QuickBrandChangesEachCommitInTurn)
+{
+    show();
+    QList<std::optional<QSet<QString>>> commits;
+    QObject::connect(&env.store, &CatalogStore::revisionChanged,
+                     [&] { commits.append(env.store.brands()); });
+    QTest::mouseClick(brandRow(u"cooke"_s), Qt::LeftButton);
+    QTest::qWait(20);
+    QTest::mouseClick(brandRow(u"zeiss"_s), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(commits.size(), 2, 2000);
+    EXPECT_EQ(commits.at(0), QSet<QString>{u"cooke"_s});
+    EXPECT_EQ(commits.at(1), QSet<QString>{u"zeiss"_s});
+}
+
+TEST_F(RootViewTest, DestroyedViewCommitsNothing)
+{
+    show();
+    QTest::mouseClick(brandRow(u"cooke"_s), Qt::LeftButton);
+    view.reset();
+    QTest::qWait(120);
+    EXPECT_FALSE(env.store.brands().has_value());
+}
+
+TEST_F(RootViewTest, SelectionStartsFromTheStoresBrands)
+{
+    env.store.setBrands(QSet<QString>{u"arri"_s, u"zeiss"_s});
+    show();
+    EXPECT_EQ(view->brandSelection(), (QSet<QString>{u"arri"_s, u"zeiss"_s}));
+    EXPECT_EQ(view->sidebar()->selection(), (QSet<QString>{u"arri"_s, u"zeiss"_s}));
+    // A Ctrl-click adds to the shown selection rather than to "all brands".
+    QTest::mouseClick(brandRow(u"cooke"_s), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(view->brandSelection(), std::nullopt) << "all three brands is every brand";
+}
+
+TEST_F(RootViewTest, LoadingAndViewMode)
+{
+    RootTest::Env empty;
+    BrowserRootView loading(&empty.store, empty.settings.get(), nullptr);
+    EXPECT_EQ(loading.results()->objectName(), u"loadingIndicator"_s);
+    empty.load(StoreTest::sampleCatalog());
+    EXPECT_TRUE(qobject_cast<SeriesListView *>(loading.results()));
+    empty.settings->setValue(u"viewMode"_s, u"anything"_s);
+    EXPECT_EQ(loading.results()->objectName(), u"lensTable"_s);
+    EXPECT_FALSE(loading.sidebar()->showsOnScreen());
+    empty.settings->setValue(u"viewMode"_s, u"series"_s);
+    EXPECT_TRUE(qobject_cast<SeriesListView *>(loading.results()));
+    EXPECT_TRUE(loading.sidebar()->showsOnScreen());
+}
+
+TEST_F(RootViewTest, ClosingTheBannerClearsThenCallsBack)
+{
+    std::vector<bool> noticeAtCallback;
+    env.store.setOnDismissNotice([&] { noticeAtCallback.push_back(env.store.dataNotice().has_value()); });
+    LensCore::DataUpdateNotice notice;
+    notice.lensesAdded = 3;
+    notice.totalLenses = 1234;
+    env.store.setDataNotice(notice);
+    show();
+    ASSERT_TRUE(view->banner()->isVisible());
+    auto *close = view->banner()->findChild<QAbstractButton *>(u"bannerCloseButton"_s);
+    ASSERT_TRUE(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(env.store.dataNotice().has_value());
+    EXPECT_EQ(noticeAtCallback, std::vector<bool>{false});
+    EXPECT_FALSE(view->banner()->isVisible());
+}
+
+TEST_F(RootViewTest, DetailPaneOpensClosesAndResizes)
+{
+    env.settings->setValue(u"detailWidth"_s, 400.0);
+    show(1400);
+    EXPECT_FALSE(view->detailView());
+    view->selectLens(u"alpha"_s);
+    ASSERT_TRUE(view->detailView());
+    auto *pane = view->findChild<QWidget *>(u"detailPane"_s);
+    EXPECT_EQ(pane->width(), 400);
+    EXPECT_EQ(pane->geometry().right(), 1399);
+    EXPECT_EQ(view->windowTitle(), u"Signature 35mm"_s);
+
+    auto *handle = view->findChild<QWidget *>(u"detailResizeHandle"_s);
+    const QPoint mid(4, 100);
+    QTest::mousePress(handle, Qt::LeftButton, {}, mid);
+    QTest::mouseMove(handle, mid + QPoint(-5000, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, mid + QPoint(-5000, 0));
+    EXPECT_EQ(env.settings->number(u"detailWidth"_s, 0), 760);
+    // Wide enough for 760 with 340 left for the results.
+    EXPECT_EQ(pane->width(), 760);
+    handle = view->findChild<QWidget *>(u"detailResizeHandle"_s);
+    QTest::mousePress(handle, Qt::LeftButton, {}, mid);
+    QTest::mouseMove(handle, mid + QPoint(5000, 0));
+    QTest::mouseRelease(handle, Qt::LeftButton, {}, mid + QPoint(5000, 0));
+    EXPECT_EQ(env.settings->number(u"detailWidth"_s, 0), 320);
+
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(view->selectedLens());
+    QTRY_VERIFY(!view->detailView());
+    EXPECT_FALSE(pane->isVisible());
+    EXPECT_EQ(view->windowTitle(), u"Optarium"_s);
+}
+
+// A list click always shows its lens, even when it is the selection and a sibling was
+// picked inside the pane; the pane starts afresh.
+TEST_F(RootViewTest, ListClickShowsItsLensAgain)
+{
+    show();
+    view->selectLens(u"alpha"_s);
+    LensDetailView *detail = view->detailView();
+    auto *bravo = detail->findChild<QAbstractButton *>(u"siblingChip:bravo"_s);
+    ASSERT_TRUE(bravo);
+    QTest::mouseClick(bravo, Qt::LeftButton);
+    EXPECT_EQ(detail->currentId(), u"bravo"_s);
+    EXPECT_EQ(view->selectedLens(), u"alpha"_s) << "a sibling does not change the selection";
+    view->selectLens(u"alpha"_s);
+    ASSERT_TRUE(view->detailView());
+    EXPECT_EQ(view->detailView()->currentId(), u"alpha"_s);
+}
+
+TEST_F(RootViewTest, GearAsksForSettings)
+{
+    show();
+    int asked = 0;
+    QObject::connect(view.get(), &BrowserRootView::settingsRequested, [&] { ++asked; });
+    auto *gear = view->findChild<QAbstractButton *>(u"settingsGearButton"_s);
+    ASSERT_TRUE(gear);
+    EXPECT_EQ(gear->accessibleName(), u"Settings"_s);
+    QTest::mouseClick(gear, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+}
+
+TEST_F(RootViewTest, AppearingPinsTheSidebar)
+{
+    env.settings->setValue(u"sidebarPinned"_s, false);
+    show();
+    EXPECT_TRUE(env.settings->boolean(u"sidebarPinned"_s, false));
+    EXPECT_EQ(view->sidebar()->geometry().x(), 0);
+    EXPECT_EQ(view->sidebar()->width(), 236);
+}
+
+TEST_F(RootViewTest, Screenshots)
+{
+    if (!OptariumTest::screenshotsWanted())
+        GTEST_SKIP() << "OPTARIUM_SCREENSHOTS not set";
+    env.load(RootTest::realisticCatalog());
+    LensCore::DataUpdateNotice notice;
+    notice.version = u"v42"_s;
+    notice.date = u"2026-12-01"_s;
+    notice.lensesAdded = 1234;
+    notice.seriesAdded = 12;
+    notice.newBrands = {u"Atlas"_s, u"Blackwing"_s, u"Cinegears"_s, u"DZO"_s, u"Entaniya"_s};
+    notice.lensesChanged = 87;
+    notice.lensesRemoved = 1;
+    notice.totalLenses = 21876;
+    env.store.setDataNotice(notice);
+    show(1440, 900);
+    const QString firstLens = env.store.visible().value(2)->id();
+    env.store.setExpanded({env.store.visible().value(2)->d().seriesKey});
+    view->selectLens(firstLens);
+    QCoreApplication::processEvents();
+    OptariumTest::shoot(view.get(), u"root-realistic"_s);
+}
+
+} // namespace
