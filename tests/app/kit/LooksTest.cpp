@@ -239,3 +239,24 @@ TEST(ScrollerStyler, ScrollBarsFloatOverTheContentAndHideWhenIdle)
     EXPECT_TRUE(QTest::qWaitFor(rightEdgeIsBare, 5000));
     QApplication::setStyle(u"Fusion"_s);
 }
+
+TEST(ChipHover, FollowsThePointerOverTheRoundedShape)
+{
+    QWidget window;
+    auto *chip = new QVChipLabel(u"Mount"_s, false, true, {}, &window);
+    chip->move(20, 20);
+    window.resize(200, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseMove(chip, chip->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chip->isHovering(); }, 1000));
+    EXPECT_EQ(chip->currentLook(), QVChipLabel::look(false, true));
+    // The square corner lies outside the radius-10 shape.
+    QTest::mouseMove(chip, QPoint(1, 1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chip->isHovering(); }, 1000));
+    QTest::mouseMove(&window, QPoint(190, 70));
+    QTest::mouseMove(chip, chip->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chip->isHovering(); }, 1000));
+    QTest::mouseMove(&window, QPoint(190, 70));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chip->isHovering(); }, 1000));
+}
