@@ -1,5 +1,7 @@
 #include "Optarium/Shell/MainContent.h"
 
+#include "Optarium/Account/AuthGateView.h"
+#include "Optarium/Account/StatusScreens.h"
 #include "Optarium/Kit/AppUpdater.h"
 #include "Optarium/Kit/Lockup.h"
 #include "Optarium/Kit/Palette.h"
@@ -8,7 +10,12 @@
 #include "Optarium/Store/CatalogStore.h"
 #include "backend/SessionCoordinator.h"
 
-#include <QEvent>
+// The catalog browser joins the build while this shell is being written.
+#if __has_include("Optarium/Browser/BrowserRootView.h")
+#include "Optarium/Browser/BrowserRootView.h"
+#define OPTARIUM_SHELL_HAS_BROWSER 1
+#endif
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -18,81 +25,54 @@ namespace Optarium::Shell {
 
 namespace {
 
-// A centred column on the window background: the lockup over one line of text.
-class StatusColumn final : public QWidget
+#ifndef OPTARIUM_SHELL_HAS_BROWSER
+// Signed in with a catalog, until the catalog browser is part of the build.
+class CatalogPlaceholder final : public Account::ScreenBackground
 {
 public:
-    StatusColumn(const QString &text, const QString &identifier, QWidget *parent)
-        : QWidget(parent), m_label(new QLabel(text, this))
+    explicit CatalogPlaceholder(QWidget *parent) : Account::ScreenBackground(parent)
     {
-        setAutoFillBackground(true);
-        m_label->setObjectName(identifier);
-        m_label->setTextFormat(Qt::PlainText);
-        m_label->setAlignment(Qt::AlignHCenter);
-        m_label->setWordWrap(true);
-        m_label->setMaximumWidth(420 - 48);
-        m_label->setAccessibleName(text);
-
+        auto *label = new QLabel(u"The lens catalog is ready."_s, this);
+        label->setObjectName(u"shell.browserPending"_s);
+        label->setTextFormat(Qt::PlainText);
         auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(24, 24, 24, 24);
-        column->setSpacing(16);
         column->addStretch();
         column->addWidget(new Kit::Lockup(this), 0, Qt::AlignHCenter);
-        column->addWidget(m_label, 0, Qt::AlignHCenter);
+        column->addWidget(label, 0, Qt::AlignHCenter);
         column->addStretch();
-        restyle();
     }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        if (event->type() == QEvent::ApplicationPaletteChange)
-            restyle();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    void restyle()
-    {
-        QPalette window = palette();
-        window.setColor(QPalette::Window, Kit::color(Kit::Color::Bg));
-        setPalette(window);
-        m_label->setFont(Kit::font(15));
-        QPalette text = m_label->palette();
-        text.setColor(QPalette::WindowText, Kit::color(Kit::Color::Fg2));
-        m_label->setPalette(text);
-    }
-
-    QLabel *m_label;
 };
+#endif
 
 } // namespace
 
 QWidget *makeMisconfiguredView(QWidget *parent)
 {
-    return new StatusColumn(u"This build has no valid backend configured."_s,
-                            u"config.misconfigured"_s, parent);
+    return new Account::MisconfiguredView(parent);
 }
 
 QWidget *makeGatedRoot(LensBackend::SessionCoordinator *coordinator, ContentFactory content,
                        QWidget *parent)
 {
-    Q_UNUSED(coordinator);
-    Q_UNUSED(content);
-    return new StatusColumn(u"Starting…"_s, u"shell.gatePending"_s, parent);
+    return new Account::AuthGateView(coordinator, std::move(content), parent);
 }
 
 ContentFactory browserFactory(CatalogStore *store, Kit::ViewSettings *settings,
                               Kit::AppUpdater *updater, std::function<void()> openSettings)
 {
+#ifdef OPTARIUM_SHELL_HAS_BROWSER
+    return [store, settings, updater, openSettings](QWidget *parent) -> QWidget * {
+        auto *root = new BrowserRootView(store, settings, updater, parent);
+        QObject::connect(root, &BrowserRootView::settingsRequested, root, openSettings);
+        return root;
+    };
+#else
     Q_UNUSED(store);
     Q_UNUSED(settings);
     Q_UNUSED(updater);
     Q_UNUSED(openSettings);
-    return [](QWidget *parent) -> QWidget * {
-        return new StatusColumn(u"The lens catalog is ready."_s, u"shell.browserPending"_s,
-                                parent);
-    };
+    return [](QWidget *parent) -> QWidget * { return new CatalogPlaceholder(parent); };
+#endif
 }
 
 } // namespace Optarium::Shell
