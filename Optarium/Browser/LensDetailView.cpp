@@ -23,6 +23,7 @@
 #include <QTextLayout>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -388,60 +389,80 @@ private:
     Content::SourceCard m_card;
 };
 
-// The compact header shown once the page is scrolled down.
+// The compact header shown once the page is scrolled down: series name, focal (or name) in
+// a count box, aperture, and the optics pill at the trailing end, clear of the close button.
 class StickyHeader final : public QWidget
 {
 public:
-    explicit StickyHeader(QWidget *parent)
-        : QWidget(parent)
-        , m_series(new KitLabel(QString(), Color::Fg, Kit::monoFont(14, QFont::Bold), this))
-        , m_focal(new Kit::CountBox(this))
-        , m_aperture(new KitLabel(QString(), Color::Fg3, Kit::monoFont(11.5), this))
-        , m_pill(new Kit::Pill(this))
+    explicit StickyHeader(QWidget *parent) : QWidget(parent)
     {
         setObjectName(u"stickyLensHeader"_s);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 9, 50, 10);
-        row->setSpacing(8);
-        row->addWidget(m_series);
-        row->addWidget(m_focal);
-        row->addWidget(m_aperture);
-        row->addStretch(1);
-        row->addSpacing(4);
-        row->addWidget(m_pill);
-        m_series->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        m_series->setMinimumWidth(40);
     }
+
+    static QFont seriesFont() { return Kit::monoFont(14, QFont::Bold); }
+    static QFont apertureFont() { return Kit::monoFont(11.5); }
 
     void set(const LensCore::Lens &lens)
     {
-        m_series->setText(lens.seriesName());
-        m_focal->setText(Content::focalOrName(lens));
-        m_aperture->setText(lens.apertureText());
-        m_aperture->setVisible(!lens.apertureText().isEmpty());
-        m_pill->setText(Content::pillText(lens));
-        m_pill->setKind(lens.isAnamorphic() ? Kit::Pill::Kind::Ana : Kit::Pill::Kind::Sph);
-        m_pill->setMono(false);
-        // The series name takes what the others leave.
-        m_series->setMinimumWidth(qMin(QFontMetrics(m_series->font()).horizontalAdvance(
-                                           lens.seriesName()),
-                                       120));
+        m_series = lens.seriesName();
+        m_focal = Content::focalOrName(lens);
+        m_aperture = lens.apertureText();
+        m_pill = Content::pillText(lens);
+        m_kind = lens.isAnamorphic() ? Kit::Pill::Kind::Ana : Kit::Pill::Kind::Sph;
         setAccessibleName(Content::title(lens));
+        update();
+    }
+
+    QSize sizeHint() const override
+    {
+        const qreal content = std::max({QFontMetricsF(seriesFont()).height(),
+                                    qreal(Kit::CountBox::sizeFor(m_focal).height()),
+                                    qreal(Kit::Pill::sizeFor(m_pill, false).height())});
+        return QSize(300, int(std::ceil(9 + content + 9 + 1)));
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), Kit::color(Color::Bg));
+        const qreal rowHeight = height() - 1;
+        const qreal mid = rowHeight / 2;
+        const QSizeF pill = Kit::Pill::sizeFor(m_pill, false);
+        const qreal pillX = width() - 50 - pill.width();
+        Kit::Pill::paint(p, QRectF(QPointF(pillX, mid - pill.height() / 2), pill), m_pill, m_kind,
+                         false);
+
+        // The series name gives way first.
+        const QSizeF box = Kit::CountBox::sizeFor(m_focal);
+        const QFontMetricsF sf(seriesFont()), af(apertureFont());
+        const qreal apertureWidth = m_aperture.isEmpty() ? 0 : 8 + af.horizontalAdvance(m_aperture);
+        const qreal room = pillX - 4 - 16 - 8 - box.width() - apertureWidth;
+        const QString series = sf.elidedText(m_series, Qt::ElideRight, qMax<qreal>(0, room));
+        qreal x = 16;
+        p.setFont(seriesFont());
+        p.setPen(Kit::color(Color::Fg));
+        p.drawText(QRectF(x, 0, sf.horizontalAdvance(series) + 1, rowHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, series);
+        x += sf.horizontalAdvance(series) + 8;
+        Kit::CountBox::paint(p, QRectF(QPointF(x, mid - box.height() / 2), box), m_focal);
+        x += box.width();
+        if (!m_aperture.isEmpty()) {
+            p.setFont(apertureFont());
+            p.setPen(Kit::color(Color::Fg3));
+            p.drawText(QRectF(x + 8, 0, af.horizontalAdvance(m_aperture) + 1, rowHeight),
+                       Qt::AlignLeft | Qt::AlignVCenter, m_aperture);
+        }
         p.fillRect(QRectF(0, height() - 1, width(), 1), Kit::color(Color::Border, 0.55));
     }
 
 private:
-    KitLabel *m_series;
-    Kit::CountBox *m_focal;
-    KitLabel *m_aperture;
-    Kit::Pill *m_pill;
+    QString m_series;
+    QString m_focal;
+    QString m_aperture;
+    QString m_pill;
+    Kit::Pill::Kind m_kind = Kit::Pill::Kind::Sph;
 };
 
 // "Lens not found".

@@ -3,6 +3,7 @@
 #include "Optarium/Browser/DataUpdateBanner.h"
 #include "Optarium/Browser/LensDetailView.h"
 #include "Optarium/Browser/SeriesListView.h"
+#include "bench/ArtifactGenerator.h"
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/support/Screenshots.h"
 
@@ -10,6 +11,8 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
@@ -270,6 +273,38 @@ TEST_F(RootViewTest, Screenshots)
     view->selectLens(firstLens);
     QCoreApplication::processEvents();
     OptariumTest::shoot(view.get(), u"root-realistic"_s);
+}
+
+TEST_F(RootViewTest, ScreenshotsOfALargeCatalog)
+{
+    if (!OptariumTest::screenshotsWanted())
+        GTEST_SKIP() << "OPTARIUM_SCREENSHOTS not set";
+    const QByteArray json = LensCore::ArtifactGenerator::json({});
+    env.load(LensCore::CatalogMapper::snapshot(LensCore::PublishedOptariumArtifact::decode(json),
+                                               QString()));
+    ASSERT_EQ(env.store.lenses().size(), 20000);
+    show(1440, 900);
+    // A lens with many siblings and sources, scrolled to the sticky header.
+    LensCore::LensPtr richest;
+    for (const auto &lens : env.store.lenses()) {
+        if (!richest || env.store.bySeries().value(lens->d().seriesKey).size() >
+                            env.store.bySeries().value(richest->d().seriesKey).size())
+            richest = lens;
+    }
+    env.store.setExpanded({richest->d().seriesKey});
+    view->selectLens(richest->id());
+    QCoreApplication::processEvents();
+    OptariumTest::shoot(view.get(), u"root-20k"_s);
+
+    // Two brands checked, a search in the field, the detail scrolled.
+    view->sidebar()->setCheckboxes(true);
+    const QStringList keys = view->sidebar()->listedKeys();
+    view->sidebar()->clickBrand(keys.value(1), {});
+    env.settings->setValue(u"unitWeight"_s, u"both"_s);
+    view->detailView()->findChild<QScrollArea *>()->verticalScrollBar()->setValue(300);
+    QTest::qWait(120);
+    QCoreApplication::processEvents();
+    OptariumTest::shoot(view.get(), u"root-20k-checkboxes"_s);
 }
 
 } // namespace

@@ -1,0 +1,301 @@
+#include "Optarium/Browser/BrandSidebar.h"
+#include "Optarium/Browser/OnScreenBrands.h"
+#include "tests/app/browser/RootTestSupport.h"
+
+#include "tests/support/QtPrinters.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace Optarium;
+using KeySet = BrandSelection::KeySet;
+using OptionalKeySet = BrandSelection::OptionalKeySet;
+
+namespace {
+
+const KeySet catalog{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
+const QStringList listed{u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s};
+
+struct Step
+{
+    QString key; // empty: the "All brands" row; "-": the "None" button
+    Qt::KeyboardModifiers modifiers = {};
+};
+
+struct SelectionCase
+{
+    const char *name;
+    BrandSelection start;
+    QList<Step> steps;
+    OptionalKeySet selection;
+    std::optional<QString> anchor;
+    KeySet anchorBase;
+    KeySet catalogBrands = catalog;
+};
+
+void PrintTo(const SelectionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class BrandSelectionTest : public ::testing::TestWithParam<SelectionCase>
+{};
+
+TEST_P(BrandSelectionTest, Clicks)
+{
+    const auto &c = GetParam();
+    BrandSelection state = c.start;
+    for (const Step &step : c.steps) {
+        if (step.key.isEmpty())
+            state.apply(std::nullopt, false, c.catalogBrands);
+        else if (step.key == u"-"_s)
+            state.apply(KeySet(), false, c.catalogBrands);
+        else
+            state.click(step.key, listed, step.modifiers, c.catalogBrands);
+    }
+    EXPECT_EQ(state.selection, c.selection);
+    EXPECT_EQ(state.anchor, c.anchor);
+    EXPECT_EQ(state.anchorBase, c.anchorBase);
+}
+
+BrandSelection with(OptionalKeySet selection, bool checkboxes = false)
+{
+    BrandSelection s;
+    s.selection = std::move(selection);
+    s.checkboxes = checkboxes;
+    return s;
+}
+
+constexpr auto shift = Qt::ShiftModifier;
+constexpr auto ctrl = Qt::ControlModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    BrandSidebar, BrandSelectionTest,
+    ::testing::Values(
+        SelectionCase{"PlainClick", {}, {{u"b"_s}}, KeySet{u"b"_s}, u"b"_s, KeySet{u"b"_s}},
+        SelectionCase{"PlainClickOnOnlyBrandIsAll",
+                      {},
+                      {{u"a"_s}},
+                      std::nullopt,
+                      u"a"_s,
+                      {},
+                      KeySet{u"a"_s}},
+        SelectionCase{"CtrlFromAllShowsThatBrand",
+                      {},
+                      {{u"b"_s, ctrl}},
+                      KeySet{u"b"_s},
+                      u"b"_s,
+                      KeySet{u"b"_s}},
+        SelectionCase{"CtrlAdds",
+                      with(KeySet{u"a"_s}),
+                      {{u"c"_s, ctrl}},
+                      KeySet{u"a"_s, u"c"_s},
+                      u"c"_s,
+                      KeySet{u"a"_s, u"c"_s}},
+        SelectionCase{"CtrlOnOnlyChosenIsAll",
+                      with(KeySet{u"a"_s}),
+                      {{u"a"_s, ctrl}},
+                      std::nullopt,
+                      u"a"_s,
+                      {}},
+        SelectionCase{"ShiftRangeThenNarrow",
+                      {},
+                      {{u"a"_s}, {u"d"_s, shift}, {u"b"_s, shift}},
+                      KeySet{u"a"_s, u"b"_s},
+                      u"a"_s,
+                      KeySet{u"a"_s}},
+        SelectionCase{"ShiftRangeUpwards",
+                      {},
+                      {{u"d"_s}, {u"b"_s, shift}},
+                      KeySet{u"b"_s, u"c"_s, u"d"_s},
+                      u"d"_s,
+                      KeySet{u"d"_s}},
+        SelectionCase{"ShiftAddsToTheBase",
+                      {},
+                      {{u"a"_s}, {u"e"_s, ctrl}, {u"c"_s, shift}},
+                      KeySet{u"a"_s, u"c"_s, u"d"_s, u"e"_s},
+                      u"e"_s,
+                      KeySet{u"a"_s, u"e"_s}},
+        SelectionCase{"ShiftWithoutAnchorIsPlain",
+                      with(KeySet{u"a"_s}),
+                      {{u"c"_s, shift}},
+                      KeySet{u"c"_s},
+                      u"c"_s,
+                      KeySet{u"c"_s}},
+        SelectionCase{"ShiftAfterAllBrandsRowIsPlain",
+                      {},
+                      {{u"a"_s}, {QString()}, {u"c"_s, shift}},
+                      KeySet{u"c"_s},
+                      u"c"_s,
+                      KeySet{u"c"_s}},
+        SelectionCase{"ShiftCtrlWithoutAnchorToggles",
+                      with(KeySet{u"a"_s}),
+                      {{u"c"_s, shift | ctrl}},
+                      KeySet{u"a"_s, u"c"_s},
+                      u"c"_s,
+                      KeySet{u"a"_s, u"c"_s}},
+        SelectionCase{"CheckboxFromAllUnchecks",
+                      with(std::nullopt, true),
+                      {{u"b"_s}},
+                      KeySet{u"a"_s, u"c"_s, u"d"_s, u"e"_s},
+                      u"b"_s,
+                      KeySet{u"a"_s, u"c"_s, u"d"_s, u"e"_s}},
+        SelectionCase{"CheckboxLastUncheckedIsNone",
+                      with(KeySet{u"a"_s}, true),
+                      {{u"a"_s}},
+                      KeySet{},
+                      u"a"_s,
+                      KeySet{}},
+        SelectionCase{"CheckboxEveryBrandIsAll",
+                      with(KeySet{}, true),
+                      {{u"a"_s}, {u"b"_s}, {u"c"_s}, {u"d"_s}, {u"e"_s}},
+                      std::nullopt,
+                      u"e"_s,
+                      KeySet{}},
+        SelectionCase{"CheckboxShiftRange",
+                      with(KeySet{}, true),
+                      {{u"b"_s}, {u"d"_s, shift}},
+                      KeySet{u"b"_s, u"c"_s, u"d"_s},
+                      u"b"_s,
+                      KeySet{u"b"_s}},
+        SelectionCase{"NoneButton", with(KeySet{u"a"_s}), {{u"-"_s}}, KeySet{}, {}, {}},
+        SelectionCase{"NoneInACatalogWithoutBrandsIsAll",
+                      {},
+                      {{u"-"_s}},
+                      std::nullopt,
+                      {},
+                      {},
+                      KeySet{}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+LensCore::RawManufacturer maker(const QString &key)
+{
+    return {.stableKey = key, .displayName = key.toUpper()};
+}
+
+QStringList keysOf(const QList<LensCore::RawManufacturer> &brands)
+{
+    QStringList out;
+    for (const auto &b : brands)
+        out.append(b.stableKey);
+    return out;
+}
+
+TEST(BrandSidebar, ListedBrands)
+{
+    const QList<LensCore::RawManufacturer> brands{maker(u"a"_s), maker(u"b"_s), maker(u"c"_s)};
+    const QHash<QString, qint64> counts{{u"a"_s, 3}, {u"c"_s, 0}};
+    using ::testing::ElementsAre;
+    EXPECT_THAT(keysOf(BrandSidebar::listedBrands(brands, counts, std::nullopt)),
+                ElementsAre(u"a"_s));
+    // A chosen brand stays listed without lenses.
+    EXPECT_THAT(keysOf(BrandSidebar::listedBrands(brands, counts, KeySet{u"b"_s, u"zz"_s})),
+                ElementsAre(u"a"_s, u"b"_s));
+    // Not loaded: no counts, only the chosen brands.
+    EXPECT_THAT(keysOf(BrandSidebar::listedBrands(brands, {}, KeySet{u"c"_s})),
+                ElementsAre(u"c"_s));
+    EXPECT_TRUE(BrandSidebar::listedBrands(brands, {}, std::nullopt).isEmpty());
+}
+
+TEST(BrandSidebar, Marks)
+{
+    const KeySet onScreen{u"a"_s, u"b"_s};
+    EXPECT_EQ(BrandSidebar::marks(true, std::nullopt, onScreen), onScreen);
+    EXPECT_EQ(BrandSidebar::marks(true, KeySet{u"a"_s, u"b"_s}, onScreen), onScreen);
+    EXPECT_EQ(BrandSidebar::marks(true, KeySet{u"a"_s}, onScreen), KeySet{});
+    EXPECT_EQ(BrandSidebar::marks(true, KeySet{}, onScreen), KeySet{});
+    EXPECT_EQ(BrandSidebar::marks(false, std::nullopt, onScreen), KeySet{});
+}
+
+TEST(BrandSidebar, FollowIndex)
+{
+    EXPECT_EQ(BrandSidebar::followIndex(listed, {}, {u"a"_s}), std::nullopt);
+    EXPECT_EQ(BrandSidebar::followIndex(listed, {u"zz"_s}, {}), std::nullopt);
+    // No previous marks: the first.
+    EXPECT_EQ(BrandSidebar::followIndex(listed, {u"b"_s, u"d"_s}, {}), 1);
+    // Moved down: the last.
+    EXPECT_EQ(BrandSidebar::followIndex(listed, {u"c"_s, u"d"_s}, {u"b"_s, u"c"_s}), 3);
+    // Moved up: the first.
+    EXPECT_EQ(BrandSidebar::followIndex(listed, {u"a"_s, u"b"_s}, {u"b"_s, u"c"_s}), 0);
+}
+
+class SidebarWidgetTest : public ::testing::Test
+{
+protected:
+    SidebarWidgetTest()
+    {
+        env.load(StoreTest::sampleCatalog());
+        sidebar = std::make_unique<BrandSidebar>(&env.store, &onScreen);
+        sidebar->resize(236, 700);
+        sidebar->show();
+        QCoreApplication::processEvents();
+    }
+
+    QAbstractButton *row(const QString &key) const
+    {
+        return qobject_cast<QAbstractButton *>(sidebar->rowFor(key));
+    }
+
+    RootTest::Env env;
+    OnScreenBrands onScreen;
+    std::unique_ptr<BrandSidebar> sidebar;
+};
+
+TEST_F(SidebarWidgetTest, RowsCountsAndMarks)
+{
+    EXPECT_EQ(sidebar->listedKeys(), (QStringList{u"arri"_s, u"cooke"_s, u"zeiss"_s}));
+    // The ghost lens has no manufacturer record but still counts in "All brands".
+    EXPECT_EQ(row(QString())->accessibleName(), u"All brands"_s);
+    onScreen.setRow(u"brand:cooke"_s, u"cooke"_s, true);
+    EXPECT_EQ(sidebar->shownMarks(), KeySet{u"cooke"_s});
+    sidebar->setShowsOnScreen(false);
+    EXPECT_EQ(sidebar->shownMarks(), KeySet{});
+    sidebar->setShowsOnScreen(true);
+
+    // Other filters hide ARRI: it leaves the list unless chosen.
+    env.store.setFormat(FormatFilter::anamorphic);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sidebar->listedKeys(), QStringList{u"cooke"_s});
+    sidebar->setSelection(KeySet{u"arri"_s});
+    EXPECT_EQ(sidebar->listedKeys(), (QStringList{u"arri"_s, u"cooke"_s}));
+    EXPECT_TRUE(row(u"arri"_s)->isVisible());
+    EXPECT_EQ(sidebar->shownMarks(), KeySet{}) << "no marks with one brand chosen";
+}
+
+TEST_F(SidebarWidgetTest, ClicksAnnounceTheSelection)
+{
+    QSignalSpy changed(sidebar.get(), &BrandSidebar::selectionChanged);
+    QTest::mouseClick(row(u"zeiss"_s), Qt::LeftButton);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(sidebar->selection(), KeySet{u"zeiss"_s});
+    QTest::mouseClick(row(u"arri"_s), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(sidebar->selection(), (KeySet{u"arri"_s, u"zeiss"_s}));
+    QTest::mouseClick(row(QString()), Qt::LeftButton);
+    EXPECT_EQ(sidebar->selection(), std::nullopt);
+
+    auto *mode = sidebar->findChild<QAbstractButton *>(u"brandCheckboxesButton"_s);
+    auto *none = sidebar->findChild<QAbstractButton *>(u"brandsNoneButton"_s);
+    auto *all = sidebar->findChild<QAbstractButton *>(u"brandsAllButton"_s);
+    EXPECT_FALSE(none->isVisible());
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_TRUE(sidebar->state().checkboxes);
+    EXPECT_EQ(mode->accessibleDescription(), u"Shown"_s);
+    EXPECT_EQ(row(u"cooke"_s)->accessibleDescription(), u"Checked"_s);
+    QTest::mouseClick(none, Qt::LeftButton);
+    EXPECT_EQ(sidebar->selection(), KeySet{});
+    EXPECT_EQ(row(u"cooke"_s)->accessibleDescription(), u"Unchecked"_s);
+    QTest::mouseClick(row(u"cooke"_s), Qt::LeftButton);
+    EXPECT_EQ(sidebar->selection(), KeySet{u"cooke"_s});
+    QTest::mouseClick(all, Qt::LeftButton);
+    EXPECT_EQ(sidebar->selection(), std::nullopt);
+    EXPECT_EQ(changed.count(), 6);
+}
+
+} // namespace

@@ -1,0 +1,415 @@
+#include "Optarium/Browser/LensDetailContent.h"
+#include "Optarium/Browser/LensDetailView.h"
+#include "Optarium/Kit/LinkOpener.h"
+#include "tests/app/browser/RootTestSupport.h"
+#include "tests/app/support/Screenshots.h"
+
+#include "tests/support/QtPrinters.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace Optarium;
+namespace Content = Optarium::LensDetailContent;
+using LensCore::Lens;
+using LensCore::RawDefinition;
+using LensCore::RawSeries;
+using ::testing::ElementsAre;
+
+namespace {
+
+const QString np = u"Not published"_s;
+
+LensCore::LensPtr lens(RawDefinition def, std::optional<RawSeries> series = {})
+{
+    const LensCore::RawManufacturer maker{.stableKey = u"m"_s, .displayName = u"Maker"_s};
+    return Lens::make(std::move(def),
+                      series ? std::make_shared<const RawSeries>(*series) : nullptr, &maker);
+}
+
+RawDefinition base()
+{
+    return {.stableKey = u"x"_s,
+            .manufacturerKey = u"m"_s,
+            .seriesKey = u"s"_s,
+            .displayName = u"Name"_s};
+}
+
+// The fifteen rows as "label=value", absent values as "Not published".
+QStringList rows(const Lens &l, Content::Units units = {})
+{
+    QStringList out;
+    for (const auto &row : Content::specRows(l, units))
+        out.append(row.label + u'=' + row.value.value_or(np));
+    return out;
+}
+
+TEST(LensDetailContent, EveryRowPublished)
+{
+    RawDefinition d = base();
+    d.focalLengthMm = 50;
+    d.apertureUnit = u"T"_s;
+    d.apertureStart = 1.5;
+    d.minimumAperture = 22;
+    d.apertureMode = u"MANUAL iris-ring"_s;
+    d.coverage = u"Full Frame"_s;
+    d.imageCircleMm = 46.3;
+    d.minimumFocusM = 0.45;
+    d.frontDiameterMm = 95;
+    d.filterThreadMm = 77;
+    d.weightKg = 1.2;
+    d.lengthMm = 110;
+    d.irisBlades = 11;
+    d.mounts = QStringList{u"PL"_s, u"LPL"_s};
+    const auto l = lens(d);
+    EXPECT_THAT(rows(*l),
+                ElementsAre(u"Focal length=50mm"_s, u"Max aperture=T1.5"_s, u"Min aperture=T22"_s,
+                            u"Aperture mode=Manual Iris-Ring"_s, u"Optics=Spherical prime"_s,
+                            u"Squeeze=Not published"_s, u"Coverage=Full Frame"_s,
+                            u"Image circle=46.3 mm"_s,
+                            u"Close focus=0.45 m \u00b7 1\u20326\u2033"_s,
+                            u"Front diameter=95 mm"_s, u"Filter thread=M77"_s,
+                            u"Weight=1.2 kg"_s, u"Length=110 mm"_s, u"Iris blades=11"_s,
+                            u"Mount=PL, LPL"_s));
+    EXPECT_EQ(Content::title(*l), u"s 50mm"_s);
+}
+
+TEST(LensDetailContent, MissingValues)
+{
+    RawDefinition d = base();
+    d.apertureMode = u"unknown"_s;
+    d.filterThreadStatus = u"explicit_none"_s;
+    const auto l = lens(d);
+    EXPECT_THAT(rows(*l),
+                ElementsAre(u"Focal length="_s + np, u"Max aperture="_s + np,
+                            u"Min aperture="_s + np, u"Aperture mode="_s + np,
+                            u"Optics=Spherical prime"_s, u"Squeeze="_s + np, u"Coverage="_s + np,
+                            u"Image circle="_s + np, u"Close focus="_s + np,
+                            u"Front diameter="_s + np, u"Filter thread=None"_s,
+                            u"Weight="_s + np, u"Length="_s + np, u"Iris blades="_s + np,
+                            u"Mount="_s + np));
+    const QString dash(QChar(0x2014));
+    EXPECT_EQ(Content::tiles(*l, {}),
+              (QList<Content::Tile>{{u"Focal"_s, dash},
+                                    {u"Aperture"_s, dash},
+                                    {u"Close focus"_s, dash},
+                                    {u"Weight"_s, dash}}));
+    // Without a focal length the name stands in.
+    EXPECT_EQ(Content::title(*l), u"s Name"_s);
+    EXPECT_EQ(Content::siblingText(*l), u"Name"_s);
+}
+
+TEST(LensDetailContent, FilterThreadAndMinimumApertureUnits)
+{
+    const auto thread = [](std::optional<double> mm, std::optional<QString> status) {
+        RawDefinition d = base();
+        d.filterThreadMm = mm;
+        d.filterThreadStatus = std::move(status);
+        return Content::specRows(*lens(d), {}).at(10).value;
+    };
+    EXPECT_EQ(thread(77, u"none"_s), u"M77"_s);
+    EXPECT_EQ(thread(82.5, {}), u"M82.5"_s);
+    EXPECT_EQ(thread({}, u"none"_s), u"None"_s);
+    EXPECT_EQ(thread({}, u"not_applicable"_s), u"Not applicable"_s);
+    EXPECT_EQ(thread({}, u"measured"_s), std::nullopt);
+    EXPECT_EQ(thread({}, {}), std::nullopt);
+
+    RawDefinition d = base();
+    d.apertureUnit = u"F"_s;
+    d.minimumAperture = 16;
+    EXPECT_EQ(Content::specRows(*lens(d), {}).at(2).value, u"F16"_s);
+}
+
+struct UnitCase
+{
+    const char *name;
+    Content::Units units;
+    QString weightTile;
+    QString weightRow;
+    QString focusTile;
+    QString frontRow;
+};
+
+void PrintTo(const UnitCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DetailUnitTest : public ::testing::TestWithParam<UnitCase>
+{};
+
+TEST_P(DetailUnitTest, TilesShowThePrimaryRowsBoth)
+{
+    RawDefinition d = base();
+    d.weightKg = 1.2;
+    d.minimumFocusM = 0.45;
+    d.frontDiameterMm = 95;
+    const auto l = lens(d);
+    const auto tiles = Content::tiles(*l, GetParam().units);
+    const auto specs = Content::specRows(*l, GetParam().units);
+    EXPECT_EQ(tiles.at(3).value, GetParam().weightTile);
+    EXPECT_EQ(specs.at(11).value, GetParam().weightRow);
+    EXPECT_EQ(tiles.at(2).value, GetParam().focusTile);
+    EXPECT_EQ(specs.at(9).value, GetParam().frontRow);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LensDetailContent, DetailUnitTest,
+    ::testing::Values(
+        UnitCase{"Defaults", {}, u"1.2 kg"_s, u"1.2 kg"_s, u"0.45 m"_s, u"95 mm"_s},
+        UnitCase{"Imperial",
+                 {u"ft"_s, u"lb"_s, u"in"_s},
+                 u"2.65 lb"_s,
+                 u"2.65 lb"_s,
+                 u"1\u20326\u2033"_s,
+                 u"3.74 in"_s},
+        UnitCase{"Both",
+                 {u"both"_s, u"both"_s, u"both"_s},
+                 u"1.2 kg"_s,
+                 u"1.2 kg \u00b7 2.65 lb"_s,
+                 u"0.45 m"_s,
+                 u"95 mm \u00b7 3.74 in"_s},
+        UnitCase{"Metric", {u"m"_s, u"kg"_s, u"mm"_s}, u"1.2 kg"_s, u"1.2 kg"_s, u"0.45 m"_s,
+                 u"95 mm"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LensDetailContent, OpticsSqueezeAndSiblingTexts)
+{
+    RawSeries series{.stableKey = u"s"_s,
+                     .manufacturerKey = u"m"_s,
+                     .displayName = u"Sphere"_s,
+                     .lensType = u"zoom"_s,
+                     .opticalFormat = u"anamorphic"_s,
+                     .squeezeFactor = 1.8};
+    RawDefinition d = base();
+    d.focalFromMm = 24;
+    d.focalToMm = 70;
+    const auto l = lens(d, series);
+    const auto specs = Content::specRows(*l, {});
+    EXPECT_EQ(specs.at(4).value, u"Anamorphic zoom"_s);
+    EXPECT_EQ(specs.at(5).value, u"1.8\u00d7"_s);
+    EXPECT_EQ(Content::pillText(*l), u"Ana 1.8\u00d7"_s);
+    EXPECT_EQ(Content::siblingText(*l), u"24\u201370"_s);
+
+    series.squeezeFactor.reset();
+    EXPECT_EQ(Content::pillText(*lens(d, series)), u"Ana"_s);
+    series.opticalFormat.reset();
+    EXPECT_EQ(Content::pillText(*lens(d, series)), u"Sph"_s);
+}
+
+TEST(LensDetailContent, SourceIdsKeepTheirFirstPlace)
+{
+    RawSeries series{.stableKey = u"s"_s, .sourceIds = QStringList{u"c"_s, u"a"_s, u"d"_s}};
+    RawDefinition d = base();
+    d.sourceIds = QStringList{u"a"_s, u"b"_s};
+    d.enrichmentSourceIds = QStringList{u"b"_s, u"c"_s};
+    EXPECT_THAT(Content::sourceIds(*lens(d, series)),
+                ElementsAre(u"a"_s, u"b"_s, u"c"_s, u"d"_s));
+    EXPECT_TRUE(Content::sourceIds(*lens(base())).isEmpty());
+}
+
+struct SourceCase
+{
+    const char *name;
+    LensCore::RawSource source;
+    QString title;
+    QString subtitle;
+    bool document;
+    std::optional<QString> url;
+};
+
+void PrintTo(const SourceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SourceCardTest : public ::testing::TestWithParam<SourceCase>
+{};
+
+TEST_P(SourceCardTest, Card)
+{
+    const auto card = Content::sourceCard(GetParam().source);
+    EXPECT_EQ(card.title, GetParam().title);
+    EXPECT_EQ(card.subtitle, GetParam().subtitle);
+    EXPECT_EQ(card.document, GetParam().document);
+    EXPECT_EQ(card.url ? std::optional(card.url->toString()) : std::nullopt, GetParam().url);
+    EXPECT_EQ(card.host.has_value(), card.url.has_value());
+}
+
+LensCore::RawSource source(std::optional<QString> ref, std::optional<QString> publisher = {},
+                           std::optional<QString> type = {})
+{
+    return {.sourceId = u"id"_s, .publisher = publisher, .type = type, .urlOrReference = ref};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LensDetailContent, SourceCardTest,
+    ::testing::Values(
+        SourceCase{"PublisherAndAddress",
+                   source(u"https://www.cooke.example/s4"_s, u"Cooke"_s, u"official_web"_s),
+                   u"Cooke"_s, u"Product page \u00b7 cooke.example"_s, false,
+                   u"https://www.cooke.example/s4"_s},
+        SourceCase{"HostStandsForAMissingPublisher",
+                   source(u"http://www.shop.example/a.pdf"_s, {}, u"official_pdf"_s),
+                   u"shop.example"_s, u"Document \u00b7 shop.example"_s, true,
+                   u"http://www.shop.example/a.pdf"_s},
+        // Only a leading "www." goes.
+        SourceCase{"InnerWwwStays", source(u"https://cdn.www.example/x"_s), u"cdn.www.example"_s,
+                   u"Product page \u00b7 cdn.www.example"_s, false, u"https://cdn.www.example/x"_s},
+        SourceCase{"ReferenceText",
+                   source(u"Catalogue 2019, p. 12"_s, {}, u"image_scan"_s),
+                   u"Source"_s, u"Spec sheet"_s, true, std::nullopt},
+        SourceCase{"NoReference", source({}, u"Archive"_s, u"rental_house"_s), u"Archive"_s,
+                   u"Rental catalog"_s, false, std::nullopt},
+        // Starts with "http" but is no web address with a host: a plain card.
+        SourceCase{"HttpPrefixOnly", source(u"httpfoo"_s), u"Source"_s, u"Product page"_s, false,
+                   std::nullopt},
+        SourceCase{"OtherScheme", source(u"httpx://example.com/"_s), u"Source"_s, u"Product page"_s,
+                   false, std::nullopt},
+        SourceCase{"NoHost", source(u"http:relative/path"_s), u"Source"_s, u"Product page"_s, false,
+                   std::nullopt},
+        SourceCase{"CaseSensitivePrefix", source(u"HTTPS://example.com"_s), u"Source"_s,
+                   u"Product page"_s, false, std::nullopt},
+        SourceCase{"Unparsable", source(u"http://exa mple.com/"_s), u"Source"_s, u"Product page"_s,
+                   false, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The pane over a store ----------------------------------------------------------------
+
+LensCore::CatalogSnapshot paneCatalog()
+{
+    StoreTest::SnapshotBuilder b;
+    b.brand(u"m"_s, u"Maker"_s);
+    b.series({.stableKey = u"s"_s,
+              .manufacturerKey = u"m"_s,
+              .displayName = u"<img src=x>"_s,
+              .lensType = u"prime"_s,
+              .sourceIds = QStringList{u"web"_s, u"ref"_s}});
+    for (int i = 0; i < 30; ++i) {
+        b.lens({.stableKey = u"l%1"_s.arg(i),
+                .manufacturerKey = u"m"_s,
+                .seriesKey = u"s"_s,
+                .displayName = u"Lens %1"_s.arg(i),
+                .focalLengthMm = 10.0 + 5 * i,
+                .apertureUnit = u"T"_s,
+                .apertureStart = 2.0,
+                .weightKg = 1.2,
+                .sourceIds = QStringList{u"missing"_s}});
+    }
+    b.lens({.stableKey = u"alone"_s,
+            .manufacturerKey = u"m"_s,
+            .seriesKey = u"other"_s,
+            .displayName = u"Alone"_s});
+    LensCore::CatalogSnapshot snapshot = b.build();
+    snapshot.sources.append(
+        {.sourceId = u"web"_s, .publisher = u"Maker"_s, .urlOrReference = u"https://www.maker.example/"_s});
+    snapshot.sources.append({.sourceId = u"ref"_s, .urlOrReference = u"Brochure 2020"_s});
+    return snapshot;
+}
+
+class DetailViewTest : public ::testing::Test
+{
+protected:
+    DetailViewTest() { env.load(paneCatalog()); }
+
+    void show(const QString &id)
+    {
+        view = std::make_unique<LensDetailView>(&env.store, env.settings.get(), id);
+        view->resize(420, 700);
+        view->show();
+        QCoreApplication::processEvents();
+    }
+
+    template <typename T = QWidget>
+    T *child(const QString &name) const
+    {
+        return view->findChild<T *>(name);
+    }
+
+    RootTest::Env env;
+    std::unique_ptr<LensDetailView> view;
+};
+
+TEST_F(DetailViewTest, StickyHeaderAfter96)
+{
+    show(u"l3"_s);
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    auto *sticky = child(u"stickyLensHeader"_s);
+    EXPECT_FALSE(sticky->isVisible());
+    bar->setValue(96);
+    EXPECT_FALSE(view->isScrolled());
+    bar->setValue(97);
+    EXPECT_TRUE(view->isScrolled());
+    EXPECT_TRUE(sticky->isVisible());
+    EXPECT_EQ(sticky->y(), 0);
+    OptariumTest::shoot(view.get(), u"detail-scrolled"_s);
+    bar->setValue(40);
+    EXPECT_FALSE(view->isScrolled());
+    EXPECT_FALSE(sticky->isVisible());
+}
+
+TEST_F(DetailViewTest, SiblingClickShowsThatLensInPlace)
+{
+    show(u"l3"_s);
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    bar->setValue(150);
+    auto *chip = child<QAbstractButton>(u"siblingChip:l7"_s);
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(chip->text(), u"45"_s);
+    QTest::mouseClick(chip, Qt::LeftButton);
+    EXPECT_EQ(view->currentId(), u"l7"_s);
+    EXPECT_EQ(child<QLabel>(u"detailTitle"_s)->text(), u"<img src=x> 45mm"_s);
+    EXPECT_EQ(child<QLabel>(u"detailTitle"_s)->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view->navigationTitle(), u"<img src=x> 45mm"_s);
+    EXPECT_EQ(bar->value(), 150) << "the scroll position stays";
+    // A new selection starts afresh.
+    view->showLens(u"l1"_s);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_FALSE(view->isScrolled());
+}
+
+TEST_F(DetailViewTest, UnitsAndCatalogChangesShowAtOnce)
+{
+    show(u"l3"_s);
+    auto *weight = child(u"specRow:Weight"_s);
+    EXPECT_EQ(weight->accessibleName(), u"Weight: 1.2 kg"_s);
+    env.settings->setValue(u"unitWeight"_s, u"lb"_s);
+    EXPECT_EQ(weight->accessibleName(), u"Weight: 2.65 lb"_s);
+    EXPECT_FALSE(child(u"specRow:Mount"_s)->accessibleName().isEmpty());
+
+    env.store.load(StoreTest::sampleCatalog());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(child(u"lensNotFound"_s)->isVisible());
+    EXPECT_FALSE(view->scrollArea()->isVisible());
+}
+
+TEST_F(DetailViewTest, SourcesAndSiblingsSections)
+{
+    QList<QUrl> opened;
+    const auto previous = Kit::setLinkOpener([&](const QUrl &url) { opened.append(url); });
+    show(u"l0"_s);
+    auto *web = child<QAbstractButton>(u"sourceCard:web"_s);
+    auto *ref = child<QAbstractButton>(u"sourceCard:ref"_s);
+    ASSERT_TRUE(web && ref);
+    EXPECT_FALSE(child<QAbstractButton>(u"sourceCard:missing"_s)) << "unknown ids are skipped";
+    QTest::mouseClick(ref, Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(web, Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(u"https://www.maker.example/"_s)});
+    EXPECT_TRUE(child(u"siblingSection"_s)->isVisible());
+
+    view->showLens(u"alone"_s);
+    EXPECT_FALSE(child(u"siblingSection"_s)->isVisible()) << "a lens alone in its series";
+    EXPECT_FALSE(child(u"sourceSection"_s)->isVisible());
+    Kit::setLinkOpener(previous);
+}
+
+} // namespace
