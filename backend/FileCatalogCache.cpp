@@ -1,8 +1,9 @@
 #include "backend/FileCatalogCache.h"
 
+#include "core/ReplaceFile.h"
+
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,21 +51,8 @@ void FileCatalogCache::write(const QByteArray &data)
                                                 QFileDevice::ExeOwner))
         throw CatalogCacheError{u"Could not protect the folder %1"_s.arg(m_directory)};
 
-    QSaveFile file(filePath());
-    // Unbuffered: a short write (a full disk) must show here, not be lost in the
-    // flush at commit, which would then install a truncated file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw CatalogCacheError{file.errorString()};
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        throw CatalogCacheError{file.errorString()};
-    }
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        throw CatalogCacheError{file.errorString()};
-    }
-    if (!file.commit())
-        throw CatalogCacheError{file.errorString()};
+    if (const std::optional<QString> failure = LensCore::replaceFile(filePath(), data))
+        throw CatalogCacheError{*failure};
 }
 
 void FileCatalogCache::remove()

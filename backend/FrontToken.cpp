@@ -45,7 +45,7 @@ std::optional<FrontToken> FrontToken::decode(const QString &header)
         const double ate = payload.number("ate"_L1);
         // Far outside any real expiry; clamped so the conversion stays defined.
         const double ms = std::clamp(ate, -8.64e15, 8.64e15);
-        return FrontToken{uid, QDateTime::fromMSecsSinceEpoch(std::llround(ms), Qt::UTC)};
+        return FrontToken{uid, QDateTime::fromMSecsSinceEpoch(qint64(std::floor(ms)), Qt::UTC)};
     } catch (const LensCore::JsonDecodeError &) {
         return std::nullopt;
     }

@@ -12,6 +12,8 @@ namespace LensBackend {
 struct FrontToken
 {
     QString userId;
+    // A fraction of a millisecond is rounded down: compared with `<` against any
+    // QDateTime (whole milliseconds) it answers as the exact expiry would.
     QDateTime accessTokenExpiry;
 
     // Percent-encoded base64url JSON {"uid": text, "ate": milliseconds}; absent when any

@@ -80,6 +80,8 @@ QCoro::Task<CatalogDownload> LiveCatalogAPI::downloadArtifact(QString path,
             throw BackendError::decoding(gzipFailure);
         bytes = std::move(*inflated);
     }
+    // Qt drops a response header whose value is empty before we see it, so an empty
+    // checksum or tag header arrives as absent and the manifest digest decides.
     const HTTPHeaders &headers = result.response.headers;
     const std::optional<QByteArray> version = headers.value("X-Optarium-Version");
     co_return CatalogDownload::artifact(std::move(bytes), headerText(headers, "X-Optarium-Sha256"),

@@ -1,5 +1,6 @@
 #include "core/CatalogMapper.h"
 
+#include "core/CodePointOrder.h"
 #include "core/FocalLength.h"
 #include "core/TextPool.h"
 
@@ -163,7 +164,7 @@ CatalogSnapshot CatalogMapper::snapshot(const PublishedOptariumArtifact &from,
     std::optional<QString> newest;
     for (const PublishedCatalogSource &s : from.sources) {
         QString day = firstCharacters(s.retrievedAt, 10);
-        if (!newest || *newest < day)
+        if (!newest || codePointLess(*newest, day))
             newest = std::move(day);
     }
     out.asOf = newest.value_or(u"\u2014"_s);

@@ -1,5 +1,6 @@
 #include "core/DataUpdateNotice.h"
 
+#include "core/CodePointOrder.h"
 #include "core/JsonObjectWriter.h"
 #include "core/JsonReader.h"
 #include "core/JsonRecordScanner.h"
@@ -112,24 +113,6 @@ qint64 countMissing(const KeyedIndex &from, const KeyedIndex &in)
 {
     return std::count_if(from.byKey.keyBegin(), from.byKey.keyEnd(),
                          [&](const QString &key) { return !in.byKey.contains(key); });
-}
-
-// UTF-16 code units rearranged so that comparing them orders by code point:
-// surrogates (U+10000 and above) must sort after U+E000..U+FFFF.
-char16_t codePointRank(char16_t unit)
-{
-    if (unit >= 0xD800 && unit <= 0xDFFF)
-        return static_cast<char16_t>(unit + 0x2000);
-    if (unit >= 0xE000)
-        return static_cast<char16_t>(unit - 0x800);
-    return unit;
-}
-
-bool codePointLess(const QString &a, const QString &b)
-{
-    return std::lexicographical_compare(
-        a.utf16(), a.utf16() + a.size(), b.utf16(), b.utf16() + b.size(),
-        [](char16_t x, char16_t y) { return codePointRank(x) < codePointRank(y); });
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace LensCore {
@@ -233,7 +235,8 @@ private:
         return true;
     }
 
-    // A number a double cannot hold (1e400) is refused.
+    // A number a double cannot hold (1e400) is refused. A whole number that fits 64 bits
+    // is kept exactly, however it is written (5, 5.0, 0.5e1).
     bool number()
     {
         const quint32 self = push(NumberNode);
@@ -253,8 +256,75 @@ private:
         double number;
         if (std::from_chars(start, m_p, number).ec != std::errc())
             return false;
+        // Only a double with a whole value within 64 bits can stand for such an integer;
+        // the text then decides, as the double may have rounded a fraction away.
+        if (std::trunc(number) == number && std::abs(number) <= 9223372036854775808.0) {
+            if (const std::optional<qint64> integer = exactInteger(start, m_p)) {
+                node.flags = WholeInteger;
+                node.v.integer = *integer;
+                return true;
+            }
+        }
         node.v.number = number;
         return true;
+    }
+
+    // The value of a number of valid syntax when it is a whole number that fits 64 bits
+    // signed, read from its decimal digits.
+    static std::optional<qint64> exactInteger(const char *p, const char *end)
+    {
+        const bool negative = *p == '-';
+        p += negative;
+        const char *digits = p;
+        qint64 count = 0;             // digits so far
+        qint64 point = -1;            // digits before the point
+        qint64 first = -1, last = -1; // first and last digit that is not 0
+        for (; p < end && *p != 'e' && *p != 'E'; ++p) {
+            if (*p == '.') {
+                point = count;
+                continue;
+            }
+            if (*p != '0') {
+                if (first < 0)
+                    first = count;
+                last = count;
+            }
+            ++count;
+        }
+        if (point < 0)
+            point = count;
+        qint64 exponent = 0;
+        if (p < end) {
+            ++p;
+            const bool down = *p == '-';
+            if (*p == '+' || *p == '-')
+                ++p;
+            for (; p < end; ++p)
+                exponent = std::min<qint64>(exponent * 10 + (*p - '0'), 1'000'000'000'000);
+            if (down)
+                exponent = -exponent;
+        }
+        if (first < 0)
+            return 0;
+        // Digits first..last, times ten to this power, make the value.
+        const qint64 scale = exponent + point - 1 - last;
+        if (scale < 0 || last - first + 1 + scale > 19)
+            return std::nullopt;
+        quint64 value = 0;
+        qint64 index = 0;
+        for (const char *q = digits; index <= last; ++q) {
+            if (*q == '.')
+                continue;
+            if (index >= first)
+                value = value * 10 + quint64(*q - '0');
+            ++index;
+        }
+        for (qint64 i = 0; i < scale; ++i)
+            value *= 10;
+        const quint64 limit = quint64(std::numeric_limits<qint64>::max()) + (negative ? 1 : 0);
+        if (value > limit)
+            return std::nullopt;
+        return negative ? qint64(0 - value) : qint64(value);
     }
 
     const char *m_begin;
@@ -546,14 +616,12 @@ double numberOf(const Node &node)
     return node.flags & WholeInteger ? double(node.v.integer) : node.v.number;
 }
 
-// A whole number that fits 64 bits, however it was written (5, 5.0, 5e0).
+// The parser keeps every whole number that fits 64 bits as an integer, whatever its
+// spelling; any other number cannot be read as one.
 std::optional<qint64> integerOf(const Node &node)
 {
     if (node.flags & WholeInteger)
         return node.v.integer;
-    const double d = node.v.number;
-    if (std::trunc(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)
-        return qint64(d);
     return std::nullopt;
 }
 
@@ -576,7 +644,7 @@ qint64 JsonReader::integer(QLatin1StringView key) const
 {
     const std::optional<qint64> n = integerOf(m_doc->nodes[require(key, NumberNode)]);
     if (!n)
-        failAt(JsonDecodeError::Kind::WrongType, key, -1);
+        failAt(JsonDecodeError::Kind::Corrupt, key, -1);
     return *n;
 }
 
@@ -587,7 +655,7 @@ std::optional<qint64> JsonReader::optInteger(QLatin1StringView key) const
         return std::nullopt;
     const std::optional<qint64> n = integerOf(m_doc->nodes[node]);
     if (!n)
-        failAt(JsonDecodeError::Kind::WrongType, key, -1);
+        failAt(JsonDecodeError::Kind::Corrupt, key, -1);
     return n;
 }
 

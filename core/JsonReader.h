@@ -51,7 +51,8 @@ private:
 // A required value that is missing, null or of another type throws JsonDecodeError; an
 // optional value that is missing or null is absent, and of another type throws as well.
 // Keys that are not asked for are ignored; when a key repeats, its last value counts.
-// "integer" is a JSON number with a whole value that fits 64 bits signed; "number" is
+// "integer" is a JSON number with a whole value that fits 64 bits signed, read exactly
+// however it is written (5, 5.0, 0.5e1); any other number there is Corrupt. "number" is
 // any JSON number as a double.
 //
 // The reader parses the bytes itself, strictly (RFC 8259: UTF-8 only, no comments or

@@ -1,5 +1,7 @@
 #include "core/SeriesOrder.h"
 
+#include "core/CodePointOrder.h"
+
 #include <QCollator>
 #include <QLocale>
 
@@ -24,28 +26,6 @@ const QCollator &nameCollator()
     if (const QLocale current; collator.locale() != current)
         collator = makeCollator(current);
     return collator;
-}
-
-// Code-point order; plain UTF-16 order would put U+E000..U+FFFF after
-// characters beyond the BMP.
-bool codePointLess(QStringView a, QStringView b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        if (x >= 0xD800 && y >= 0xD800) {
-            const auto fix = [](char16_t c) -> char16_t {
-                return c >= 0xE000 ? c - 0x800 : c + 0x2000;
-            };
-            x = fix(x);
-            y = fix(y);
-        }
-        return x < y;
-    }
-    return a.size() < b.size();
 }
 
 } // namespace

@@ -126,6 +126,25 @@ WatchCatalogFileMetadata WatchCatalogFileMetadata::fromDictionary(const QVariant
     return {sha256.toString(), *version, *byteSize};
 }
 
+QByteArray WatchCatalogFileMetadata::toJson() const
+{
+    JsonObjectWriter writer;
+    writer.add("sha256"_L1, sha256);
+    writer.add("version"_L1, version);
+    writer.add("byteSize"_L1, byteSize);
+    return writer.finish();
+}
+
+WatchCatalogFileMetadata WatchCatalogFileMetadata::fromJson(const QByteArray &json)
+{
+    try {
+        const JsonReader in = JsonReader::parse(json);
+        return {in.text("sha256"_L1), in.integer("version"_L1), in.integer("byteSize"_L1)};
+    } catch (const JsonDecodeError &) {
+        throw WatchSyncError::malformed();
+    }
+}
+
 namespace WatchMessage {
 
 QVariantMap requestSync()

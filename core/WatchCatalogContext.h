@@ -67,6 +67,11 @@ struct WatchCatalogFileMetadata
     // "sha256" must be a string, "version" and "byteSize" integers; throws
     // `malformed` otherwise. Other entries are ignored.
     static WatchCatalogFileMetadata fromDictionary(const QVariantMap &dictionary);
+
+    // JSON with the same three keys, in field order; all three are required when read,
+    // as for the dictionary, and a failure throws `malformed`.
+    QByteArray toJson() const;
+    static WatchCatalogFileMetadata fromJson(const QByteArray &json);
 };
 
 enum class WatchCatalogRequest { automatic, retry };

@@ -1,10 +1,10 @@
 #include "core/WatchCatalogInbox.h"
 
+#include "core/ReplaceFile.h"
 #include "core/Sha256.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -46,9 +46,8 @@ QByteArray WatchCatalogInbox::accept(const QString &file,
 
     if (!QDir().mkpath(m_directory))
         throw WatchSyncError::storage(u"Cannot create the folder "_s + m_directory);
-    QSaveFile out(artifactPath());
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw WatchSyncError::storage(out.errorString());
+    if (const std::optional<QString> failure = replaceFile(artifactPath(), bytes))
+        throw WatchSyncError::storage(*failure);
     m_defaults->setValue(catalogShaKey(), metadata.sha256.toLower());
     return bytes;
 }

@@ -160,20 +160,22 @@ TEST_F(Pipeline, ConcurrentExpiringRequestsShareOneRefresh)
         EXPECT_EQ(bearersSentTo(path), QList<QByteArray>{"Bearer a2"}) << path;
 }
 
-class ExpiryMargin : public Pipeline, public ::testing::WithParamInterface<std::pair<int, int>>
+// Milliseconds from now to the access token's expiry, and the refreshes that follow.
+class ExpiryMargin : public Pipeline, public ::testing::WithParamInterface<std::pair<double, int>>
 {};
 
 TEST_P(ExpiryMargin, RefreshesOnlyWithinSixtySeconds)
 {
-    const auto [secondsAhead, refreshes] = GetParam();
-    signIn(u"a1"_s,
-           QString::fromLatin1(BackendTest::frontToken(u"1"_s, now.addSecs(secondsAhead))));
+    const auto [msAhead, refreshes] = GetParam();
+    signIn(u"a1"_s, QString::fromLatin1(BackendTest::frontToken(
+                        u"1"_s, double(now.toMSecsSinceEpoch()) + msAhead)));
     TestAsync::waitFor(client.send(request(u"/api/x"_s), AuthorizationMode::session));
     EXPECT_EQ(server.count(refreshPath), refreshes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seconds, ExpiryMargin,
-                         ::testing::Values(std::pair{59, 1}, std::pair{61, 0}));
+INSTANTIATE_TEST_SUITE_P(Milliseconds, ExpiryMargin,
+                         ::testing::Values(std::pair{59'000.0, 1}, std::pair{61'000.0, 0},
+                                           std::pair{59'999.5, 1}, std::pair{60'000.0, 0}));
 
 TEST_F(Pipeline, SecondRejectionClearsSessionWhateverTheBody)
 {

@@ -39,14 +39,19 @@ std::optional<LensBackend::BackendError> errorOf(QCoro::Task<T> task)
     return std::nullopt;
 }
 
-// A front-token header value: base64url JSON without padding.
-inline QByteArray frontToken(const QString &uid, const QDateTime &expiry)
+// A front-token header value: base64url JSON without padding; `ate` in milliseconds
+// since 1970, a fraction allowed.
+inline QByteArray frontToken(const QString &uid, double ate)
 {
-    const QJsonObject payload{{QStringLiteral("uid"), uid},
-                              {QStringLiteral("ate"), double(expiry.toMSecsSinceEpoch())}};
+    const QJsonObject payload{{QStringLiteral("uid"), uid}, {QStringLiteral("ate"), ate}};
     return QJsonDocument(payload)
         .toJson(QJsonDocument::Compact)
         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+inline QByteArray frontToken(const QString &uid, const QDateTime &expiry)
+{
+    return frontToken(uid, double(expiry.toMSecsSinceEpoch()));
 }
 
 // Records every message of the categories whose name starts with `prefix`.

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace LensBackend;
 using namespace Qt::Literals::StringLiterals;
 
@@ -68,6 +70,68 @@ TEST_F(FileCatalogCacheTest, FailedWriteThrowsAndKeepsTheOldFile)
     EXPECT_EQ(cache.read(), QByteArray("old"));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"artifact.json"_s});
 }
+
+// What stands at "artifact.json" before a write; the user's own file beside the
+// folder must never change.
+struct OccupantCase
+{
+    const char *name;
+    std::function<void(const QString &artifact, const QString &userFile)> place;
+};
+
+void PrintTo(const OccupantCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FileCatalogCacheOccupant : public FileCatalogCacheTest,
+                                 public testing::WithParamInterface<OccupantCase>
+{};
+
+TEST_P(FileCatalogCacheOccupant, WriteReplacesTheNameItself)
+{
+    const QString userFile = root.filePath(u"notes.txt"_s);
+    QFile notes(userFile);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("mine");
+    notes.close();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString artifact = *cache.fileURL();
+    GetParam().place(artifact, userFile);
+
+    cache.write("catalog");
+
+    EXPECT_FALSE(QFileInfo(artifact).isSymLink());
+    EXPECT_EQ(cache.read(), QByteArray("catalog"));
+    EXPECT_EQ(QFileInfo(artifact).permissions() & ownerGroupOther,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{u"artifact.json"_s});
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), QByteArray("mine"));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(u"absent"_s)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AtTheName, FileCatalogCacheOccupant,
+    testing::Values(OccupantCase{"nothing", [](const QString &, const QString &) {}},
+                    OccupantCase{"olderCatalog",
+                                 [](const QString &artifact, const QString &) {
+                                     QFile old(artifact);
+                                     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                                     old.write("old");
+                                 }},
+                    OccupantCase{"linkToTheUsersFile",
+                                 [](const QString &artifact, const QString &userFile) {
+                                     ASSERT_TRUE(QFile::link(userFile, artifact));
+                                 }},
+                    OccupantCase{"danglingLink",
+                                 [](const QString &artifact, const QString &userFile) {
+                                     ASSERT_TRUE(QFile::link(
+                                         QFileInfo(userFile).dir().filePath(u"absent"_s),
+                                         artifact));
+                                 }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(FileCatalogCacheTest, WriteUnderAFileFails)
 {

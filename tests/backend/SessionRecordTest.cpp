@@ -78,6 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         FrontCase{"percentEncoded",
                   base64(R"({"uid":"7","ate":1700000000123,"x":1})").replace("=", "%3D"),
                   FrontToken{u"7"_s, expiry}},
+        // Whole milliseconds, rounded down: `expiry < t` for any whole-millisecond t
+        // then answers as the exact fraction would.
+        FrontCase{"fractionalExpiry", base64(R"({"uid":"7","ate":1700000000123.999})"), seven},
+        FrontCase{"negativeFraction", base64(R"({"uid":"7","ate":-1.5})"),
+                  FrontToken{u"7"_s, QDateTime::fromMSecsSinceEpoch(-2, Qt::UTC)}},
         FrontCase{"invalidPercentKeptAsIs", "ab%zz", std::nullopt},
         FrontCase{"fourNPlusOne", "abcde", std::nullopt},
         FrontCase{"whitespace", base64(R"({"uid":"7","ate":1})").insert(4, ' '), std::nullopt},

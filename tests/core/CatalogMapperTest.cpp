@@ -240,7 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
         AsOfCase{"combined_letters_count_once",
                  {u"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e"_s},
                  u"e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301e\u0301"_s},
-        AsOfCase{"accent_after_the_cut", {u"2024-11-30\u0301Z"_s}, u"2024-11-30\u0301"_s}),
+        AsOfCase{"accent_after_the_cut", {u"2024-11-30\u0301Z"_s}, u"2024-11-30\u0301"_s},
+        // Code points, not UTF-16 units: U+1F600 is greater than U+FF21.
+        AsOfCase{"beyond_the_basic_plane_last", {u"\U0001F600"_s, u"\uFF21"_s}, u"\U0001F600"_s},
+        AsOfCase{"beyond_the_basic_plane_first", {u"\uFF21"_s, u"\U0001F600"_s}, u"\U0001F600"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CatalogMapper, EmptyCatalogAndNegativeVersion)

@@ -166,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"boolean_as_number", R"({"a":1})", [](auto &r) { r.boolean("a"_L1); },
                   Kind::WrongType, u"a"_s},
         ValueCase{"integer_with_fraction", R"({"a":2.5})", [](auto &r) { r.integer("a"_L1); },
-                  Kind::WrongType, u"a"_s},
+                  Kind::Corrupt, u"a"_s},
         ValueCase{"integer_beyond_64_bits", R"({"a":9223372036854775808})",
-                  [](auto &r) { r.optInteger("a"_L1); }, Kind::WrongType, u"a"_s},
+                  [](auto &r) { r.optInteger("a"_L1); }, Kind::Corrupt, u"a"_s},
         ValueCase{"text_list_with_a_number", R"({"a":["x",1]})",
                   [](auto &r) { r.textList("a"_L1); }, Kind::WrongType, u"a.1"_s},
         ValueCase{"text_list_with_null", R"({"a":["x",null]})",
@@ -223,6 +223,61 @@ TEST(JsonReader, ReadsNumbersAndIntegers)
     EXPECT_TRUE(r.boolean("t"_L1));
     EXPECT_EQ(r.optBoolean("f"_L1), false);
 }
+
+// A whole number that fits 64 bits reads exactly however it is spelled; any other
+// number is refused as unreadable, never rounded through a double.
+struct IntegerCase
+{
+    const char *name;
+    QByteArray number;
+    std::optional<qint64> integer; // absent: refused
+};
+
+void PrintTo(const IntegerCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class JsonIntegers : public ::testing::TestWithParam<IntegerCase>
+{};
+
+TEST_P(JsonIntegers, ReadExactlyOrRefused)
+{
+    const JsonReader r = JsonReader::parse("{\"a\":" + GetParam().number + "}");
+    if (GetParam().integer) {
+        EXPECT_EQ(r.integer("a"_L1), *GetParam().integer);
+        EXPECT_EQ(r.optInteger("a"_L1), GetParam().integer);
+        EXPECT_EQ(r.number("a"_L1), double(*GetParam().integer));
+        return;
+    }
+    const std::optional<Failure> failure = failureOf(
+        "{\"a\":" + GetParam().number + "}", [](const JsonReader &o) { o.optInteger("a"_L1); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, Kind::Corrupt);
+    EXPECT_EQ(failure->path, u"a"_s);
+}
+
+constexpr qint64 int64Max = std::numeric_limits<qint64>::max();
+constexpr qint64 int64Min = std::numeric_limits<qint64>::min();
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, JsonIntegers,
+    ::testing::Values(IntegerCase{"past_double_precision", "9007199254740993.0", 9007199254740993},
+                      IntegerCase{"largest_with_fraction", "9223372036854775807.0", int64Max},
+                      IntegerCase{"smallest_with_fraction", "-9223372036854775808.00", int64Min},
+                      IntegerCase{"largest_with_exponent", "92233720368547758.07e2", int64Max},
+                      IntegerCase{"point_moved_right", "0.5e1", 5},
+                      IntegerCase{"point_moved_left", "1500E-2", 15},
+                      IntegerCase{"many_zeros", "0.00000000000000000000000000001e+29", 1},
+                      IntegerCase{"negative_zero", "-0.0e7", 0},
+                      IntegerCase{"trailing_zeros_with_exponent", "12300e-2", 123},
+                      IntegerCase{"fraction_a_double_hides", "9007199254740993.5", std::nullopt},
+                      IntegerCase{"tiny_fraction", "1.0000000000000000000001", std::nullopt},
+                      IntegerCase{"one_past_the_largest", "9223372036854775808.0", std::nullopt},
+                      IntegerCase{"one_past_the_smallest", "-9223372036854775809", std::nullopt},
+                      IntegerCase{"twenty_digits", "1e19", std::nullopt},
+                      IntegerCase{"half", "0.5", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(JsonReader, FindsKeysInAnyOrderAndTheLastOfARepeatedKey)
 {

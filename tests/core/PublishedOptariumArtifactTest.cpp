@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, ArtifactRefusal,
     ::testing::Values(
         RefusalCase{"required_text_missing", u"registryKey"_s, std::nullopt, Kind::Missing},
-        RefusalCase{"integer_with_fraction", u"schemaVersion"_s, 2.5, Kind::WrongType},
+        RefusalCase{"integer_with_fraction", u"schemaVersion"_s, 2.5, Kind::Corrupt},
         RefusalCase{"integer_as_text", u"version"_s, u"7"_s, Kind::WrongType},
         RefusalCase{"required_list_null", u"manufacturers"_s, QJsonValue(), Kind::Null},
         RefusalCase{"record_list_as_object", u"sources"_s, QJsonObject(), Kind::WrongType},

@@ -123,6 +123,55 @@ TEST(WatchCatalogFileMetadata, WrongEntriesAreMalformed)
     }
 }
 
+TEST(WatchCatalogFileMetadata, JsonInFieldOrder)
+{
+    const WatchCatalogFileMetadata metadata{u"AB12"_s, 12, 9007199254740993};
+    EXPECT_EQ(metadata.toJson(),
+              QByteArray(R"({"sha256":"AB12","version":12,"byteSize":9007199254740993})"));
+    EXPECT_EQ(WatchCatalogFileMetadata::fromJson(metadata.toJson()), metadata);
+}
+
+struct MetadataJsonCase
+{
+    const char *name;
+    QByteArray json;
+    std::optional<WatchCatalogFileMetadata> expected; // absent: malformed
+};
+
+class MetadataJsonReadTest : public ::testing::TestWithParam<MetadataJsonCase>
+{};
+
+TEST_P(MetadataJsonReadTest, ReadsStrictly)
+{
+    if (GetParam().expected) {
+        EXPECT_EQ(WatchCatalogFileMetadata::fromJson(GetParam().json), *GetParam().expected);
+        return;
+    }
+    try {
+        WatchCatalogFileMetadata::fromJson(GetParam().json);
+        ADD_FAILURE() << "read without error";
+    } catch (const WatchSyncError &error) {
+        EXPECT_EQ(error, WatchSyncError::malformed());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, MetadataJsonReadTest,
+    ::testing::Values(
+        MetadataJsonCase{"OtherKeysIgnored",
+                         R"({"byteSize":7.0,"more":[],"version":3,"sha256":"x"})",
+                         WatchCatalogFileMetadata{u"x"_s, 3, 7}},
+        MetadataJsonCase{"WithoutSha", R"({"version":3,"byteSize":7})", std::nullopt},
+        MetadataJsonCase{"NullVersion", R"({"sha256":"x","version":null,"byteSize":7})",
+                         std::nullopt},
+        MetadataJsonCase{"WithoutByteSize", R"({"sha256":"x","version":3})", std::nullopt},
+        MetadataJsonCase{"ShaAsNumber", R"({"sha256":5,"version":3,"byteSize":7})", std::nullopt},
+        MetadataJsonCase{"FractionalSize", R"({"sha256":"x","version":3,"byteSize":7.5})",
+                         std::nullopt},
+        MetadataJsonCase{"NotAnObject", "[]", std::nullopt},
+        MetadataJsonCase{"NotJson", "{", std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct RequestCase
 {
     const char *name;

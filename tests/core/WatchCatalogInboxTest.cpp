@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -66,6 +67,22 @@ TEST_F(WatchCatalogInboxTest, AcceptsAMatchingFile)
     EXPECT_EQ(m_inbox.cachedArtifact(), m_bytes);
     EXPECT_EQ(m_inbox.cachedSha256(), m_sha);
     EXPECT_TRUE(QFile::exists(m_inboxDir + u"/artifact.json"_s));
+}
+
+TEST_F(WatchCatalogInboxTest, AcceptReplacesALinkAtTheNameAndLeavesItsTarget)
+{
+    const QString userFile = write("mine");
+    ASSERT_TRUE(QDir().mkpath(m_inboxDir));
+    const QString artifact = m_inboxDir + u"/artifact.json"_s;
+    ASSERT_TRUE(QFile::link(userFile, artifact));
+
+    m_inbox.accept(write(m_bytes), {m_sha, 4, m_bytes.size()});
+
+    EXPECT_FALSE(QFileInfo(artifact).isSymLink());
+    EXPECT_EQ(m_inbox.cachedArtifact(), m_bytes);
+    QFile untouched(userFile);
+    ASSERT_TRUE(untouched.open(QIODevice::ReadOnly));
+    EXPECT_EQ(untouched.readAll(), QByteArray("mine"));
 }
 
 TEST_F(WatchCatalogInboxTest, RefusesInOrderAndStoresNothing)
