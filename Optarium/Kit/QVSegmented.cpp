@@ -336,7 +336,12 @@ void QVSegmented::relayout()
         x += widths.at(i) + segmentSpacing;
     }
     const int index = selectedIndex();
-    m_highlightAnimation->jumpTo(index >= 0 ? QRectF(m_segments.at(index)->geometry()) : QRectF());
+    const QRectF target = index >= 0 ? QRectF(m_segments.at(index)->geometry()) : QRectF();
+    // A resize during the slide lets it finish at the new place instead of cutting it short.
+    if (m_highlightAnimation->state() == QAbstractAnimation::Running && !target.isEmpty())
+        m_highlightAnimation->animateTo(target);
+    else
+        m_highlightAnimation->jumpTo(target);
 }
 
 QSize QVSegmented::sizeHint() const

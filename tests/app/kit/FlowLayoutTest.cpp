@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <optional>
@@ -134,4 +135,27 @@ TEST(FlowLayoutWidget, HeightFollowsWidthAndHiddenChildrenTakeNoPlace)
     delete taken;
     EXPECT_EQ(flow->count(), 3);
     EXPECT_EQ(flow->takeAt(7), nullptr);
+}
+
+TEST(FlowLayoutWidget, AHostInABoxLayoutGrowsTallerAsItNarrows)
+{
+    QWidget outer;
+    auto *column = new QVBoxLayout(&outer);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *host = new QWidget;
+    auto *flow = new FlowLayout(6, host);
+    for (int i = 0; i < 5; ++i)
+        flow->addWidget(new Fixed({60, 20}));
+    column->addWidget(host);
+    column->addStretch();
+
+    outer.resize(200, 300);
+    outer.show();
+    column->activate();
+    EXPECT_EQ(host->height(), FlowLayout::measure(QList<QSize>(5, {60, 20}), 200, 6).height());
+    EXPECT_EQ(host->height(), 20 + 6 + 20);
+
+    outer.resize(400, 300);
+    column->activate();
+    EXPECT_EQ(host->height(), 20);
 }
