@@ -45,8 +45,7 @@ void CountBox::paint(QPainter &painter, const QRectF &rect, const QString &text)
     painter.setFont(f);
     painter.setPen(l.text);
     const QRectF textRect = rect.adjusted(padX, 0, -padX, 0);
-    const QString shown =
-        QFontMetricsF(f).elidedText(text, Qt::ElideRight, textRect.width() + 0.5);
+    const QString shown = QFontMetricsF(f).elidedText(text, Qt::ElideRight, textRect.width() + 0.5);
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
     painter.restore();
 }

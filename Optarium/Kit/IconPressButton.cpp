@@ -12,11 +12,8 @@ namespace Optarium::Kit {
 IconPressButton::IconPressButton(QWidget *parent) : IconPressButton(QString(), 13, parent) {}
 
 IconPressButton::IconPressButton(const QString &symbol, qreal symbolPointSize, QWidget *parent)
-    : QAbstractButton(parent)
-    , m_press(PressFeedback::forIconButton(this))
-    , m_focusRing(new FocusRing(this))
-    , m_symbol(symbol)
-    , m_symbolPointSize(symbolPointSize)
+    : QAbstractButton(parent), m_press(PressFeedback::forIconButton(this)),
+      m_focusRing(new FocusRing(this)), m_symbol(symbol), m_symbolPointSize(symbolPointSize)
 {
     // Clicks do not take focus, so the focus ring shows only for keyboard users.
     setFocusPolicy(Qt::TabFocus);

@@ -142,9 +142,9 @@ void paintImage(QPainter &painter, const QRectF &rect, const QString &name)
     size.scale(rect.size(), Qt::KeepAspectRatio);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(rect.center().x() - size.width() / 2,
-                                     rect.center().y() - size.height() / 2, size.width(),
-                                     size.height()));
+    renderer.render(&painter,
+                    QRectF(rect.center().x() - size.width() / 2,
+                           rect.center().y() - size.height() / 2, size.width(), size.height()));
     painter.restore();
 }
 

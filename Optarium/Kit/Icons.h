@@ -20,8 +20,8 @@ bool hasIcon(const QString &name);
 
 // The symbol tinted with `color` (its alpha included), `px` logical pixels square, rendered
 // for `devicePixelRatio`. Cached. An unknown name gives a null pixmap.
-QPixmap iconPixmap(const QString &name, const QColor &color, qreal px,
-                   qreal devicePixelRatio = 1.0, QFont::Weight weight = QFont::Medium);
+QPixmap iconPixmap(const QString &name, const QColor &color, qreal px, qreal devicePixelRatio = 1.0,
+                   QFont::Weight weight = QFont::Medium);
 
 // A QIcon for buttons and menus (normal and disabled looks from the same colour).
 QIcon icon(const QString &name, const QColor &color, int px, QFont::Weight weight = QFont::Medium);

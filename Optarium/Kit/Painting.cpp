@@ -1,7 +1,7 @@
 #include "Optarium/Kit/Painting.h"
 
-#include <QPainter>
 #include <QFocusEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -60,8 +60,8 @@ bool FocusRing::eventFilter(QObject *, QEvent *event)
         default:
             m_keyboard = false;
         }
-    } else if (event->type() == QEvent::FocusOut
-               && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason) {
+    } else if (event->type() == QEvent::FocusOut &&
+               static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason) {
         m_keyboard = false;
     }
     return false;

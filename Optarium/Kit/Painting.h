@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QRectF>
 #include <QObject>
+#include <QRectF>
 
 class QPainter;
 class QWidget;

@@ -62,8 +62,7 @@ void Pill::paint(QPainter &painter, const QRectF &rect, const QString &text, Kin
     painter.setFont(f);
     painter.setPen(l.text);
     const QRectF textRect = rect.adjusted(padX, padY, -padX, -padY);
-    const QString shown =
-        QFontMetricsF(f).elidedText(text, Qt::ElideRight, textRect.width() + 0.5);
+    const QString shown = QFontMetricsF(f).elidedText(text, Qt::ElideRight, textRect.width() + 0.5);
     painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
     painter.restore();
 }

@@ -12,11 +12,8 @@ constexpr Spring pressSpring{0.25, 0.7};
 }
 
 PressFeedback::PressFeedback(QAbstractButton *button, qreal pressedScale, qreal pressedOpacity)
-    : QObject(button)
-    , m_button(button)
-    , m_animation(new SpringAnimation(pressSpring, this))
-    , m_pressedScale(pressedScale)
-    , m_pressedOpacity(pressedOpacity)
+    : QObject(button), m_button(button), m_animation(new SpringAnimation(pressSpring, this)),
+      m_pressedScale(pressedScale), m_pressedOpacity(pressedOpacity)
 {
     m_animation->jumpTo(0.0);
     connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {

@@ -37,9 +37,8 @@ QString visibleText(const QString &text)
 QVButton::QVButton(QWidget *parent) : QVButton(QString(), parent) {}
 
 QVButton::QVButton(const QString &text, QWidget *parent)
-    : QPushButton(text, parent)
-    , m_press(PressFeedback::forTextButton(this))
-    , m_focusRing(new FocusRing(this))
+    : QPushButton(text, parent), m_press(PressFeedback::forTextButton(this)),
+      m_focusRing(new FocusRing(this))
 {
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -98,8 +97,8 @@ void QVButton::paintEvent(QPaintEvent *)
     p.setPen(color(Color::Fg));
     const QRectF textRect = r.adjusted(padX, padY, -padX, -padY);
     p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetricsF(labelFont()).elidedText(visibleText(text()), Qt::ElideRight,
-                                                     textRect.width() + 0.5));
+               QFontMetricsF(labelFont())
+                   .elidedText(visibleText(text()), Qt::ElideRight, textRect.width() + 0.5));
 }
 
 void QVButton::changeEvent(QEvent *event)

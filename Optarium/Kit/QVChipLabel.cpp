@@ -80,18 +80,14 @@ QSize QVChipLabel::sizeFor(const QString &text, const QString &icon, bool chevro
                  chipHeight);
 }
 
-QVChipLabel::QVChipLabel(QWidget *parent) : QVChipLabel(QString(), false, false, QString(), parent) {}
+QVChipLabel::QVChipLabel(QWidget *parent) : QVChipLabel(QString(), false, false, QString(), parent)
+{}
 
 QVChipLabel::QVChipLabel(const QString &text, bool active, bool chevron, const QString &icon,
                          QWidget *parent)
-    : QWidget(parent)
-    , m_text(text)
-    , m_icon(icon)
-    , m_active(active)
-    , m_chevron(chevron)
-    , m_hoverAnimation(new EaseAnimation(150, this))
-    , m_activeAnimation(new EaseAnimation(200, this))
-    , m_activeProgress(active ? 1.0 : 0.0)
+    : QWidget(parent), m_text(text), m_icon(icon), m_active(active), m_chevron(chevron),
+      m_hoverAnimation(new EaseAnimation(150, this)),
+      m_activeAnimation(new EaseAnimation(200, this)), m_activeProgress(active ? 1.0 : 0.0)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMouseTracking(true);
@@ -203,7 +199,8 @@ void QVChipLabel::paintEvent(QPaintEvent *)
         x += parts.icon + spacing;
     }
     if (parts.text > 0) {
-        const qreal textRoom = r.width() - padX - x - (parts.chevron > 0 ? parts.chevron + spacing : 0);
+        const qreal textRoom =
+            r.width() - padX - x - (parts.chevron > 0 ? parts.chevron + spacing : 0);
         const QFont f = textFont(m_active);
         p.setFont(f);
         p.setPen(l.foreground);

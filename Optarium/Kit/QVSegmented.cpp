@@ -38,13 +38,13 @@ QFont titleFont(bool selected)
 class QVSegmented::Segment final : public QAbstractButton
 {
 public:
-    Segment(QVSegmented *control, int index) : QAbstractButton(control), m_control(control), m_index(index)
+    Segment(QVSegmented *control, int index)
+        : QAbstractButton(control), m_control(control), m_index(index)
     {
         setCheckable(true);
         setFocusPolicy(Qt::TabFocus);
-        connect(this, &QAbstractButton::clicked, this, [this] {
-            m_control->select(m_control->m_items.at(m_index).value);
-        });
+        connect(this, &QAbstractButton::clicked, this,
+                [this] { m_control->select(m_control->m_items.at(m_index).value); });
         const Item &item = m_control->m_items.at(index);
         setToolTip(!item.help.isEmpty() ? item.help : item.title);
         setAccessibleName(!item.title.isEmpty()  ? item.title
@@ -79,7 +79,8 @@ protected:
         const bool selected = m_control->selectedIndex() == m_index;
         const QColor c = selected ? color(item.tint.value_or(Color::Fg)) : color(Color::Fg3);
         if (m_focusRing->isVisible())
-            paintRoundedBox(p, QRectF(rect()), highlightRadius, QColor(), color(Color::Indigo, 0.7));
+            paintRoundedBox(p, QRectF(rect()), highlightRadius, QColor(),
+                            color(Color::Indigo, 0.7));
 
         const QFont f = titleFont(selected);
         const QFontMetricsF fm(f);
@@ -99,7 +100,8 @@ protected:
             const qreal w = content - (x - (width() - content) / 2);
             p.setFont(f);
             p.setPen(c);
-            p.drawText(QRectF(x, 0, w + 0.5, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            p.drawText(QRectF(x, 0, w + 0.5, height()),
+                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                        fm.elidedText(item.title, Qt::ElideRight, w + 0.5));
         }
     }
@@ -150,18 +152,16 @@ private:
 
 QVSegmented::QVSegmented(QList<Item> items, QVariant selection, int commitDelayMs, bool compact,
                          QWidget *parent)
-    : QWidget(parent)
-    , m_items(std::move(items))
-    , m_selection(std::move(selection))
-    , m_commitDelayMs(qMax(0, commitDelayMs))
-    , m_compact(compact)
-    , m_highlightAnimation(new SpringAnimation(highlightSpring, this))
+    : QWidget(parent), m_items(std::move(items)), m_selection(std::move(selection)),
+      m_commitDelayMs(qMax(0, commitDelayMs)), m_compact(compact),
+      m_highlightAnimation(new SpringAnimation(highlightSpring, this))
 {
     setSizePolicy(compact ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
-    connect(m_highlightAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_highlight = v.toRectF();
-        update();
-    });
+    connect(m_highlightAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) {
+                m_highlight = v.toRectF();
+                update();
+            });
     rebuild();
 }
 
@@ -327,8 +327,8 @@ QRect QVSegmented::trackRect() const
 void QVSegmented::relayout()
 {
     const QRect track = trackRect();
-    const int available = track.width() - 2 * trackPadding
-        - segmentSpacing * qMax(0, int(m_segments.size()) - 1);
+    const int available =
+        track.width() - 2 * trackPadding - segmentSpacing * qMax(0, int(m_segments.size()) - 1);
     const QList<int> widths = segmentWidths(available);
     int x = track.left() + trackPadding;
     for (int i = 0; i < m_segments.size(); ++i) {
@@ -361,9 +361,11 @@ void QVSegmented::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintRoundedBox(p, QRectF(trackRect()), trackRadius, color(Color::Card), color(Color::Border, 0.8));
+    paintRoundedBox(p, QRectF(trackRect()), trackRadius, color(Color::Card),
+                    color(Color::Border, 0.8));
     if (!m_highlight.isEmpty())
-        paintRoundedBox(p, m_highlight, highlightRadius, color(Color::Bg), color(Color::Border, 0.9));
+        paintRoundedBox(p, m_highlight, highlightRadius, color(Color::Bg),
+                        color(Color::Border, 0.9));
 }
 
 void QVSegmented::resizeEvent(QResizeEvent *event)

@@ -33,9 +33,9 @@ public:
     {
         QVariant value;
         QString title;
-        QString icon;                 // symbol image name, empty for none
-        QString help;                 // tooltip; falls back to the title
-        std::optional<Color> tint;    // colour of the selected label; qvFg when absent
+        QString icon;              // symbol image name, empty for none
+        QString help;              // tooltip; falls back to the title
+        std::optional<Color> tint; // colour of the selected label; qvFg when absent
     };
 
     using Writer = std::function<void(const QVariant &)>;

@@ -9,8 +9,7 @@ namespace Optarium::Kit {
 
 OverlayScrollerStyle::OverlayScrollerStyle(QStyle *base)
     : QProxyStyle(base ? base : QStyleFactory::create(u"Fusion"_s))
-{
-}
+{}
 
 int OverlayScrollerStyle::styleHint(StyleHint hint, const QStyleOption *option,
                                     const QWidget *widget, QStyleHintReturn *returnData) const

@@ -24,11 +24,11 @@ qreal remaining(const Spring &s, qreal t)
 
 bool valid(const Spring &s)
 {
-    return s.response > 0 && s.dampingFraction > 0 && std::isfinite(s.response)
-        && std::isfinite(s.dampingFraction);
+    return s.response > 0 && s.dampingFraction > 0 && std::isfinite(s.response) &&
+           std::isfinite(s.dampingFraction);
 }
 
-template<typename Animation>
+template <typename Animation>
 void startTowards(Animation *a, const QVariant &target)
 {
     const QVariant from = a->currentValue().isValid() ? a->currentValue() : target;
@@ -42,7 +42,7 @@ void startTowards(Animation *a, const QVariant &target)
     a->start();
 }
 
-template<typename Animation>
+template <typename Animation>
 void jump(Animation *a, const QVariant &value)
 {
     a->stop();

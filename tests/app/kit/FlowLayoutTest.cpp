@@ -26,8 +26,7 @@ void PrintTo(const MeasureCase &c, std::ostream *os)
 }
 
 class FlowMeasure : public ::testing::TestWithParam<MeasureCase>
-{
-};
+{};
 
 TEST_P(FlowMeasure, AsksForTheSizeOfItsRows)
 {
@@ -42,15 +41,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MeasureCase{"empty_takes_the_offered_width", {}, 100, 6, {100, 0}},
         MeasureCase{"empty_open_width_is_zero", {}, std::nullopt, 6, {0, 0}},
-        MeasureCase{"open_width_is_one_row_of_widths_and_spacings", three, std::nullopt, 6, {132, 20}},
-        MeasureCase{"single_child_open_has_no_trailing_spacing", {{30, 10}}, std::nullopt, 6, {30, 10}},
+        MeasureCase{
+            "open_width_is_one_row_of_widths_and_spacings", three, std::nullopt, 6, {132, 20}},
+        MeasureCase{
+            "single_child_open_has_no_trailing_spacing", {{30, 10}}, std::nullopt, 6, {30, 10}},
         MeasureCase{"wraps_when_the_next_passes_the_width", three, 100, 6, {100, 20 + 6 + 15}},
         MeasureCase{"exact_fit_stays_on_the_row", {{50, 10}, {44, 12}}, 100, 6, {100, 12}},
         MeasureCase{"one_point_over_wraps", {{50, 10}, {45, 12}}, 100, 6, {100, 10 + 6 + 12}},
-        MeasureCase{"wide_child_after_others_starts_a_row", {{20, 10}, {200, 30}}, 100, 6, {100, 46}},
-        MeasureCase{"wide_child_first_stays_alone_on_the_first_row", {{200, 30}, {20, 10}}, 100, 6, {100, 46}},
-        MeasureCase{"zero_width_puts_each_child_on_its_own_row", {{10, 10}, {10, 10}}, 0, 4, {0, 24}},
-        MeasureCase{"row_height_is_the_tallest_child", {{10, 5}, {10, 25}, {10, 8}}, std::nullopt, 0, {30, 25}}),
+        MeasureCase{
+            "wide_child_after_others_starts_a_row", {{20, 10}, {200, 30}}, 100, 6, {100, 46}},
+        MeasureCase{"wide_child_first_stays_alone_on_the_first_row",
+                    {{200, 30}, {20, 10}},
+                    100,
+                    6,
+                    {100, 46}},
+        MeasureCase{
+            "zero_width_puts_each_child_on_its_own_row", {{10, 10}, {10, 10}}, 0, 4, {0, 24}},
+        MeasureCase{"row_height_is_the_tallest_child",
+                    {{10, 5}, {10, 25}, {10, 8}},
+                    std::nullopt,
+                    0,
+                    {30, 25}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct PlaceCase
@@ -68,8 +79,7 @@ void PrintTo(const PlaceCase &c, std::ostream *os)
 }
 
 class FlowPlace : public ::testing::TestWithParam<PlaceCase>
-{
-};
+{};
 
 TEST_P(FlowPlace, PlacesChildrenAtTheirOwnSize)
 {
@@ -79,16 +89,27 @@ TEST_P(FlowPlace, PlacesChildrenAtTheirOwnSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FlowPlace,
-    ::testing::Values(
-        PlaceCase{"walks_from_the_bounds_origin_and_wraps_at_its_right_edge", three, {10, 20, 100, 50}, 6,
-                  {{10, 20, 30, 10}, {46, 20, 40, 20}, {10, 46, 50, 15}}},
-        PlaceCase{"exact_fit_to_the_right_edge", {{50, 10}, {44, 10}}, {5, 0, 100, 10}, 6,
-                  {{5, 0, 50, 10}, {61, 0, 44, 10}}},
-        PlaceCase{"wide_first_child_overflows_unshrunk", {{200, 30}, {20, 10}}, {0, 0, 100, 100}, 6,
-                  {{0, 0, 200, 30}, {0, 36, 20, 10}}},
-        PlaceCase{"wide_later_child_gets_its_own_row", {{20, 10}, {200, 30}, {20, 10}}, {0, 0, 100, 100}, 6,
-                  {{0, 0, 20, 10}, {0, 16, 200, 30}, {0, 52, 20, 10}}},
-        PlaceCase{"nothing_to_place", {}, {0, 0, 100, 100}, 6, {}}),
+    ::testing::Values(PlaceCase{"walks_from_the_bounds_origin_and_wraps_at_its_right_edge",
+                                three,
+                                {10, 20, 100, 50},
+                                6,
+                                {{10, 20, 30, 10}, {46, 20, 40, 20}, {10, 46, 50, 15}}},
+                      PlaceCase{"exact_fit_to_the_right_edge",
+                                {{50, 10}, {44, 10}},
+                                {5, 0, 100, 10},
+                                6,
+                                {{5, 0, 50, 10}, {61, 0, 44, 10}}},
+                      PlaceCase{"wide_first_child_overflows_unshrunk",
+                                {{200, 30}, {20, 10}},
+                                {0, 0, 100, 100},
+                                6,
+                                {{0, 0, 200, 30}, {0, 36, 20, 10}}},
+                      PlaceCase{"wide_later_child_gets_its_own_row",
+                                {{20, 10}, {200, 30}, {20, 10}},
+                                {0, 0, 100, 100},
+                                6,
+                                {{0, 0, 20, 10}, {0, 16, 200, 30}, {0, 52, 20, 10}}},
+                      PlaceCase{"nothing_to_place", {}, {0, 0, 100, 100}, 6, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class Fixed final : public QWidget
@@ -111,8 +132,8 @@ TEST(FlowLayoutWidget, HeightFollowsWidthAndHiddenChildrenTakeNoPlace)
     auto *hidden = new Fixed({500, 90});
     auto *b = new Fixed({40, 20});
     auto *c = new Fixed({50, 15});
-    for (QWidget *w : {static_cast<QWidget *>(a), static_cast<QWidget *>(hidden), static_cast<QWidget *>(b),
-                       static_cast<QWidget *>(c)})
+    for (QWidget *w : {static_cast<QWidget *>(a), static_cast<QWidget *>(hidden),
+                       static_cast<QWidget *>(b), static_cast<QWidget *>(c)})
         flow->addWidget(w);
     hidden->hide();
     flow->setContentsMargins(2, 3, 2, 3);

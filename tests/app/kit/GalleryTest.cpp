@@ -81,20 +81,22 @@ TEST(KitGallery, EveryComponentInOneWindow)
     column->addWidget(new Lockup);
 
     column->addWidget(caption(u"Pills and count boxes"_s));
-    column->addWidget(row({new CountBox(u"12 series"_s), new CountBox(u"3/8"_s), new CountBox(u"7"_s),
-                           new Pill(u"Sph"_s, Pill::Kind::Sph), new Pill(u"Ana 1.8×"_s, Pill::Kind::Ana),
-                           new Pill(u"Full frame"_s, Pill::Kind::Neutral),
-                           new Pill(u"PL"_s, Pill::Kind::Neutral, true),
-                           new Pill(u"42 spherical"_s, Pill::Kind::Sph, true)}));
+    column->addWidget(
+        row({new CountBox(u"12 series"_s), new CountBox(u"3/8"_s), new CountBox(u"7"_s),
+             new Pill(u"Sph"_s, Pill::Kind::Sph), new Pill(u"Ana 1.8×"_s, Pill::Kind::Ana),
+             new Pill(u"Full frame"_s, Pill::Kind::Neutral),
+             new Pill(u"PL"_s, Pill::Kind::Neutral, true),
+             new Pill(u"42 spherical"_s, Pill::Kind::Sph, true)}));
 
     column->addWidget(caption(u"Buttons"_s));
     auto *disabled = new QVButton(u"Disabled"_s);
     disabled->setEnabled(false);
     auto *active = new QVButton(u"Active"_s);
     active->setActive(true);
-    column->addWidget(row({new QVButton(u"Retry"_s), active, new QVButton(u"Fish && Chips"_s), disabled,
-                           new FramedIconButton(u"gearshape"_s, 13), new FramedIconButton(u"sidebar.left"_s, 12),
-                           new FramedIconButton(u"xmark"_s, 9), new IconPressButton(u"magnifyingglass"_s, 13)}));
+    column->addWidget(
+        row({new QVButton(u"Retry"_s), active, new QVButton(u"Fish && Chips"_s), disabled,
+             new FramedIconButton(u"gearshape"_s, 13), new FramedIconButton(u"sidebar.left"_s, 12),
+             new FramedIconButton(u"xmark"_s, 9), new IconPressButton(u"magnifyingglass"_s, 13)}));
 
     column->addWidget(caption(u"Segmented controls"_s));
     const QList<QVSegmented::Item> formats{{u"all"_s, u"All"_s, {}, {}, {}},
@@ -107,24 +109,28 @@ TEST(KitGallery, EveryComponentInOneWindow)
                                           {u"dark"_s, u"Dark"_s, {}, {}, {}}};
     auto *picker = new QVSegmented(themes, u"light"_s, 0, false);
     picker->setFixedWidth(250);
-    column->addWidget(row({new QVSegmented(formats, u"ana"_s, 0, true), new QVSegmented(modes, u"list"_s, 300, true),
-                           picker}));
-    const QList<QVSegmented::Item> mixed{{1, u"Metric"_s, u"globe"_s, {}, Color::Indigo}, {2, u"Imperial"_s, {}, {}, {}}};
-    column->addWidget(row({new QVSegmented(mixed, 1, 0, true), new QVSegmented(mixed, 9, 0, true)}));
+    column->addWidget(row({new QVSegmented(formats, u"ana"_s, 0, true),
+                           new QVSegmented(modes, u"list"_s, 300, true), picker}));
+    const QList<QVSegmented::Item> mixed{{1, u"Metric"_s, u"globe"_s, {}, Color::Indigo},
+                                         {2, u"Imperial"_s, {}, {}, {}}};
+    column->addWidget(
+        row({new QVSegmented(mixed, 1, 0, true), new QVSegmented(mixed, 9, 0, true)}));
 
     column->addWidget(caption(u"Chips"_s));
     auto *hovered = new QVChipLabel(u"Squeeze"_s, false, true);
     hovered->setHovering(true);
-    column->addWidget(row({new QVChipLabel(u"Type"_s, false, true), hovered,
-                           new QVChipLabel(u"Coverage · 2"_s, true, true), new QVChipLabel(u"≤ T2.8"_s, true, true),
-                           new QVChipLabel(u"18–35 mm"_s, false, false), new QVChipLabel(u"More"_s, false, true),
-                           new QVChipLabel(QString(), false, false, u"xmark"_s)}));
+    column->addWidget(row(
+        {new QVChipLabel(u"Type"_s, false, true), hovered,
+         new QVChipLabel(u"Coverage · 2"_s, true, true), new QVChipLabel(u"≤ T2.8"_s, true, true),
+         new QVChipLabel(u"18–35 mm"_s, false, false), new QVChipLabel(u"More"_s, false, true),
+         new QVChipLabel(QString(), false, false, u"xmark"_s)}));
 
     column->addWidget(caption(u"Flow layout (spacing 6)"_s));
     auto *flowHost = new QWidget;
     auto *flow = new FlowLayout(6, flowHost);
-    for (const auto &text : {u"Cooke"_s, u"Zeiss Supreme Prime"_s, u"ARRI Signature"_s, u"Leitz"_s, u"Atlas Orion"_s,
-                             u"Canon K35"_s, u"Panavision Primo 70"_s, u"Sigma"_s, u"Tokina Vista"_s})
+    for (const auto &text :
+         {u"Cooke"_s, u"Zeiss Supreme Prime"_s, u"ARRI Signature"_s, u"Leitz"_s, u"Atlas Orion"_s,
+          u"Canon K35"_s, u"Panavision Primo 70"_s, u"Sigma"_s, u"Tokina Vista"_s})
         flow->addWidget(new Pill(text, Pill::Kind::Neutral));
     flowHost->setFixedWidth(360);
     column->addWidget(flowHost);
@@ -150,7 +156,8 @@ TEST(KitGallery, EveryComponentInOneWindow)
 // Every symbol at the sizes the windows use, to look at their drawing.
 TEST(KitGallery, SymbolSheet)
 {
-    const QStringList names = QDir(u":/kit/icons"_s).entryList({u"*.svg"_s}, QDir::Files, QDir::Name);
+    const QStringList names =
+        QDir(u":/kit/icons"_s).entryList({u"*.svg"_s}, QDir::Files, QDir::Name);
     ASSERT_GT(names.size(), 20);
     const int columns = 4;
     const int cell = 170;
@@ -172,8 +179,8 @@ TEST(KitGallery, SymbolSheet)
                 const QString name = names.at(i).chopped(4);
                 const QPointF at(10 + (i % 4) * 170, 10 + (i / 4) * 34);
                 paintIcon(p, QRectF(at, QSizeF(24, 24)), name, color(Color::Fg));
-                paintIcon(p, QRectF(at + QPointF(30, 5), QSizeF(symbolSide(12), symbolSide(12))), name,
-                          color(Color::Fg2), QFont::DemiBold);
+                paintIcon(p, QRectF(at + QPointF(30, 5), QSizeF(symbolSide(12), symbolSide(12))),
+                          name, color(Color::Fg2), QFont::DemiBold);
                 p.drawText(QRectF(at + QPointF(50, 0), QSizeF(120, 24)), Qt::AlignVCenter, name);
             }
             return true;

@@ -14,10 +14,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
-#include <QScrollBar>
-#include <QTest>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTest>
 
 using namespace Optarium::Kit;
 using namespace Qt::Literals::StringLiterals;
@@ -58,15 +58,17 @@ TEST_P(PillLook, TintDecidesTextFillAndOutline)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PillLook,
-                         ::testing::Combine(::testing::Values(PillCase{"neutral", Pill::Kind::Neutral, Color::Fg2, false},
-                                                              PillCase{"sph", Pill::Kind::Sph, Color::Sph, true},
-                                                              PillCase{"ana", Pill::Kind::Ana, Color::Ana, true}),
-                                            ::testing::Values(Appearance::Light, Appearance::Dark)),
-                         [](const auto &info) {
-                             return std::string(std::get<0>(info.param).name)
-                                 + (std::get<1>(info.param) == Appearance::Dark ? "_dark" : "_light");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, PillLook,
+    ::testing::Combine(::testing::Values(PillCase{"neutral", Pill::Kind::Neutral, Color::Fg2,
+                                                  false},
+                                         PillCase{"sph", Pill::Kind::Sph, Color::Sph, true},
+                                         PillCase{"ana", Pill::Kind::Ana, Color::Ana, true}),
+                       ::testing::Values(Appearance::Light, Appearance::Dark)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == Appearance::Dark ? "_dark" : "_light");
+    });
 
 struct ChipCase
 {
@@ -82,8 +84,7 @@ void PrintTo(const ChipCase &c, std::ostream *os)
 }
 
 class ChipLook : public ::testing::TestWithParam<ChipCase>
-{
-};
+{};
 
 TEST_P(ChipLook, ActiveIgnoresHover)
 {
@@ -98,10 +99,21 @@ TEST_P(ChipLook, ActiveIgnoresHover)
 INSTANTIATE_TEST_SUITE_P(
     Table, ChipLook,
     ::testing::Values(
-        ChipCase{"rest", false, false, {color(Color::Fg2), color(Color::Card), color(Color::Border, 0.8)}},
-        ChipCase{"hover", false, true, {color(Color::Fg), color(Color::Muted), color(Color::Border, 0.8)}},
-        ChipCase{"active", true, false, {color(Color::Sph), color(Color::SphMark, 0.12), color(Color::SphMark, 0.55)}},
-        ChipCase{"active_hover", true, true,
+        ChipCase{"rest",
+                 false,
+                 false,
+                 {color(Color::Fg2), color(Color::Card), color(Color::Border, 0.8)}},
+        ChipCase{"hover",
+                 false,
+                 true,
+                 {color(Color::Fg), color(Color::Muted), color(Color::Border, 0.8)}},
+        ChipCase{"active",
+                 true,
+                 false,
+                 {color(Color::Sph), color(Color::SphMark, 0.12), color(Color::SphMark, 0.55)}},
+        ChipCase{"active_hover",
+                 true,
+                 true,
                  {color(Color::Sph), color(Color::SphMark, 0.12), color(Color::SphMark, 0.55)}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -125,7 +137,8 @@ TEST(PillPaint, NeutralHasNoFillAndTintedHasOne)
     const QPoint inside(n.width() / 2, n.height() / 2);
     EXPECT_EQ(QColor(n.pixel(inside)), QColor(Qt::white));
     const QColor tint = color(Color::Sph);
-    const QColor expected = mix(QColor(Qt::white), QColor(tint.red(), tint.green(), tint.blue()), 0.13);
+    const QColor expected =
+        mix(QColor(Qt::white), QColor(tint.red(), tint.green(), tint.blue()), 0.13);
     const QColor got(s.pixel(inside));
     EXPECT_NEAR(got.red(), expected.red(), 2);
     EXPECT_NEAR(got.green(), expected.green(), 2);
@@ -134,16 +147,20 @@ TEST(PillPaint, NeutralHasNoFillAndTintedHasOne)
 
 TEST(Sizes, MinimumsPaddingsAndHeights)
 {
-    auto advance = [](const QFont &f, const QString &text) { return QFontMetricsF(f).horizontalAdvance(text); };
+    auto advance = [](const QFont &f, const QString &text) {
+        return QFontMetricsF(f).horizontalAdvance(text);
+    };
     EXPECT_EQ(CountBox::sizeFor(u"7"_s), QSize(22, 20)) << "the frame's minimum";
-    EXPECT_EQ(CountBox::sizeFor(u"128 series"_s).width(), qCeil(advance(CountBox::font(), u"128 series"_s) + 10));
+    EXPECT_EQ(CountBox::sizeFor(u"128 series"_s).width(),
+              qCeil(advance(CountBox::font(), u"128 series"_s) + 10));
     for (bool mono : {false, true}) {
         const QFont f = Pill::font(mono);
-        EXPECT_EQ(Pill::sizeFor(u"Ana 1.8×"_s, mono),
-                  QSize(qCeil(advance(f, u"Ana 1.8×"_s) + 12), qCeil(QFontMetricsF(f).height() + 4)));
+        EXPECT_EQ(Pill::sizeFor(u"Ana 1.8×"_s, mono), QSize(qCeil(advance(f, u"Ana 1.8×"_s) + 12),
+                                                            qCeil(QFontMetricsF(f).height() + 4)));
     }
     EXPECT_EQ(QVChipLabel::sizeFor(u"Type"_s, {}, true, false).height(), 32);
-    EXPECT_EQ(QVChipLabel::sizeFor(QString(), u"xmark"_s, false, false).width(), qCeil(symbolSide(11) + 22))
+    EXPECT_EQ(QVChipLabel::sizeFor(QString(), u"xmark"_s, false, false).width(),
+              qCeil(symbolSide(11) + 22))
         << "an icon alone, padded 11 on both sides";
     // A doubled ampersand shows one.
     EXPECT_EQ(QVButton::sizeFor(u"Fish && Chips"_s).width(),

@@ -1,5 +1,5 @@
-#include "Optarium/Kit/IconPressButton.h"
 #include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/IconPressButton.h"
 #include "Optarium/Kit/PressFeedback.h"
 #include "Optarium/Kit/QVButton.h"
 #include "Optarium/Kit/Spring.h"
@@ -34,8 +34,7 @@ void PrintTo(const SpringCase &c, std::ostream *os)
 }
 
 class SpringStep : public ::testing::TestWithParam<SpringCase>
-{
-};
+{};
 
 TEST_P(SpringStep, StartsAtRestAndSettlesOnOne)
 {
@@ -60,11 +59,12 @@ TEST_P(SpringStep, StartsAtRestAndSettlesOnOne)
     EXPECT_EQ(monotone, !c.overshoots);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SpringStep,
-    ::testing::Values(SpringCase{"press", {0.25, 0.7}, true}, SpringCase{"highlight", {0.42, 0.86}, true},
-                      SpringCase{"critical", {0.3, 1.0}, false}, SpringCase{"overdamped", {0.3, 1.6}, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SpringStep,
+                         ::testing::Values(SpringCase{"press", {0.25, 0.7}, true},
+                                           SpringCase{"highlight", {0.42, 0.86}, true},
+                                           SpringCase{"critical", {0.3, 1.0}, false},
+                                           SpringCase{"overdamped", {0.3, 1.6}, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
 

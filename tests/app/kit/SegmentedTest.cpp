@@ -188,11 +188,13 @@ TEST(SegmentedMotion, TheHighlightTravelsToAnOutsideValue)
     EXPECT_EQ(control.selectedIndex(), 2) << "labels change at once";
     EXPECT_EQ(control.highlightRect(), from) << "the frame moves, it does not jump";
     bool between = false;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        const qreal x = control.highlightRect().x();
-        between = between || (x > from.x() + 1 && x < to.x() - 1);
-        return control.highlightRect() == to;
-    }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const qreal x = control.highlightRect().x();
+            between = between || (x > from.x() + 1 && x < to.x() - 1);
+            return control.highlightRect() == to;
+        },
+        3000));
     EXPECT_TRUE(between);
     setAnimationsEnabled(false);
 }
