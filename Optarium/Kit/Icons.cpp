@@ -99,8 +99,24 @@ QPixmap iconPixmap(const QString &name, const QColor &color, qreal px, qreal dpr
         if (size.isEmpty())
             size = QSizeF(side, side);
         size.scale(side, side, Qt::KeepAspectRatio);
-        renderer.render(&p, QRectF((side - size.width()) / 2, (side - size.height()) / 2,
-                                   size.width(), size.height()));
+        const QRectF target((side - size.width()) / 2, (side - size.height()) / 2,
+                            size.width(), size.height());
+        renderer.render(&p, target);
+        // Filled symbols cut their inner mark out of the fill, so it shows what lies
+        // behind in either appearance.
+        const QString knockout = u"knockout"_s;
+        if (renderer.elementExists(knockout)) {
+            const QRectF box = renderer.viewBoxF();
+            const QRectF b = renderer.boundsOnElement(knockout);
+            const qreal sx = target.width() / box.width();
+            const qreal sy = target.height() / box.height();
+            p.setOpacity(1.0);
+            p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+            renderer.render(&p, knockout,
+                            QRectF(target.x() + (b.x() - box.x()) * sx,
+                                   target.y() + (b.y() - box.y()) * sy, b.width() * sx,
+                                   b.height() * sy));
+        }
     }
     pixmap = QPixmap::fromImage(std::move(image));
     pixmap.setDevicePixelRatio(dpr);

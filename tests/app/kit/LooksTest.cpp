@@ -185,6 +185,11 @@ TEST(Icons, TintedInTheAskedColourAndUnknownNamesDrawNothing)
     const QImage hi = iconPixmap(u"circle.fill"_s, QColor(200, 10, 20), 24, 2.0).toImage();
     EXPECT_EQ(hi.size(), QSize(48, 48));
 
+    // A filled symbol's inner mark is cut out, so it reads on any background.
+    const QImage filled = iconPixmap(u"xmark.circle.fill"_s, Qt::black, 48).toImage();
+    EXPECT_EQ(qAlpha(filled.pixel(24, 24)), 0);
+    EXPECT_EQ(qAlpha(filled.pixel(24, 8)), 255);
+
     auto ink = [](QFont::Weight weight) {
         const QImage image = iconPixmap(u"xmark"_s, Qt::black, 24, 1.0, weight).toImage();
         qint64 sum = 0;
