@@ -14,7 +14,8 @@ namespace Optarium::Kit {
 // Symbol images: line icons kept as SVG under ":/kit/icons/<name>.svg" and drawn in one
 // colour. A symbol's name is its file name without ".svg" ("chevron.down", "xmark", …).
 // The SVGs draw with "currentColor" and stroke widths for a medium weight; the weight here
-// thins or thickens the strokes like a font's weight would.
+// thins or thickens the strokes like a font's weight would. An element with the id
+// "knockout" is cut out of what is drawn before it (the mark inside a filled symbol).
 
 bool hasIcon(const QString &name);
 
