@@ -13,7 +13,8 @@ class PressFeedback;
 // A chromeless icon button with the icon buttons' press feedback: while pressed its label
 // is drawn at 0.92 scale and opacity 0.8. At rest it adds nothing; subclasses draw their
 // own frame, fill and hover look in paintLabel(), which the feedback scales as a whole.
-// By default the label is the symbol image alone, centred.
+// By default the label is the symbol image alone, centred. It shows no text, so its owner
+// gives it an accessible name (and usually a tooltip).
 class IconPressButton : public QAbstractButton
 {
     Q_OBJECT
