@@ -10,6 +10,7 @@ import { APPLE_CALLBACK_PATH, TURNSTILE_PATH, appleCallback, legalPage, turnstil
 import { BackendState } from './state.mjs';
 import { handleSuperTokens, isSuperTokensPath } from './supertokens.mjs';
 import { TRPC_PREFIX, handleTRPC } from './trpc.mjs';
+import { UpdateShelf, isUpdatePath, updateRoute } from './updates.mjs';
 
 const REQUEST_LOG_LIMIT = 500;
 const NO_STORE = { 'Cache-Control': 'no-store' };
@@ -81,6 +82,7 @@ export class Backend {
   constructor({ catalogBytes, accessTokenLifetimeSeconds = 3600, demo = null }) {
     this.state = new BackendState({ accessTokenLifetimeSeconds });
     this.shelf = new CatalogShelf(catalogBytes);
+    this.updates = new UpdateShelf();
     this.demo = demo;
     this.faults = [];
     this.nextFaultId = 1;
@@ -103,6 +105,7 @@ export class Backend {
   async reset() {
     this.state.clear();
     this.shelf.reset();
+    this.updates.reset();
     this.faults.length = 0;
     this.requests.length = 0;
     await this.seed();
@@ -172,7 +175,9 @@ export class Backend {
     });
     const fault = this.takeFault(req.method, url.pathname);
     if (fault && (await this.applyFault(fault, req, res))) return;
-    await route({ req, res, url, body, state: this.state, shelf: this.shelf, origin: this.origin });
+    const ctx = { req, res, url, body, state: this.state, shelf: this.shelf, origin: this.origin };
+    if (isUpdatePath(url.pathname) && req.method === 'GET') return updateRoute(ctx, this.updates);
+    await route(ctx);
   }
 
   async control(req, res, body) {

@@ -96,6 +96,11 @@ const OPERATIONS = {
     return { manifest: backend.shelf.current.manifest };
   },
 
+  // The update feed names a newer release: {version} (default: the next minor), {downloadURL}.
+  publishUpdate(backend, body) {
+    return { update: backend.updates.publish(body) };
+  },
+
   issueTurnstileToken(backend, body) {
     if (typeof body.action !== 'string') throw new Error('an "action" is needed');
     return { token: backend.state.issueTurnstileToken(body.action) };
