@@ -8,6 +8,7 @@
 #include "Optarium/Store/CatalogStore.h"
 
 #include "Optarium/Kit/Icons.h"
+#include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Spring.h"
@@ -242,13 +243,11 @@ class BrandSidebar::Row final : public HoverRow
 {
 public:
     Row(const QString &key, QWidget *parent)
-        : HoverRow(parent), m_key(key), m_mark(new Kit::SpringAnimation(Kit::Spring{0.28, 0.85}, this))
+        : HoverRow(parent), m_key(key)
     {
         setObjectName(key.isEmpty() ? u"allBrandsRow"_s : u"brandRow:"_s + key);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(rowHeight());
-        m_mark->jumpTo(0.0);
-        connect(m_mark, &QVariantAnimation::valueChanged, this, [this] { update(); });
     }
 
     static int rowHeight()
@@ -265,13 +264,17 @@ public:
         if (name == m_name && count == m_count && checkboxes == m_checkboxes &&
             checked == m_checked && marked == m_marked && selectedLook == isSelected())
             return;
+        if (name != m_name)
+            m_elidedFor = {-1, 0};
+        if (count != m_count)
+            m_countText.clear();
         m_name = name;
         m_count = count;
         m_checkboxes = checkboxes;
         m_checked = checked;
         if (marked != m_marked) {
             m_marked = marked;
-            m_mark->animateTo(marked ? 1.0 : 0.0);
+            animateMark(marked ? 1.0 : 0.0);
         }
         setSelected(selectedLook);
         setAccessibleName(name);
@@ -287,35 +290,46 @@ public:
 protected:
     void paintContent(QPainter &p, const QRectF &rect) override
     {
+        // Fonts and metrics are made once: a sidebar paints dozens of rows per frame.
+        static const QFont countFont = Kit::monoFont(countFontSize);
+        static const QFont nameFonts[2] = {Kit::font(13), Kit::font(13, QFont::Medium)};
+        static const QFontMetricsF countMetrics(countFont);
+        static const QFontMetricsF nameMetrics[2] = {QFontMetricsF(nameFonts[0]),
+                                                     QFontMetricsF(nameFonts[1])};
+        static const qreal checkSide = Kit::symbolSide(13);
+
         const bool selected = isSelected();
         p.save();
         p.setOpacity(m_count == 0 ? 0.45 : 1.0);
         QRectF r = rect;
         if (m_checkboxes) {
-            const qreal side = Kit::symbolSide(13);
-            Kit::paintIcon(p, QRectF(r.left(), r.center().y() - side / 2, side, side),
+            Kit::paintIcon(p, QRectF(r.left(), r.center().y() - checkSide / 2, checkSide, checkSide),
                            m_checked ? u"checkmark.square.fill"_s : u"square"_s,
                            Kit::color(m_checked ? Color::Indigo : Color::Fg3));
-            r.setLeft(r.left() + side + 7);
+            r.setLeft(r.left() + checkSide + 7);
         }
-        const QString count = QString::number(m_count);
-        const QFont countFont = Kit::monoFont(countFontSize);
-        const qreal countWidth = QFontMetricsF(countFont).horizontalAdvance(count);
+        if (m_countText.isEmpty()) {
+            m_countText = QString::number(m_count);
+            m_countWidth = countMetrics.horizontalAdvance(m_countText);
+        }
         p.setFont(countFont);
         p.setPen(selected   ? Kit::color(Color::PrimaryFg, 0.75)
                  : m_marked ? Kit::color(Color::Fg2)
                             : Kit::color(Color::Fg3));
-        p.drawText(QRectF(r.right() - countWidth, r.top(), countWidth, r.height()),
-                   Qt::AlignRight | Qt::AlignVCenter, count);
-        const QFont nameFont = Kit::font(13, m_marked ? QFont::Medium : QFont::Normal);
-        p.setFont(nameFont);
+        p.drawText(QRectF(r.right() - m_countWidth, r.top(), m_countWidth, r.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, m_countText);
+        const int weight = m_marked ? 1 : 0;
+        const QRectF nameRect(r.left(), r.top(), r.width() - m_countWidth - 8, r.height());
+        if (m_elidedFor != std::pair(nameRect.width(), weight)) {
+            m_elidedFor = {nameRect.width(), weight};
+            m_elided = nameMetrics[weight].elidedText(m_name, Qt::ElideRight, nameRect.width());
+        }
+        p.setFont(nameFonts[weight]);
         p.setPen(Kit::color(selected ? Color::PrimaryFg : Color::Fg));
-        const QRectF nameRect(r.left(), r.top(), r.width() - countWidth - 8, r.height());
-        p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(nameFont).elidedText(m_name, Qt::ElideRight, nameRect.width()));
+        p.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, m_elided);
         p.restore();
 
-        const qreal mark = m_mark->currentValue().toReal();
+        const qreal mark = m_markValue;
         if (mark > 0.001) {
             const qreal h = 14 * (0.3 + 0.7 * mark);
             p.save();
@@ -327,13 +341,36 @@ protected:
     }
 
 private:
+    void animateMark(qreal target)
+    {
+        if (!m_mark) {
+            if (!isVisible() || !Kit::animationsEnabled()) {
+                m_markValue = target;
+                update();
+                return;
+            }
+            m_mark = new Kit::SpringAnimation(Kit::Spring{0.28, 0.85}, this);
+            m_mark->jumpTo(m_markValue);
+            connect(m_mark, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+                m_markValue = v.toReal();
+                update();
+            });
+        }
+        m_mark->animateTo(target);
+    }
+
     QString m_key;
     QString m_name;
     qint64 m_count = -1;
+    QString m_countText;
+    qreal m_countWidth = 0;
+    QString m_elided;
+    std::pair<qreal, int> m_elidedFor{-1, 0};
     bool m_checkboxes = false;
     bool m_checked = false;
     bool m_marked = false;
-    Kit::SpringAnimation *m_mark;
+    Kit::SpringAnimation *m_mark = nullptr;
+    qreal m_markValue = 0;
 };
 
 // The sidebar --------------------------------------------------------------------------
@@ -520,7 +557,9 @@ void BrandSidebar::refresh()
     for (const auto &brand : listed)
         keys.append(brand.stableKey);
 
-    // Rows are kept per brand and only re-ordered when the catalog's brand order changes.
+    // Rows are kept per brand and re-placed only when the catalog's brand order changes.
+    // Missing rows are made a batch per event-loop turn, so a new catalog with a hundred
+    // brands never holds a frame; the rest follow on the next turns.
     QStringList order;
     for (const auto &brand : m_store->brandList())
         order.append(brand.stableKey);
@@ -529,24 +568,37 @@ void BrandSidebar::refresh()
             order.append(key);
     }
     if (order != m_rowOrder) {
-        for (Row *row : std::as_const(m_rowByKey))
-            m_rows->removeWidget(row);
+        constexpr int rowsPerTurn = 24;
+        int made = 0;
+        bool complete = true;
         QHash<QString, Row *> kept;
-        int at = m_rows->indexOf(m_allRow) + 1;
         for (const QString &key : std::as_const(order)) {
             Row *row = m_rowByKey.take(key);
             if (!row) {
+                if (made == rowsPerTurn) {
+                    complete = false;
+                    continue;
+                }
+                ++made;
                 row = new Row(key, m_scroll->widget());
                 connect(row, &QAbstractButton::clicked, this, [this, key] {
                     clickBrand(key, QGuiApplication::keyboardModifiers());
                 });
             }
             kept.insert(key, row);
-            m_rows->insertWidget(at++, row);
         }
         qDeleteAll(m_rowByKey);
         m_rowByKey = std::move(kept);
-        m_rowOrder = order;
+        for (Row *row : std::as_const(m_rowByKey))
+            m_rows->removeWidget(row);
+        int at = m_rows->indexOf(m_allRow) + 1;
+        for (const QString &key : std::as_const(order)) {
+            if (Row *row = m_rowByKey.value(key))
+                m_rows->insertWidget(at++, row);
+        }
+        m_rowOrder = complete ? order : QStringList();
+        if (!complete)
+            scheduleRefresh();
     }
 
     m_listedKeys = keys;

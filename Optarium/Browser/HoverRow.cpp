@@ -1,5 +1,6 @@
 #include "Optarium/Browser/HoverRow.h"
 
+#include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Spring.h"
@@ -9,22 +10,30 @@
 
 namespace Optarium {
 
-HoverRow::HoverRow(QWidget *parent)
-    : QAbstractButton(parent)
-    , m_hoverAnimation(new Kit::EaseAnimation(150, this))
-    , m_selectionAnimation(new Kit::EaseAnimation(180, this))
+HoverRow::HoverRow(QWidget *parent) : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
-    connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_hover = v.toReal();
-        update();
-    });
-    connect(m_selectionAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &v) {
-                m_selection = v.toReal();
-                update();
-            });
+}
+
+// The animations are made on first use: a sidebar builds a hundred rows at once, and most
+// never change.
+void HoverRow::animate(Kit::EaseAnimation *&animation, int ms, qreal &value, qreal target)
+{
+    if (!animation) {
+        if (!isVisible() || !Kit::animationsEnabled()) {
+            value = target;
+            update();
+            return;
+        }
+        animation = new Kit::EaseAnimation(ms, this);
+        animation->jumpTo(value);
+        connect(animation, &QVariantAnimation::valueChanged, this, [this, &value](const QVariant &v) {
+            value = v.toReal();
+            update();
+        });
+    }
+    animation->animateTo(target);
 }
 
 void HoverRow::setSelected(bool selected)
@@ -32,7 +41,7 @@ void HoverRow::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    m_selectionAnimation->animateTo(selected ? 1.0 : 0.0);
+    animate(m_selectionAnimation, 180, m_selection, selected ? 1.0 : 0.0);
     update();
 }
 
@@ -44,13 +53,13 @@ QRectF HoverRow::contentRect() const
 
 void HoverRow::enterEvent(QEnterEvent *event)
 {
-    m_hoverAnimation->animateTo(1.0);
+    animate(m_hoverAnimation, 150, m_hover, 1.0);
     QAbstractButton::enterEvent(event);
 }
 
 void HoverRow::leaveEvent(QEvent *event)
 {
-    m_hoverAnimation->animateTo(0.0);
+    animate(m_hoverAnimation, 150, m_hover, 0.0);
     QAbstractButton::leaveEvent(event);
 }
 

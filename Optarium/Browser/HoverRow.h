@@ -33,11 +33,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void animate(Kit::EaseAnimation *&animation, int ms, qreal &value, qreal target);
+
     bool m_selected = false;
     qreal m_hover = 0;
     qreal m_selection = 0;
-    Kit::EaseAnimation *m_hoverAnimation;
-    Kit::EaseAnimation *m_selectionAnimation;
+    Kit::EaseAnimation *m_hoverAnimation = nullptr;
+    Kit::EaseAnimation *m_selectionAnimation = nullptr;
 };
 
 } // namespace Optarium
