@@ -240,6 +240,8 @@ TEST(ScrollerStyler, ScrollBarsFloatOverTheContentAndHideWhenIdle)
     for (int i = 0; i < 100; ++i)
         list.addItem(u"Row %1"_s.arg(i));
     list.resize(200, 120);
+    // Away from where earlier tests left the pointer: hovering the edge shows the bar.
+    list.move(400, 300);
     list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
     // The bar overlays the viewport instead of taking a column of its own.
