@@ -25,6 +25,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QTextLayout>
 #include <QTimer>
 
@@ -160,6 +161,60 @@ struct Target
     bool operator==(const Target &) const = default;
 };
 
+// Texts shaped once per font and kept: drawing a row does not lay its texts out again.
+// Plain text always, so a catalog name such as "<b>" shows as typed.
+class ShapedTexts
+{
+public:
+    struct Entry
+    {
+        QStaticText text;
+        qreal width = 0;
+    };
+
+    const Entry &get(const QFont &font, const QString &s)
+    {
+        auto it = m_entries.find(s);
+        if (it == m_entries.end()) {
+            if (m_entries.size() > 8192)
+                m_entries.clear();
+            Entry e;
+            e.text.setTextFormat(Qt::PlainText);
+            e.text.setPerformanceHint(QStaticText::AggressiveCaching);
+            e.text.setText(s);
+            e.text.prepare(QTransform(), font);
+            e.width = e.text.size().width();
+            it = m_entries.insert(s, std::move(e));
+        }
+        return *it;
+    }
+
+    // The text cut at the right end to fit `room`, kept per text and room.
+    const Entry &elided(const QFont &font, const QString &s, qreal room)
+    {
+        const QString key = QString::number(qRound(room * 4)) + u'|' + s;
+        auto it = m_elided.constFind(key);
+        if (it == m_elided.cend()) {
+            if (m_elided.size() > 4096)
+                m_elided.clear();
+            it = m_elided.insert(key, QFontMetricsF(font).elidedText(s, Qt::ElideRight, room));
+        }
+        return get(font, *it);
+    }
+
+    void clear()
+    {
+        m_entries.clear();
+        m_elided.clear();
+    }
+
+private:
+    QHash<QString, Entry> m_entries;
+    QHash<QString, QString> m_elided;
+};
+
+enum class Face { Title, Brand, BrandLarge, LensCount, Span, Mounts, Bars, LineTitle, LineAperture, Tick, Count };
+
 } // namespace
 
 struct SeriesListView::Private
@@ -176,6 +231,7 @@ struct SeriesListView::Private
     QSet<QString> expanded;
     std::optional<QString> prominent;
     bool noBrandPicked = false;
+    qint64 readRevision = -1;
     double focalLow = 2;
     double focalHigh = 1500;
     Units units;
@@ -187,10 +243,22 @@ struct SeriesListView::Private
     int layoutWidth = -1;
 
     std::optional<Metrics> metrics;
+    std::array<ShapedTexts, size_t(Face::Count)> shaped;
+    // Pills and count badges of the current appearance, drawn once per text and blitted.
+    QHash<QString, QPixmap> badges;
+    qreal badgeRatio = 0;
     // Caches that survive publications: by series key, by lens id, by count text length.
-    QHash<QString, qreal> titleAdvance;
-    QHash<QString, QString> mountsText;
-    QHash<QString, qreal> stripAdvance;
+    // What a series row needs that no publication changes: its title's natural width and
+    // its mounts line. Node-based, so items may point into it.
+    struct SeriesInfo
+    {
+        qreal titleAdvance = 0;
+        QString mounts;
+    };
+    QHash<QString, SeriesInfo> seriesInfo;
+    // Dimension strips laid out for the current units, colours and width, by lens id.
+    QHash<QString, std::shared_ptr<QTextLayout>> strips;
+    qreal stripWidth = -1;
     QHash<int, int> countWidth;
     QHash<QString, CardGeometry> cardGeometry;
 
@@ -217,17 +285,31 @@ struct SeriesListView::Private
         return *metrics;
     }
     qint64 now() const { return clock.elapsed(); }
+    const QPixmap &badge(const QString &text, std::optional<Kit::Pill::Kind> pill);
+    // Draw a count badge or a pill with its top-left corner at `at`; return its width.
+    qreal drawCount(QPainter &p, const QPointF &at, const QString &text);
+    qreal drawPill(QPainter &p, const QPointF &at, const QString &text, Kit::Pill::Kind kind);
+    QSizeF badgeSize(const QString &text, std::optional<Kit::Pill::Kind> pill);
+    const QFont &fontOf(Face face);
+    qreal widthOf(Face face, const QString &text) { return shaped[size_t(face)].get(fontOf(face), text).width; }
+    // Draws one line of text from `x`, centred in the line [top, top + lineH); returns its width.
+    qreal drawLine(QPainter &p, Face face, qreal x, qreal top, qreal lineH, const QString &text);
+    // The same, cut at the right end to `room` when wider.
+    qreal drawElided(QPainter &p, Face face, qreal x, qreal top, qreal lineH, const QString &text,
+                     qreal room);
     int width() const { return q->viewport()->width(); }
     int contentWidth() const { return std::max(0, width() - 2 * inset); }
     int scrollY() const { return q->verticalScrollBar()->value(); }
 
     void readStore();
     void rebuildItems();
-    void layout();
+    // With `cardsOnly`, the other rows keep the heights of the last full pass.
+    void layout(bool cardsOnly = false);
     int heightOf(const Item &item);
     int seriesHeight(const SeriesGroup &group);
-    int countBoxWidth(const QString &text);
-    const QString &mountsOf(const SeriesGroup &group);
+    int countBoxWidth(qsizetype length);
+    const SeriesInfo &infoOf(const SeriesGroup &group);
+    bool titleWraps(const SeriesGroup &group, const SeriesInfo &info);
     const CardGeometry &cardGeometryOf(const SeriesGroup &group);
     int itemAt(int docY) const;
     std::optional<int> pinnedHeader(int *offset) const;
@@ -247,27 +329,120 @@ struct SeriesListView::Private
     void paintSeries(QPainter &p, const QRect &r, const SeriesGroup &group);
     void paintCard(QPainter &p, const QRect &r, const SeriesGroup &group, const QString &key);
     void paintRuler(QPainter &p, const QRectF &r, const SeriesGroup &group, const QString &key);
-    void paintStrip(QPainter &p, const QRectF &r, const StyledText &strip);
+    const QTextLayout &stripOf(const LensCore::Lens &lens, qreal width);
 };
+
+const QPixmap &SeriesListView::Private::badge(const QString &text,
+                                             std::optional<Kit::Pill::Kind> pill)
+{
+    const qreal ratio = q->viewport()->devicePixelRatioF();
+    if (ratio != badgeRatio) {
+        badges.clear();
+        badgeRatio = ratio;
+    }
+    const QString key = (pill ? QString::number(int(*pill)) : u"c"_s) + u'|' + text;
+    auto it = badges.find(key);
+    if (it == badges.end()) {
+        if (badges.size() > 4096)
+            badges.clear();
+        const QSize size = pill ? Kit::Pill::sizeFor(text, false) : Kit::CountBox::sizeFor(text);
+        QPixmap pixmap(size * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (pill)
+            Kit::Pill::paint(painter, QPointF(0, 0), text, *pill, false);
+        else
+            Kit::CountBox::paint(painter, QPointF(0, 0), text);
+        painter.end();
+        it = badges.insert(key, pixmap);
+    }
+    return *it;
+}
+
+QSizeF SeriesListView::Private::badgeSize(const QString &text, std::optional<Kit::Pill::Kind> pill)
+{
+    return badge(text, pill).deviceIndependentSize();
+}
+
+qreal SeriesListView::Private::drawCount(QPainter &p, const QPointF &at, const QString &text)
+{
+    const QPixmap &pixmap = badge(text, std::nullopt);
+    p.drawPixmap(at, pixmap);
+    return pixmap.deviceIndependentSize().width();
+}
+
+qreal SeriesListView::Private::drawPill(QPainter &p, const QPointF &at, const QString &text,
+                                        Kit::Pill::Kind kind)
+{
+    const QPixmap &pixmap = badge(text, kind);
+    p.drawPixmap(at, pixmap);
+    return pixmap.deviceIndependentSize().width();
+}
+
+const QFont &SeriesListView::Private::fontOf(Face face)
+{
+    const Metrics &mm = m();
+    switch (face) {
+    case Face::Title: return mm.title;
+    case Face::Brand: return mm.brand;
+    case Face::BrandLarge: return mm.brandLarge;
+    case Face::LensCount: return mm.lensCount;
+    case Face::Span: return mm.span;
+    case Face::Mounts: return mm.mounts;
+    case Face::Bars: return mm.bars;
+    case Face::LineTitle: return mm.lineTitle;
+    case Face::LineAperture: return mm.lineAperture;
+    case Face::Tick:
+    case Face::Count: break;
+    }
+    return mm.tick;
+}
+
+qreal SeriesListView::Private::drawLine(QPainter &p, Face face, qreal x, qreal top, qreal lineH,
+                                        const QString &text)
+{
+    const QFont &font = fontOf(face);
+    const ShapedTexts::Entry &e = shaped[size_t(face)].get(font, text);
+    p.setFont(font);
+    p.drawStaticText(QPointF(x, top + (lineH - e.text.size().height()) / 2), e.text);
+    return e.width;
+}
+
+qreal SeriesListView::Private::drawElided(QPainter &p, Face face, qreal x, qreal top, qreal lineH,
+                                          const QString &text, qreal room)
+{
+    if (widthOf(face, text) <= room)
+        return drawLine(p, face, x, top, lineH, text);
+    if (room <= 0)
+        return 0;
+    const QFont &font = fontOf(face);
+    const ShapedTexts::Entry &e = shaped[size_t(face)].elided(font, text, room);
+    p.setFont(font);
+    p.drawStaticText(QPointF(x, top + (lineH - e.text.size().height()) / 2), e.text);
+    return e.width;
+}
 
 void SeriesListView::Private::readStore()
 {
     if (!store)
         return;
-    groups = store->visibleGroups();
-    visible = store->visible();
     noBrandPicked = store->brands() && store->brands()->isEmpty();
-    prominent.reset();
-    const auto single = store->singleBrandKey();
-    if (groups.size() == 1 && single && groups.constFirst().id == *single)
-        prominent = *single;
     if (focalLow != store->focalLow() || focalHigh != store->focalHigh())
         cardGeometry.clear();
     focalLow = store->focalLow();
     focalHigh = store->focalHigh();
     syncExpanded(store->expanded());
 
-    bars = shareBars(visible);
+    // Opening a card or picking brands publishes nothing new: the counts stand.
+    if (store->visibleRevision() == readRevision && readRevision >= 0)
+        return;
+    readRevision = store->visibleRevision();
+    cardGeometry.clear();
+    groups = store->visibleGroups();
+    visible = store->visible();
+    bars = shareBars(groups);
     const qint64 t = now();
     const bool animate = Kit::animationsEnabled();
     for (int i = 0; i < 3; ++i) {
@@ -325,9 +500,14 @@ double SeriesListView::Private::cardValue(const QString &seriesKey) const
 
 void SeriesListView::Private::rebuildItems()
 {
+    prominent.reset();
+    const auto single = store ? store->singleBrandKey() : std::nullopt;
+    if (groups.size() == 1 && single && groups.constFirst().id == *single)
+        prominent = *single;
     items.clear();
     items.reserve(groups.size() * 2 + 4);
     QSet<QString> listed;
+    const bool anyCard = !expanded.isEmpty() || !cards.isEmpty();
     if (prominent)
         items.push_back({Kind::Prominent, 0, -1, 0, u"header:"_s + *prominent});
     items.push_back({Kind::Bars, -1, -1, 0, u"bars"_s});
@@ -339,8 +519,11 @@ void SeriesListView::Private::rebuildItems()
             items.push_back({Kind::Brand, g, -1, 0, u"brand:"_s + brand.id});
         for (int s = 0; s < brand.series.size(); ++s) {
             const QString &key = brand.series.at(s).id;
-            listed.insert(key);
             items.push_back({Kind::Series, g, s, 0, key});
+            if (!anyCard)
+                continue;
+            if (cards.contains(key))
+                listed.insert(key);
             // A closing card stays until its motion ends.
             if (expanded.contains(key) || cards.contains(key))
                 items.push_back({Kind::Card, g, s, 0, u"card:"_s + key});
@@ -369,36 +552,64 @@ void SeriesListView::Private::rebuildItems()
     }
 }
 
-int SeriesListView::Private::countBoxWidth(const QString &text)
+int SeriesListView::Private::countBoxWidth(qsizetype length)
 {
     // The badge's font is monospaced: its width depends on the length alone.
-    const auto it = countWidth.constFind(int(text.size()));
+    const auto it = countWidth.constFind(int(length));
     if (it != countWidth.cend())
         return *it;
-    const int w = Kit::CountBox::sizeFor(text).width();
-    countWidth.insert(int(text.size()), w);
+    const int w = Kit::CountBox::sizeFor(QString(length, u'0')).width();
+    countWidth.insert(int(length), w);
     return w;
 }
 
-const QString &SeriesListView::Private::mountsOf(const SeriesGroup &group)
+const SeriesListView::Private::SeriesInfo &
+SeriesListView::Private::infoOf(const SeriesGroup &group)
 {
-    auto it = mountsText.find(group.id);
-    if (it == mountsText.end())
-        it = mountsText.insert(group.id, seriesMountNames(group.all).join(u" · "_s));
+    auto it = seriesInfo.find(group.id);
+    if (it == seriesInfo.end()) {
+        SeriesInfo info;
+        info.titleAdvance = QFontMetricsF(m().title).horizontalAdvance(group.title());
+        info.mounts = seriesMountNames(group.all).join(u" · "_s);
+        it = seriesInfo.insert(group.id, std::move(info));
+    }
     return *it;
+}
+
+namespace {
+
+qsizetype digits(qsizetype n)
+{
+    qsizetype d = 1;
+    while (n >= 10)
+        n /= 10, ++d;
+    return d;
+}
+
+// Length of seriesCountText without building it.
+qsizetype countLength(const SeriesGroup &group)
+{
+    const auto n = group.lenses.size();
+    const auto m = group.all.size();
+    return n < m ? digits(n) + 1 + digits(m) : digits(m);
+}
+
+} // namespace
+
+bool SeriesListView::Private::titleWraps(const SeriesGroup &group, const SeriesInfo &info)
+{
+    const int room = contentWidth() - chevronSide - 8 - 8 - countBoxWidth(countLength(group));
+    return info.titleAdvance > room;
 }
 
 int SeriesListView::Private::seriesHeight(const SeriesGroup &group)
 {
     const Metrics &mm = m();
-    auto adv = titleAdvance.find(group.id);
-    if (adv == titleAdvance.end())
-        adv = titleAdvance.insert(group.id, QFontMetricsF(mm.title).horizontalAdvance(group.title()));
-    const int room = contentWidth() - chevronSide - 8 - 8 - countBoxWidth(seriesCountText(group));
-    const int titleLines = *adv <= room ? 1 : 2;
+    const SeriesInfo &info = infoOf(group);
+    const int titleLines = titleWraps(group, info) ? 2 : 1;
     int h = 2 * rowPad + 4 + std::max(titleLines * mm.titleLine, mm.countHeight) + 6
         + seriesLine2(mm) + 4;
-    if (!mountsOf(group).isEmpty())
+    if (!info.mounts.isEmpty())
         h += 6 + mm.mountsLine;
     return h;
 }
@@ -414,19 +625,13 @@ const CardGeometry &SeriesListView::Private::cardGeometryOf(const SeriesGroup &g
     CardGeometry g;
     g.width = cardWidth;
     int y = 16 + int(FocalRuler::height) + 4 + 1;
-    // The strip wraps to a second line when its natural width does not fit beside the chevron.
+    // The strip wraps to a second line when it does not fit beside the chevron.
     const qreal room = cardWidth - 24 - 10 - chevronSide;
     for (qsizetype i = 0; i < group.lenses.size(); ++i) {
         const auto &lens = group.lenses.at(i);
-        auto adv = stripAdvance.find(lens->id());
-        if (adv == stripAdvance.end()) {
-            qreal w = 0;
-            for (const TextRun &run : lensDimensionStrip(*lens, units))
-                w += QFontMetricsF(run.semibold ? mm.stripBold : mm.strip).horizontalAdvance(run.text);
-            adv = stripAdvance.insert(lens->id(), w);
-        }
+        const int lines = std::clamp(stripOf(*lens, room).lineCount(), 1, 2);
         g.lineTops.push_back(y);
-        y += 9 + mm.lineTitleLine + 3 + (*adv <= room ? 1 : 2) * mm.stripLine + 9;
+        y += 9 + mm.lineTitleLine + 3 + lines * mm.stripLine + 9;
         if (i + 1 < group.lenses.size())
             y += 1;
     }
@@ -462,16 +667,18 @@ int SeriesListView::Private::heightOf(const Item &item)
     return 0;
 }
 
-void SeriesListView::Private::layout()
+void SeriesListView::Private::layout(bool cardsOnly)
 {
     if (width() != layoutWidth) {
         layoutWidth = width();
         cardGeometry.clear();
+        cardsOnly = false;
     }
     tops.assign(items.size() + 1, 0);
     int y = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-        items[i].height = heightOf(items[i]);
+        if (!cardsOnly || items[i].kind == Kind::Card)
+            items[i].height = heightOf(items[i]);
         tops[i] = y;
         y += items[i].height;
     }
@@ -633,12 +840,13 @@ void SeriesListView::Private::tick()
         if (t < shown.second)
             busy = true;
     }
-    if (erased) {
+    if (erased)
         rebuildItems();
-        heights = true;
-    }
-    if (heights) {
+    if (erased) {
         layout();
+        reportVisibility();
+    } else if (heights) {
+        layout(true);
         reportVisibility();
     }
     q->viewport()->update();
@@ -684,9 +892,8 @@ SeriesListView::SeriesListView(CatalogStore *store, OnScreenBrands *onScreen,
         connect(store, &CatalogStore::focalHighChanged, this, dirty);
         connect(store, &CatalogStore::lensesChanged, this, [this] {
             // A new catalog: titles and mounts of a key may have changed.
-            d->titleAdvance.clear();
-            d->mountsText.clear();
-            d->stripAdvance.clear();
+            d->seriesInfo.clear();
+            d->strips.clear();
             d->cardGeometry.clear();
             d->scheduleRelayout();
         });
@@ -700,7 +907,7 @@ SeriesListView::SeriesListView(CatalogStore *store, OnScreenBrands *onScreen,
             if (u == d->units)
                 return;
             d->units = u;
-            d->stripAdvance.clear();
+            d->strips.clear();
             d->cardGeometry.clear();
             d->scheduleRelayout();
         };
@@ -817,12 +1024,16 @@ bool SeriesListView::event(QEvent *event)
     switch (event->type()) {
     case QEvent::PaletteChange:
     case QEvent::StyleChange:
+        d->badges.clear();
+        d->strips.clear();
         viewport()->update();
         break;
     case QEvent::FontChange:
         d->metrics.reset();
-        d->titleAdvance.clear();
-        d->stripAdvance.clear();
+        for (auto &cache : d->shaped)
+            cache.clear();
+        d->seriesInfo.clear();
+        d->strips.clear();
         d->countWidth.clear();
         d->cardGeometry.clear();
         d->scheduleRelayout();
@@ -846,10 +1057,19 @@ void SeriesListView::resizeEvent(QResizeEvent *event)
     viewport()->update();
 }
 
-void SeriesListView::scrollContentsBy(int, int)
+void SeriesListView::scrollContentsBy(int, int dy)
 {
     d->reportVisibility();
-    viewport()->update();
+    const int h = viewport()->height();
+    if (dy == 0 || std::abs(dy) >= h / 2 || d->frame->isActive()) {
+        viewport()->update();
+        return;
+    }
+    // Move the pixels and paint only the strip that came in, plus the pinned header's band,
+    // which stays put while the rows move under it (and what it left behind when moving up).
+    viewport()->scroll(0, dy);
+    const int band = d->m().brandLine + 10 + 2 * rowPad + 1 + std::abs(dy);
+    viewport()->update(QRect(0, 0, viewport()->width(), band));
 }
 
 void SeriesListView::mousePressEvent(QMouseEvent *event)
@@ -993,7 +1213,6 @@ void SeriesListView::Private::paintBrandHeader(QPainter &p, const QRect &r, cons
     qreal x = inset;
     const qreal right = r.right() - inset + 1;
 
-    const QFont &nameFont = large ? mm.brandLarge : mm.brand;
     const BrandFormatCounts counts = brandFormatCounts(group);
     const QString countText = QString::number(group.series.size()) + u" series"_s;
     const QString lensText = QString::number(group.lensCount()) + u" lenses"_s;
@@ -1002,50 +1221,40 @@ void SeriesListView::Private::paintBrandHeader(QPainter &p, const QRect &r, cons
     qreal pillsWidth = 0;
     if (counts.spherical > 0) {
         sphText = QString::number(counts.spherical) + u" spherical"_s;
-        pillsWidth += Kit::Pill::sizeFor(sphText, false).width();
+        pillsWidth += badgeSize(sphText, Kit::Pill::Kind::Sph).width();
     }
     if (counts.anamorphic > 0) {
         anaText = QString::number(counts.anamorphic) + u" anamorphic"_s;
-        pillsWidth += (pillsWidth > 0 ? 8 : 0) + Kit::Pill::sizeFor(anaText, false).width();
+        pillsWidth += (pillsWidth > 0 ? 8 : 0) + badgeSize(anaText, Kit::Pill::Kind::Ana).width();
     }
-    const QSizeF countSize = Kit::CountBox::sizeFor(countText);
-    const QFontMetricsF lensMetrics(mm.lensCount);
-    const qreal lensWidth = lensMetrics.horizontalAdvance(lensText);
+    const QSizeF countSize = badgeSize(countText, std::nullopt);
+    const qreal lensWidth = widthOf(Face::LensCount, lensText);
     // The name gives way first when the row is narrow.
     const qreal nameRoom = std::max<qreal>(
         0, right - x - 8 - countSize.width() - 8 - lensWidth - 4 - (pillsWidth > 0 ? pillsWidth + 8 : 0));
-    const QFontMetricsF nameMetrics(nameFont);
-    const QString name = nameMetrics.elidedText(group.name, Qt::ElideRight, nameRoom);
-    p.setFont(nameFont);
     p.setPen(Kit::color(Kit::Color::Fg));
-    const qreal nameWidth = nameMetrics.horizontalAdvance(name);
-    p.drawText(QRectF(x, cy - lineH / 2.0, nameWidth + 1, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-               name);
-    x += nameWidth + 8;
-    Kit::CountBox::paint(p, QPointF(x, std::round(cy - countSize.height() / 2)), countText);
+    x += drawElided(p, large ? Face::BrandLarge : Face::Brand, x, cy - lineH / 2.0, lineH,
+                    group.name, nameRoom)
+        + 8;
+    drawCount(p, QPointF(x, std::round(cy - countSize.height() / 2)), countText);
     x += countSize.width() + 8;
-    p.setFont(mm.lensCount);
     p.setPen(Kit::color(Kit::Color::Fg3));
-    p.drawText(QRectF(x, cy - lineH / 2.0, lensWidth + 1, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-               lensText);
+    drawLine(p, Face::LensCount, x, cy - lineH / 2.0, lineH, lensText);
     qreal px = right - pillsWidth;
     if (!sphText.isEmpty()) {
-        const QSizeF s = Kit::Pill::sizeFor(sphText, false);
-        Kit::Pill::paint(p, QPointF(px, std::round(cy - s.height() / 2)), sphText,
-                         Kit::Pill::Kind::Sph, false);
+        const QSizeF s = badgeSize(sphText, Kit::Pill::Kind::Sph);
+        drawPill(p, QPointF(px, std::round(cy - s.height() / 2)), sphText, Kit::Pill::Kind::Sph);
         px += s.width() + 8;
     }
     if (!anaText.isEmpty()) {
-        const QSizeF s = Kit::Pill::sizeFor(anaText, false);
-        Kit::Pill::paint(p, QPointF(px, std::round(cy - s.height() / 2)), anaText,
-                         Kit::Pill::Kind::Ana, false);
+        const QSizeF s = badgeSize(anaText, Kit::Pill::Kind::Ana);
+        drawPill(p, QPointF(px, std::round(cy - s.height() / 2)), anaText, Kit::Pill::Kind::Ana);
     }
 }
 
 void SeriesListView::Private::paintBars(QPainter &p, const QRect &r)
 {
     const Metrics &mm = m();
-    p.setFont(mm.bars);
     qreal y = r.top() + rowPad + 6;
     const qreal left = inset;
     const qreal right = r.right() - inset + 1;
@@ -1053,13 +1262,12 @@ void SeriesListView::Private::paintBars(QPainter &p, const QRect &r)
         const BarRow &row = bars.at(i);
         const QRectF line(left, y, right - left, mm.barsLine);
         p.setPen(Kit::color(row.labelColor));
-        p.drawText(QRectF(left, y, 82, mm.barsLine), Qt::AlignLeft | Qt::AlignVCenter, row.label);
+        drawLine(p, Face::Bars, left, y, mm.barsLine, row.label);
         p.setPen(Kit::color(Kit::Color::Fg2));
-        p.drawText(QRectF(left + 92, y, 48, mm.barsLine), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::number(row.count));
+        drawLine(p, Face::Bars, left + 92, y, mm.barsLine, QString::number(row.count));
         p.setPen(Kit::color(Kit::Color::Fg3));
-        p.drawText(QRectF(right - 84, y, 84, mm.barsLine), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::number(row.series) + u" series"_s);
+        const QString series = QString::number(row.series) + u" series"_s;
+        drawLine(p, Face::Bars, right - widthOf(Face::Bars, series), y, mm.barsLine, series);
         const qreal barLeft = left + 92 + 48 + 10;
         const qreal barWidth = std::max<qreal>(0, right - 84 - 10 - barLeft);
         const qreal cy = line.center().y();
@@ -1130,9 +1338,10 @@ void SeriesListView::Private::paintSeries(QPainter &p, const QRect &r, const Ser
 
     // Line 1: chevron, title, count badge.
     const QString count = seriesCountText(group);
-    const int countW = countBoxWidth(count);
+    const int countW = countBoxWidth(count.size());
     const qreal room = right - left - chevronSide - 8 - 8 - countW;
-    const bool twoLines = titleAdvance.value(group.id) > room;
+    const SeriesInfo &info = infoOf(group);
+    const bool twoLines = titleWraps(group, info);
     const int line1 = std::max(twoLines ? 2 * mm.titleLine : mm.titleLine, mm.countHeight);
     const qreal cy1 = y + line1 / 2.0;
     const double open = std::clamp(expanded.contains(group.id) || cards.contains(group.id)
@@ -1143,10 +1352,13 @@ void SeriesListView::Private::paintSeries(QPainter &p, const QRect &r, const Ser
                 Kit::color(expanded.contains(group.id) ? Kit::Color::Indigo : Kit::Color::Fg3),
                 90 * open);
     p.setPen(Kit::color(Kit::Color::Fg));
-    drawTwoLines(p, QRectF(left + chevronSide + 8, y + (line1 - (twoLines ? 2 : 1) * mm.titleLine) / 2.0,
-                           room, line1),
-                 mm.title, group.title(), mm.titleLine);
-    Kit::CountBox::paint(p, QPointF(right - countW, std::round(cy1 - mm.countHeight / 2.0)), count);
+    if (twoLines)
+        drawTwoLines(p, QRectF(left + chevronSide + 8, y + (line1 - 2 * mm.titleLine) / 2.0, room, line1),
+                     mm.title, group.title(), mm.titleLine);
+    else
+        drawLine(p, Face::Title, left + chevronSide + 8, cy1 - mm.titleLine / 2.0, mm.titleLine,
+                 group.title());
+    drawCount(p, QPointF(right - countW, std::round(cy1 - mm.countHeight / 2.0)), count);
     y += line1 + 6;
 
     // Line 2: format pill, focal span, fastest aperture.
@@ -1154,36 +1366,26 @@ void SeriesListView::Private::paintSeries(QPainter &p, const QRect &r, const Ser
     const qreal cy2 = y + line2 / 2.0;
     qreal x = left + 20;
     const PillText pill = seriesPill(group);
-    const QSize pillSize = Kit::Pill::sizeFor(pill.text, false);
-    Kit::Pill::paint(p, QPointF(x, std::round(cy2 - pillSize.height() / 2.0)), pill.text, pill.kind,
-                     false);
+    const QSizeF pillSize = badgeSize(pill.text, pill.kind);
+    drawPill(p, QPointF(x, std::round(cy2 - pillSize.height() / 2.0)), pill.text, pill.kind);
     x += pillSize.width() + 8;
-    p.setFont(mm.span);
-    const QFontMetricsF spanMetrics(mm.span);
-    const QString span = seriesFocalSpanText(group.lenses);
     p.setPen(Kit::color(Kit::Color::Fg));
-    const qreal spanW = spanMetrics.horizontalAdvance(span);
-    p.drawText(QRectF(x, cy2 - mm.spanLine / 2.0, spanW + 1, mm.spanLine),
-               Qt::AlignLeft | Qt::AlignVCenter, span);
-    x += spanW + 8;
+    x += drawElided(p, Face::Span, x, cy2 - mm.spanLine / 2.0, mm.spanLine,
+                    seriesFocalSpanText(group.lenses), right - x)
+        + 8;
     const QString aperture = seriesFastestApertureText(group.lenses);
-    if (!aperture.isEmpty()) {
+    if (!aperture.isEmpty() && x < right) {
         p.setPen(Kit::color(Kit::Color::Fg2));
-        p.drawText(QRectF(x, cy2 - mm.spanLine / 2.0, std::max<qreal>(0, right - x), mm.spanLine),
-                   Qt::AlignLeft | Qt::AlignVCenter,
-                   spanMetrics.elidedText(aperture, Qt::ElideRight, std::max<qreal>(0, right - x)));
+        drawElided(p, Face::Span, x, cy2 - mm.spanLine / 2.0, mm.spanLine, aperture, right - x);
     }
     y += line2;
 
     // Line 3: mounts.
-    const QString &mounts = mountsOf(group);
+    const QString &mounts = info.mounts;
     if (!mounts.isEmpty()) {
         y += 6;
-        p.setFont(mm.mounts);
         p.setPen(Kit::color(Kit::Color::Fg3));
-        const qreal w = right - left - 20;
-        p.drawText(QRectF(left + 20, y, w, mm.mountsLine), Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(mm.mounts).elidedText(mounts, Qt::ElideRight, w));
+        drawElided(p, Face::Mounts, left + 20, y, mm.mountsLine, mounts, right - left - 20);
     }
 }
 
@@ -1234,23 +1436,17 @@ void SeriesListView::Private::paintCard(QPainter &p, const QRect &r, const Serie
         const qreal x0 = left + 12;
         const qreal x1 = left + width - 12;
         qreal y = lineTop + 9;
-        const QString title = lensLineTitle(*lens);
-        p.setFont(mm.lineTitle);
         p.setPen(Kit::color(Kit::Color::Fg));
-        const QFontMetricsF titleMetrics(mm.lineTitle);
         const qreal textRoom = x1 - x0 - 10 - chevronSide;
-        const QString shownTitle = titleMetrics.elidedText(title, Qt::ElideRight, textRoom);
-        const qreal titleW = titleMetrics.horizontalAdvance(shownTitle);
-        p.drawText(QRectF(x0, y, titleW + 1, mm.lineTitleLine), Qt::AlignLeft | Qt::AlignVCenter,
-                   shownTitle);
+        const qreal titleW =
+            drawElided(p, Face::LineTitle, x0, y, mm.lineTitleLine, lensLineTitle(*lens), textRoom);
         if (!lens->apertureText().isEmpty() && titleW + 8 < textRoom) {
-            p.setFont(mm.lineAperture);
             p.setPen(Kit::color(Kit::Color::Fg2));
-            p.drawText(QRectF(x0 + titleW + 8, y, textRoom - titleW - 8, mm.lineTitleLine),
-                       Qt::AlignLeft | Qt::AlignVCenter, lens->apertureText());
+            drawElided(p, Face::LineAperture, x0 + titleW + 8, y, mm.lineTitleLine,
+                       lens->apertureText(), textRoom - titleW - 8);
         }
         y += mm.lineTitleLine + 3;
-        paintStrip(p, QRectF(x0, y, textRoom, lineBottom - 9 - y), lensDimensionStrip(*lens, units));
+        stripOf(*lens, textRoom).draw(&p, QPointF(x0, y));
         drawChevron(p, QPointF(x1 - chevronSide / 2.0, (lineTop + lineBottom) / 2.0),
                     Kit::color(Kit::Color::Fg3), 0);
         p.restore();
@@ -1260,12 +1456,19 @@ void SeriesListView::Private::paintCard(QPainter &p, const QRect &r, const Serie
     p.restore();
 }
 
-void SeriesListView::Private::paintStrip(QPainter &p, const QRectF &r, const StyledText &strip)
+const QTextLayout &SeriesListView::Private::stripOf(const LensCore::Lens &lens, qreal width)
 {
+    if (width != stripWidth) {
+        strips.clear();
+        stripWidth = width;
+    }
+    auto it = strips.find(lens.id());
+    if (it != strips.end())
+        return **it;
     const Metrics &mm = m();
     QString text;
     QList<QTextLayout::FormatRange> formats;
-    for (const TextRun &run : strip) {
+    for (const TextRun &run : lensDimensionStrip(lens, units)) {
         QTextLayout::FormatRange range;
         range.start = int(text.size());
         range.length = int(run.text.size());
@@ -1275,23 +1478,23 @@ void SeriesListView::Private::paintStrip(QPainter &p, const QRectF &r, const Sty
         formats.append(range);
         text += run.text;
     }
-    QTextLayout layout(text, mm.strip);
-    layout.setFormats(formats);
+    auto layout = std::make_shared<QTextLayout>(text, mm.strip);
+    layout->setFormats(formats);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    qreal y = 0;
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    // At most two lines; what a third would hold is left out.
     for (int n = 0; n < 2; ++n) {
-        QTextLine line = layout.createLine();
+        QTextLine line = layout->createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(r.width());
-        line.setPosition(QPointF(0, y));
-        y += mm.stripLine;
+        line.setLineWidth(std::max<qreal>(1, width));
+        line.setPosition(QPointF(0, n * mm.stripLine));
     }
-    layout.endLayout();
-    layout.draw(&p, r.topLeft());
+    layout->endLayout();
+    return **strips.insert(lens.id(), layout);
 }
 
 void SeriesListView::Private::paintRuler(QPainter &p, const QRectF &r, const SeriesGroup &group,

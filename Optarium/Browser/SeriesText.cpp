@@ -180,6 +180,38 @@ QList<BarRow> shareBars(const LensList &lenses)
     };
 }
 
+QList<BarRow> shareBars(const QList<LensCore::BrandGroup> &groups)
+{
+    qint64 total = 0;
+    qint64 ana = 0;
+    // A series listed under two brands still counts once.
+    QHash<QString, quint8> formats;
+    for (const auto &brand : groups) {
+        for (const auto &series : brand.series) {
+            quint8 bits = 0;
+            for (const auto &lens : series.lenses) {
+                const bool isAna = lens->isAnamorphic();
+                ana += isAna;
+                bits |= isAna ? 2 : 1;
+            }
+            total += series.lenses.size();
+            if (bits)
+                formats[series.id] |= bits;
+        }
+    }
+    qint64 sphSeries = 0;
+    qint64 anaSeries = 0;
+    for (const quint8 bits : std::as_const(formats)) {
+        sphSeries += (bits & 1) != 0;
+        anaSeries += (bits & 2) != 0;
+    }
+    return {
+        {u"Total"_s, total, total, formats.size(), Kit::Color::Fg2, Kit::Color::Fg2},
+        {u"Spherical"_s, total - ana, total, sphSeries, Kit::Color::Sph, Kit::Color::SphMark},
+        {u"Anamorphic"_s, ana, total, anaSeries, Kit::Color::Ana, Kit::Color::AnaMark},
+    };
+}
+
 QString emptyListText(bool noBrandPicked)
 {
     return noBrandPicked ? u"No brand picked. Check one in the sidebar, or click All brands."_s

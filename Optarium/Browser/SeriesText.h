@@ -91,6 +91,9 @@ struct BarRow
 };
 // "Total", "Spherical", "Anamorphic".
 QList<BarRow> shareBars(const LensList &lenses);
+// The same from the grouped results, which hold every listed lens once: one pass without
+// hashing a key per lens.
+QList<BarRow> shareBars(const QList<LensCore::BrandGroup> &groups);
 
 // The list's text when nothing passes: depends on whether the brand filter is an empty set.
 QString emptyListText(bool noBrandPicked);

@@ -1,6 +1,7 @@
 #include "Optarium/Browser/ListReveal.h"
 #include "Optarium/Browser/OnScreenBrands.h"
 #include "Optarium/Browser/SeriesListView.h"
+#include "Optarium/Browser/SeriesText.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Store/CatalogStore.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -259,6 +261,44 @@ TEST_F(SeriesListTest, openCardsFollowTheStoreAndSurviveAPublication)
     EXPECT_TRUE(view->rowRect(u"card:b01-s1"_s).has_value());
     store.setExpanded({});
     QTRY_VERIFY(!view->rowRect(u"card:b01-s1"_s).has_value());
+}
+
+TEST_F(SeriesListTest, shareBarsFromTheGroupsCountAsFromTheLenses)
+{
+    load(gridCatalog(4, 5, 3));
+    store.setQuery(u"series 1"_s);
+    publish();
+    ASSERT_FALSE(store.visible().isEmpty());
+    EXPECT_EQ(shareBars(store.visibleGroups()), shareBars(store.visible()));
+    EXPECT_EQ(shareBars(CatalogStore::BrandGroups{}), shareBars(LensList{}));
+}
+
+TEST_F(SeriesListTest, scrollingByPixelsPaintsWhatAFullRepaintPaints)
+{
+    load(gridCatalog(5, 4, 3));
+    store.toggleExpanded(u"b01-s1"_s);
+    show(480, 360);
+    QTRY_VERIFY(view->rowRect(u"card:b01-s1"_s).has_value());
+    QScrollBar *bar = view->verticalScrollBar();
+    // Small steps down and up through pinned headers and the card.
+    for (const int step : {30, 30, 45, 60, -25, 70, -40, 90}) {
+        bar->setValue(bar->value() + step);
+        QCoreApplication::processEvents();
+    }
+    // What is on screen (the backing store), before and after a full repaint.
+    const auto onScreen = [&] {
+        const QPoint at = view->viewport()->mapTo(view.get(), QPoint(0, 0));
+        return view->screen()
+            ->grabWindow(view->winId(), at.x(), at.y(), view->viewport()->width(),
+                         view->viewport()->height())
+            .toImage();
+    };
+    const QImage scrolled = onScreen();
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const QImage full = onScreen();
+    ASSERT_FALSE(full.isNull());
+    EXPECT_EQ(scrolled, full);
 }
 
 TEST_F(SeriesListTest, screenshotsOfTheRealisticCatalog)

@@ -243,7 +243,7 @@ TEST(ShareBars, countsLensesAndDistinctSeriesPerFormat)
     EXPECT_EQ(rows[2], (BarRow{u"Anamorphic"_s, 3, 5, 2, Ana, AnaMark}));
     EXPECT_DOUBLE_EQ(rows[2].fraction(), 0.6);
 
-    const QList<BarRow> none = shareBars({});
+    const QList<BarRow> none = shareBars(LensList{});
     for (const BarRow &row : none) {
         EXPECT_EQ(row.count, 0);
         EXPECT_EQ(row.series, 0);
