@@ -93,10 +93,13 @@ TEST(KitGallery, EveryComponentInOneWindow)
     disabled->setEnabled(false);
     auto *active = new QVButton(u"Active"_s);
     active->setActive(true);
-    column->addWidget(
-        row({new QVButton(u"Retry"_s), active, new QVButton(u"Fish && Chips"_s), disabled,
-             new FramedIconButton(u"gearshape"_s, 13), new FramedIconButton(u"sidebar.left"_s, 12),
-             new FramedIconButton(u"xmark"_s, 9), new IconPressButton(u"magnifyingglass"_s, 13)}));
+    auto *pressed = new QVButton(u"Pressed"_s);
+    auto *pressedIcon = new FramedIconButton(u"gearshape"_s, 13);
+    column->addWidget(row({new QVButton(u"Retry"_s), active, new QVButton(u"Fish && Chips"_s),
+                           disabled, pressed, new FramedIconButton(u"gearshape"_s, 13),
+                           pressedIcon, new FramedIconButton(u"sidebar.left"_s, 12),
+                           new FramedIconButton(u"xmark"_s, 9),
+                           new IconPressButton(u"magnifyingglass"_s, 13)}));
 
     column->addWidget(caption(u"Segmented controls"_s));
     const QList<QVSegmented::Item> formats{{u"all"_s, u"All"_s, {}, {}, {}},
@@ -147,8 +150,12 @@ TEST(KitGallery, EveryComponentInOneWindow)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     list->verticalScrollBar()->setValue(10);
+    QTest::mousePress(pressed, Qt::LeftButton);
+    QTest::mousePress(pressedIcon, Qt::LeftButton);
     QApplication::processEvents();
     OptariumTest::shoot(window, u"kit-gallery"_s);
+    QTest::mouseRelease(pressed, Qt::LeftButton);
+    QTest::mouseRelease(pressedIcon, Qt::LeftButton);
     delete window;
     QApplication::setStyle(u"Fusion"_s);
 }
