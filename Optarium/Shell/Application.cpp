@@ -173,7 +173,8 @@ void Application::wireStoreAndStart()
         return;
     CatalogStore *s = store();
     c->setOnCatalogChange([s](const LensBackend::CachedCatalog &catalog) {
-        s->load(catalog.snapshot);
+        // Derived on a worker, swapped in on the main thread: no frame waits for it.
+        s->loadInBackground(catalog.snapshot);
     });
     s->setOnDismissNotice([c] { c->dismissNotice(); });
     if (!m_wired) {
