@@ -151,7 +151,7 @@ AboutWindow::AboutWindow(const QVariantMap &info, QWidget *parent)
     column->addWidget(m_version);
 
     restyle();
-    setFixedWidth(width);
+    setFixedWidth(fixedWidth);
     setFixedHeight(column->sizeHint().height());
 }
 
@@ -165,15 +165,14 @@ void AboutWindow::restyle()
     m_version->setFont(Kit::font(11));
     QPalette palette = m_version->palette();
     palette.setColor(QPalette::WindowText, Kit::color(Kit::Color::Fg2));
+    // Unchanged palettes are not set again, so this ends the palette-change chain.
     m_version->setPalette(palette);
-    QPalette window = this->palette();
-    window.setColor(QPalette::Window, Kit::color(Kit::Color::Bg));
-    setPalette(window);
 }
 
 void AboutWindow::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    if (event->type() == QEvent::PaletteChange ||
+        event->type() == QEvent::ApplicationPaletteChange)
         restyle();
     QWidget::changeEvent(event);
 }

@@ -41,7 +41,7 @@ class AboutWindow final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int width = 320;
+    static constexpr int fixedWidth = 320;
 
     explicit AboutWindow(const QVariantMap &info, QWidget *parent = nullptr);
 

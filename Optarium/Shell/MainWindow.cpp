@@ -39,16 +39,16 @@ SettingsWindow::SettingsWindow(QWidget *content, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     if (content) {
         column->addWidget(content);
-        resize(width, 320);
+        resize(fixedWidth, 320);
     } else {
         auto *form = new QFormLayout;
         form->setContentsMargins(20, 20, 20, 20);
         column->addLayout(form);
         column->addStretch();
-        setFixedWidth(width);
-        resize(width, 160);
+        setFixedWidth(fixedWidth);
+        resize(fixedWidth, 160);
     }
-    setMinimumWidth(width);
+    setMinimumWidth(fixedWidth);
 }
 
 } // namespace Optarium::Shell

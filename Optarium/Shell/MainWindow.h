@@ -34,7 +34,7 @@ class SettingsWindow final : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int width = 480;
+    static constexpr int fixedWidth = 480;
     // `content` null: the empty form.
     explicit SettingsWindow(QWidget *content, QWidget *parent = nullptr);
 };
