@@ -180,7 +180,7 @@ public:
                 m_entries.clear();
             Entry e;
             e.text.setTextFormat(Qt::PlainText);
-            e.text.setPerformanceHint(QStaticText::AggressiveCaching);
+            e.text.setPerformanceHint(QStaticText::ModerateCaching);
             e.text.setText(s);
             e.text.prepare(QTransform(), font);
             e.width = e.text.size().width();

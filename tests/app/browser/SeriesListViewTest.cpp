@@ -2,6 +2,7 @@
 #include "Optarium/Browser/OnScreenBrands.h"
 #include "Optarium/Browser/SeriesListView.h"
 #include "Optarium/Browser/SeriesText.h"
+#include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Store/CatalogStore.h"
 
@@ -261,6 +262,57 @@ TEST_F(SeriesListTest, openCardsFollowTheStoreAndSurviveAPublication)
     EXPECT_TRUE(view->rowRect(u"card:b01-s1"_s).has_value());
     store.setExpanded({});
     QTRY_VERIFY(!view->rowRect(u"card:b01-s1"_s).has_value());
+}
+
+// With motion on: the card grows in, the reveal follows once it has opened, the share bars
+// glide to a new width, and a closing card leaves the layout when its motion ends.
+TEST_F(SeriesListTest, cardsAndBarsMoveWithAnimationsOn)
+{
+    load(gridCatalog(3, 4, 6));
+    show(480, 420);
+    Kit::setAnimationsEnabled(true);
+    struct Restore
+    {
+        ~Restore() { Kit::setAnimationsEnabled(false); }
+    } restore;
+    QString key;
+    for (const QString &k : view->rowKeys()) {
+        const auto r = view->rowRect(k);
+        if (!k.contains(u':') && k != u"bars"_s && r->bottom() < view->viewport()->height())
+            key = k;
+    }
+    click(centerOf(key));
+    QTRY_VERIFY(view->rowRect(u"card:"_s + key).has_value());
+    const int early = view->rowRect(u"card:"_s + key)->height();
+    QTRY_VERIFY_WITH_TIMEOUT(scroll() > 0, 3000);
+    const int full = view->rowRect(u"card:"_s + key)->height();
+    EXPECT_LT(early, full);
+    QTest::qWait(400);
+    // A publication in between does not replay the opening.
+    store.setQuery(u"brand"_s);
+    publish();
+    EXPECT_EQ(view->rowRect(u"card:"_s + key)->height(), full);
+
+    click(centerOf(key));
+    EXPECT_FALSE(store.expanded().contains(key));
+    QTRY_VERIFY_WITH_TIMEOUT(!view->rowRect(u"card:"_s + key).has_value(), 3000);
+}
+
+TEST_F(SeriesListTest, unitSettingsReRenderOpenCardsAtOnce)
+{
+    load(gridCatalog(1, 2, 4));
+    store.toggleExpanded(u"b00-s0"_s);
+    // Narrow enough that a strip in both units wraps to a second line.
+    show(420, 700);
+    QTRY_VERIFY(view->rowRect(u"card:b00-s0"_s).has_value());
+    const int metric = view->rowRect(u"card:b00-s0"_s)->height();
+    settings->setValue(u"unitDim"_s, u"both"_s);
+    settings->setValue(u"unitWeight"_s, u"both"_s);
+    QTRY_VERIFY(view->rowRect(u"card:b00-s0"_s)->height() > metric);
+    OptariumTest::shoot(view.get(), u"series-list-units-both"_s);
+    settings->setValue(u"unitDim"_s, u"mm"_s);
+    settings->setValue(u"unitWeight"_s, u"kg"_s);
+    QTRY_COMPARE(view->rowRect(u"card:b00-s0"_s)->height(), metric);
 }
 
 TEST_F(SeriesListTest, shareBarsFromTheGroupsCountAsFromTheLenses)
