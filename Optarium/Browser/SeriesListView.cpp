@@ -879,6 +879,8 @@ SeriesListView::SeriesListView(CatalogStore *store, OnScreenBrands *onScreen,
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setMouseTracking(false);
     viewport()->setAutoFillBackground(false);
+    // Every paint fills its whole region, which also lets a scroll move pixels.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(u"seriesList"_s);
     setAccessibleName(u"Series"_s);
 
