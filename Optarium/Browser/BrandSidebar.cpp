@@ -1,6 +1,7 @@
 #include "Optarium/Browser/BrandSidebar.h"
 
 #include "Optarium/Browser/ChromeIconButton.h"
+#include "Optarium/Browser/CoalescedCall.h"
 #include "Optarium/Browser/HoverRow.h"
 #include "Optarium/Browser/KitLabel.h"
 #include "Optarium/Browser/OnScreenBrands.h"
@@ -383,6 +384,7 @@ BrandSidebar::BrandSidebar(CatalogStore *store, OnScreenBrands *onScreen, QWidge
     , m_search(new SearchField(store, this))
     , m_scroll(new QScrollArea(this))
     , m_scrollAnimation(new Kit::SpringAnimation(Kit::Spring{0.35, 0.85}, this))
+    , m_refreshCall(std::make_unique<CoalescedCall>(this, [this] { refresh(); }))
 {
     setObjectName(u"brandSidebar"_s);
     setAccessibleName(tr("Brands"));
@@ -530,19 +532,12 @@ void BrandSidebar::apply(const OptionalKeySet &selection, bool keepAnchor)
 
 void BrandSidebar::scheduleRefresh()
 {
-    // A burst of store signals (a load, a reset) costs one refresh.
-    if (m_refreshPending)
-        return;
-    m_refreshPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_refreshPending)
-            refresh();
-    });
+    m_refreshCall->schedule();
 }
 
 void BrandSidebar::refresh()
 {
-    m_refreshPending = false;
+    m_refreshCall->cancel();
     const QHash<QString, qint64> counts =
         m_store->loaded() ? m_store->facetCounts(Facet::brand) : QHash<QString, qint64>();
     qint64 total = 0;

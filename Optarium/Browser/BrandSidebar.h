@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QScrollArea;
@@ -17,6 +18,7 @@ class QVBoxLayout;
 namespace Optarium {
 
 class CatalogStore;
+class CoalescedCall;
 class OnScreenBrands;
 class SearchField;
 class SettingsGearButton;
@@ -113,7 +115,6 @@ private:
     OnScreenBrands *m_onScreen;
     BrandSelection m_state;
     bool m_showsOnScreen = true;
-    bool m_refreshPending = false;
     SettingsGearButton *m_gear;
     SearchField *m_search;
     QWidget *m_allNone;
@@ -127,6 +128,7 @@ private:
     QStringList m_listedKeys;
     KeySet m_marks;
     Kit::SpringAnimation *m_scrollAnimation;
+    std::unique_ptr<CoalescedCall> m_refreshCall;
 };
 
 } // namespace Optarium

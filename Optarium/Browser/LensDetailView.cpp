@@ -1,5 +1,6 @@
 #include "Optarium/Browser/LensDetailView.h"
 
+#include "Optarium/Browser/CoalescedCall.h"
 #include "Optarium/Browser/KitLabel.h"
 #include "Optarium/Store/CatalogStore.h"
 
@@ -513,6 +514,7 @@ struct LensDetailView::Private
     NotFound *notFound = nullptr;
     Kit::EaseAnimation *stickyAnimation = nullptr;
     qreal stickyProgress = 0;
+    std::unique_ptr<CoalescedCall> renderCall;
 };
 
 LensDetailView::LensDetailView(CatalogStore *store, Kit::ViewSettings *settings,
@@ -525,6 +527,7 @@ LensDetailView::LensDetailView(CatalogStore *store, Kit::ViewSettings *settings,
     , m_scroll(new QScrollArea(this))
 {
     setObjectName(u"lensDetailView"_s);
+    d->renderCall = std::make_unique<CoalescedCall>(this, [this] { render(); });
     m_scroll->setObjectName(u"detailScroll"_s);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -653,18 +656,12 @@ void LensDetailView::setCurrentId(const QString &lensId)
 
 void LensDetailView::scheduleRender()
 {
-    if (m_renderPending)
-        return;
-    m_renderPending = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_renderPending)
-            render();
-    });
+    d->renderCall->schedule();
 }
 
 void LensDetailView::render()
 {
-    m_renderPending = false;
+    d->renderCall->cancel();
     const LensCore::LensPtr lens = m_store->byID().value(m_currentId);
     m_scroll->setVisible(bool(lens));
     d->notFound->setVisible(!lens);

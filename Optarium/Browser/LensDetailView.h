@@ -62,7 +62,6 @@ private:
     QString m_currentId;
     QString m_title;
     bool m_scrolled = false;
-    bool m_renderPending = false;
     QScrollArea *m_scroll;
 };
 

@@ -3,6 +3,8 @@
 #include "Optarium/Store/CatalogStore.h"
 
 #include "Optarium/Kit/IconPressButton.h"
+#include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/Spring.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
@@ -95,7 +97,7 @@ void SearchScopeChip::refresh()
                        "filters")
                   : tr("Searching only within your filters \u2013 click to search the whole "
                        "catalog"));
-    updateGeometry();
+    resize(sizeHint());
     update();
 }
 
@@ -106,10 +108,17 @@ QSize SearchScopeChip::sizeHint() const
     return QSize(int(std::ceil(8 + symbol + 4 + fm.horizontalAdvance(text()) + 8)), chipHeight);
 }
 
+void SearchScopeChip::setReveal(qreal reveal)
+{
+    m_reveal = qBound(0.0, reveal, 1.0);
+    update();
+}
+
 void SearchScopeChip::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    p.setOpacity(m_reveal);
     const bool on = everywhere();
     const Color tint = on ? Color::Indigo : Color::SphMark;
     const QRectF r(rect());
@@ -131,7 +140,9 @@ SearchField::SearchField(CatalogStore *store, QWidget *parent)
     , m_box(new SearchBox(this))
     , m_editor(new QLineEdit(m_box))
     , m_clear(new Kit::IconPressButton(u"xmark.circle.fill"_s, 13, m_box))
-    , m_chip(new SearchScopeChip(store, this))
+    , m_chip(nullptr)
+    , m_chipHolder(new QWidget(this))
+    , m_chipAnimation(new Kit::SpringAnimation(Kit::Spring{0.22, 0.85}, this))
     , m_pushTimer(new QTimer(this))
 {
     setObjectName(u"searchField"_s);
@@ -162,11 +173,15 @@ SearchField::SearchField(CatalogStore *store, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
     column->addWidget(m_box);
-    auto *chipRow = new QHBoxLayout;
-    chipRow->setContentsMargins(4, 0, 0, 0);
-    chipRow->addWidget(m_chip);
-    chipRow->addStretch(1);
-    column->addLayout(chipRow);
+    // The chip slides in from under the field: its holder grows while the chip moves down
+    // and fades in.
+    m_chipHolder->setObjectName(u"searchScopeChipHolder"_s);
+    m_chip = new SearchScopeChip(store, m_chipHolder);
+    m_chipHolder->hide();
+    m_chipHolder->setFixedHeight(0);
+    column->addWidget(m_chipHolder);
+    connect(static_cast<Kit::SpringAnimation *>(m_chipAnimation), &QVariantAnimation::valueChanged,
+            this, [this](const QVariant &v) { placeChip(v.toReal()); });
 
     m_pushTimer->setObjectName(u"searchPushTimer"_s);
     m_pushTimer->setSingleShot(true);
@@ -232,7 +247,29 @@ void SearchField::syncDraftFromText()
 
 void SearchField::updateChip()
 {
-    m_chip->setVisible(showsScopeChip(draft(), m_store->hasActiveFilters()));
+    const bool shows = showsScopeChip(draft(), m_store->hasActiveFilters());
+    // Hidden from screen readers and clicks as soon as it starts to leave.
+    m_chip->setVisible(shows);
+    const qreal target = shows ? 1.0 : 0.0;
+    auto *animation = static_cast<Kit::SpringAnimation *>(m_chipAnimation);
+    if (!isVisible() || !Kit::animationsEnabled()) {
+        animation->jumpTo(target);
+        placeChip(target);
+    } else if (target != m_chipReveal || animation->state() == QAbstractAnimation::Running) {
+        animation->animateTo(target);
+    }
+}
+
+void SearchField::placeChip(qreal reveal)
+{
+    m_chipReveal = reveal;
+    const int height = m_chip->sizeHint().height();
+    const qreal shown = qBound(0.0, reveal, 1.0);
+    m_chipHolder->setVisible(shown > 0.001 || m_chip->isVisibleTo(m_chipHolder));
+    m_chipHolder->setFixedHeight(int(std::round(height * shown)));
+    m_chip->setGeometry(4, int(std::round(-height * (1 - shown))), m_chip->sizeHint().width(),
+                        height);
+    m_chip->setReveal(shown);
 }
 
 } // namespace Optarium

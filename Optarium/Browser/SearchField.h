@@ -20,6 +20,8 @@ public:
 
     bool everywhere() const;
     QSize sizeHint() const override;
+    // The chip fades as it slides in and out.
+    void setReveal(qreal reveal);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -28,6 +30,7 @@ private:
     void refresh();
 
     CatalogStore *m_store;
+    qreal m_reveal = 1;
 };
 
 // The sidebar's search field. What is typed is a draft, pushed to the store's query 0.18 s
@@ -58,12 +61,16 @@ private:
     void draftChanged();
     void syncDraftFromText();
     void updateChip();
+    void placeChip(qreal reveal);
 
     CatalogStore *m_store;
     QWidget *m_box;
     QLineEdit *m_editor;
     QAbstractButton *m_clear;
     SearchScopeChip *m_chip;
+    QWidget *m_chipHolder;
+    QObject *m_chipAnimation;
+    qreal m_chipReveal = 0;
     QTimer *m_pushTimer;
     QString m_pendingPush;
 };
