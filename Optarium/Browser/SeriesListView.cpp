@@ -17,9 +17,12 @@
 
 #include "core/Fmt.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHash>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -321,6 +324,28 @@ struct SeriesListView::Private
     void syncExpanded(const QSet<QString> &now);
     double cardValue(const QString &seriesKey) const;
     Target targetAt(const QPoint &viewportPos);
+    void activate(const Target &target);
+
+    // The rows a keyboard or a screen reader reaches: brand headers, series rows and the
+    // lens lines of open cards. Ids: the row key, or "lens:" and the lens id.
+    struct Row
+    {
+        enum Role { Header, Series, Line } role = Series;
+        QString id;
+        QString lensId;
+        int item = -1;
+    };
+    std::vector<Row> rows();
+    std::optional<Row> rowById(const QString &id);
+    std::optional<QRect> rowArea(const Row &row);
+    QString rowName(const Row &row);
+    QString rowDescription(const Row &row);
+    void activateRow(const Row &row);
+    void moveCurrent(int step);
+    void notifyFocus();
+    QString current; // the keyboard's row
+    QHash<QString, QAccessible::Id> accessibleRows;
+    QAccessibleInterface *accessibleRow(const QString &id);
     std::optional<QRect> lensRect(const QString &lensId, bool mark);
 
     void paintItem(QPainter &p, int index, int top);
@@ -854,6 +879,193 @@ void SeriesListView::Private::tick()
         frame->stop();
 }
 
+// The list as screen readers see it: its rows are painted, so each row is a small interface
+// of its own, registered on first request and looked up again by its id.
+class SeriesRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    SeriesRowAccessible(SeriesListView *view, QString id)
+        : m_view(view)
+        , m_id(std::move(id))
+    {
+    }
+
+    bool isValid() const override { return m_view && m_view->d->rowById(m_id).has_value(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override
+    {
+        return m_view ? m_view->window()->windowHandle() : nullptr;
+    }
+    QAccessibleInterface *parent() const override
+    {
+        return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
+    }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+
+    QString text(QAccessible::Text t) const override
+    {
+        const auto row = m_view ? m_view->d->rowById(m_id) : std::nullopt;
+        if (!row)
+            return {};
+        if (t == QAccessible::Name)
+            return m_view->d->rowName(*row);
+        if (t == QAccessible::Description)
+            return m_view->d->rowDescription(*row);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QRect rect() const override
+    {
+        const auto row = m_view ? m_view->d->rowById(m_id) : std::nullopt;
+        const auto area = row ? m_view->d->rowArea(*row) : std::nullopt;
+        if (!area)
+            return {};
+        return QRect(m_view->viewport()->mapToGlobal(area->topLeft()), area->size());
+    }
+
+    QAccessible::Role role() const override
+    {
+        const auto row = m_view ? m_view->d->rowById(m_id) : std::nullopt;
+        return row && row->role == SeriesListView::Private::Row::Header ? QAccessible::StaticText
+                                                                          : QAccessible::Button;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State st;
+        if (!isValid()) {
+            st.invalid = true;
+            return st;
+        }
+        st.focusable = role() == QAccessible::Button;
+        st.focused = m_view->hasFocus() && m_view->d->current == m_id;
+        const auto area = rect();
+        st.offscreen = !area.intersects(
+            QRect(m_view->viewport()->mapToGlobal(QPoint(0, 0)), m_view->viewport()->size()));
+        if (!m_id.startsWith(u"lens:"_s) && !m_id.startsWith(u"brand:"_s)
+            && !m_id.startsWith(u"header:"_s)) {
+            st.expandable = true;
+            st.expanded = m_view->d->expanded.contains(m_id);
+        }
+        return st;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        return role() == QAccessible::Button ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString &name) override
+    {
+        if (name != pressAction() || !m_view)
+            return;
+        if (const auto row = m_view->d->rowById(m_id))
+            m_view->d->activateRow(*row);
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<SeriesListView> m_view;
+    QString m_id;
+};
+
+class SeriesListAccessible final : public QAccessibleWidget
+{
+public:
+    explicit SeriesListAccessible(SeriesListView *view)
+        : QAccessibleWidget(view, QAccessible::List)
+    {
+    }
+
+    SeriesListView *view() const { return static_cast<SeriesListView *>(widget()); }
+
+    int childCount() const override { return int(view()->d->rows().size()); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        const auto all = view()->d->rows();
+        if (index < 0 || size_t(index) >= all.size())
+            return nullptr;
+        return view()->d->accessibleRow(all[index].id);
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto all = view()->d->rows();
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (view()->d->accessibleRows.contains(all[i].id)
+                && QAccessible::accessibleInterface(view()->d->accessibleRows.value(all[i].id))
+                    == child)
+                return int(i);
+        }
+        return -1;
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPoint p = view()->viewport()->mapFromGlobal(QPoint(x, y));
+        for (const auto &row : view()->d->rows()) {
+            const auto area = view()->d->rowArea(row);
+            if (area && area->contains(p))
+                return view()->d->accessibleRow(row.id);
+        }
+        return nullptr;
+    }
+
+    QAccessibleInterface *focusChild() const override
+    {
+        if (!view()->hasFocus() || view()->d->current.isEmpty())
+            return nullptr;
+        return view()->d->accessibleRow(view()->d->current);
+    }
+};
+
+QAccessibleInterface *SeriesListView::Private::accessibleRow(const QString &id)
+{
+    auto it = accessibleRows.constFind(id);
+    if (it == accessibleRows.cend())
+        it = accessibleRows.insert(
+            id, QAccessible::registerAccessibleInterface(new SeriesRowAccessible(q, id)));
+    return QAccessible::accessibleInterface(*it);
+}
+
+void SeriesListView::Private::notifyFocus()
+{
+    if (!QAccessible::isActive() || current.isEmpty())
+        return;
+    const auto all = rows();
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].id == current) {
+            QAccessibleEvent event(q, QAccessible::Focus);
+            event.setChild(int(i));
+            QAccessible::updateAccessibility(&event);
+            return;
+        }
+    }
+}
+
+namespace {
+
+QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1StringView(SeriesListView::staticMetaObject.className())
+        && object && object->isWidgetType())
+        return new SeriesListAccessible(static_cast<SeriesListView *>(object));
+    return nullptr;
+}
+
+} // namespace
+
 SeriesListView::SeriesListView(CatalogStore *store, OnScreenBrands *onScreen,
                                Kit::ViewSettings *settings, QWidget *parent)
     : QAbstractScrollArea(parent)
@@ -882,6 +1094,12 @@ SeriesListView::SeriesListView(CatalogStore *store, OnScreenBrands *onScreen,
     // Every paint fills its whole region, which also lets a scroll move pixels.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(u"seriesList"_s);
+    setFocusPolicy(Qt::StrongFocus);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setAccessibleName(u"Series"_s);
 
     if (store) {
@@ -924,6 +1142,8 @@ SeriesListView::SeriesListView(CatalogStore *store, OnScreenBrands *onScreen,
 
 SeriesListView::~SeriesListView()
 {
+    for (const QAccessible::Id id : std::as_const(d->accessibleRows))
+        QAccessible::deleteAccessibleInterface(id);
     if (d->onScreen) {
         const QPointer<OnScreenBrands> target = d->onScreen;
         for (auto it = d->reported.cbegin(); it != d->reported.cend(); ++it)
@@ -1109,27 +1329,179 @@ void SeriesListView::mouseReleaseEvent(QMouseEvent *event)
         viewport()->update();
     if (pressed.what == Target::What::None || !(pressed == released))
         return;
-    if (released.what == Target::What::Line || released.what == Target::What::Mark) {
-        Q_EMIT lensChosen(released.lensId);
+    d->activate(released);
+}
+
+void SeriesListView::Private::activate(const Target &target)
+{
+    if (target.what == Target::What::Line || target.what == Target::What::Mark) {
+        Q_EMIT q->lensChosen(target.lensId);
         return;
     }
-    if (!d->store)
+    if (target.what != Target::What::Series || !store)
         return;
     // toggleSeries: an opening click reveals the card once it has opened.
-    const QString key = released.key;
-    const bool wasOpen = d->expanded.contains(key);
-    if (!wasOpen) {
+    const QString key = target.key;
+    if (!expanded.contains(key)) {
         std::optional<QString> header;
-        for (size_t i = 0; i < d->items.size(); ++i) {
-            if (d->items[i].kind == Kind::Series && d->items[i].key == key) {
-                if (d->headerOf[i] >= 0)
-                    header = d->items[d->headerOf[i]].key;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].kind == Kind::Series && items[i].key == key) {
+                if (headerOf[i] >= 0)
+                    header = items[headerOf[i]].key;
                 break;
             }
         }
-        d->pendingReveal.insert(key, header);
+        pendingReveal.insert(key, header);
     }
-    d->store->toggleExpanded(key);
+    store->toggleExpanded(key);
+}
+
+std::vector<SeriesListView::Private::Row> SeriesListView::Private::rows()
+{
+    std::vector<Row> out;
+    out.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item &item = items[i];
+        if (item.kind == Kind::Brand || item.kind == Kind::Prominent) {
+            out.push_back({Row::Header, item.key, {}, int(i)});
+        } else if (item.kind == Kind::Series) {
+            out.push_back({Row::Series, item.key, {}, int(i)});
+        } else if (item.kind == Kind::Card && expanded.contains(items[i - 1].key)) {
+            for (const auto &lens : groups.at(item.group).series.at(item.series).lenses)
+                out.push_back({Row::Line, u"lens:"_s + lens->id(), lens->id(), int(i)});
+        }
+    }
+    return out;
+}
+
+std::optional<SeriesListView::Private::Row> SeriesListView::Private::rowById(const QString &id)
+{
+    for (const Row &row : rows()) {
+        if (row.id == id)
+            return row;
+    }
+    return std::nullopt;
+}
+
+std::optional<QRect> SeriesListView::Private::rowArea(const Row &row)
+{
+    if (row.role == Row::Line)
+        return lensRect(row.lensId, false);
+    if (row.item < 0 || size_t(row.item) >= items.size())
+        return std::nullopt;
+    return QRect(0, tops[row.item] - scrollY(), width(), items[row.item].height);
+}
+
+QString SeriesListView::Private::rowName(const Row &row)
+{
+    if (row.item < 0 || size_t(row.item) >= items.size())
+        return {};
+    const Item &item = items[row.item];
+    if (row.role == Row::Header) {
+        const BrandGroup &brand = groups.at(item.group);
+        return brand.name + u", "_s + QString::number(brand.series.size()) + u" series, "_s
+            + QString::number(brand.lensCount()) + u" lenses"_s;
+    }
+    const SeriesGroup &group = groups.at(item.group).series.at(item.series);
+    if (row.role == Row::Series)
+        return group.spokenTitle();
+    for (const auto &lens : group.lenses) {
+        if (lens->id() == row.lensId) {
+            const QString aperture = lens->apertureText();
+            return aperture.isEmpty() ? lensLineTitle(*lens)
+                                      : lensLineTitle(*lens) + u' ' + aperture;
+        }
+    }
+    return {};
+}
+
+QString SeriesListView::Private::rowDescription(const Row &row)
+{
+    if (row.item < 0 || size_t(row.item) >= items.size() || row.role == Row::Header)
+        return {};
+    const Item &item = items[row.item];
+    const SeriesGroup &group = groups.at(item.group).series.at(item.series);
+    if (row.role == Row::Series) {
+        QStringList parts{seriesCountText(group), seriesPill(group).text,
+                          seriesFocalSpanText(group.lenses),
+                          seriesFastestApertureText(group.lenses), infoOf(group).mounts};
+        parts.removeAll(QString());
+        return parts.join(u", "_s);
+    }
+    for (const auto &lens : group.lenses) {
+        if (lens->id() == row.lensId)
+            return plainText(lensDimensionStrip(*lens, units)).simplified();
+    }
+    return {};
+}
+
+void SeriesListView::Private::activateRow(const Row &row)
+{
+    if (row.role == Row::Series)
+        activate({Target::What::Series, row.id, {}});
+    else if (row.role == Row::Line)
+        activate({Target::What::Line, {}, row.lensId});
+}
+
+void SeriesListView::Private::moveCurrent(int step)
+{
+    std::vector<Row> all = rows();
+    std::erase_if(all, [](const Row &r) { return r.role == Row::Header; });
+    if (all.empty())
+        return;
+    int at = -1;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].id == current)
+            at = int(i);
+    }
+    at = at < 0 ? (step > 0 ? 0 : int(all.size()) - 1)
+                : std::clamp(at + step, 0, int(all.size()) - 1);
+    current = all[at].id;
+    // Keep the row in view, below the pinned header.
+    if (const auto area = rowArea(all[at])) {
+        const int headerBand = brandHeaderHeight(m(), false);
+        QScrollBar *bar = q->verticalScrollBar();
+        if (area->top() < headerBand)
+            bar->setValue(bar->value() + area->top() - headerBand);
+        else if (area->bottom() > q->viewport()->height())
+            bar->setValue(bar->value() + area->bottom() - q->viewport()->height() + 1);
+    }
+    q->viewport()->update();
+    notifyFocus();
+}
+
+void SeriesListView::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Down:
+        d->moveCurrent(1);
+        break;
+    case Qt::Key_Up:
+        d->moveCurrent(-1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (const auto row = d->rowById(d->current))
+            d->activateRow(*row);
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void SeriesListView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void SeriesListView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void SeriesListView::leaveEvent(QEvent *event)
@@ -1157,6 +1529,17 @@ void SeriesListView::paintEvent(QPaintEvent *event)
         if (d->tops[i] - y0 > clip.bottom())
             break;
         d->paintItem(p, i, d->tops[i] - y0);
+    }
+    if (hasFocus() && !d->current.isEmpty()) {
+        if (const auto row = d->rowById(d->current); row && d->rowArea(*row)) {
+            const QRectF area(*d->rowArea(*row));
+            const QRectF ring = row->role == Private::Row::Line
+                ? area.adjusted(2, 2, -2, -2)
+                : area.adjusted(inset - 6.5, 1.5, -inset + 6.5, -1.5);
+            p.setPen(QPen(Kit::color(Kit::Color::Indigo, 0.7), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(ring, 6, 6);
+        }
     }
     int offset = 0;
     if (const auto pinned = d->pinnedHeader(&offset)) {

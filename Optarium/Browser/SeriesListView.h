@@ -13,6 +13,8 @@ namespace Optarium {
 class CatalogStore;
 class ListReveal;
 class OnScreenBrands;
+class SeriesListAccessible;
+class SeriesRowAccessible;
 
 namespace Kit {
 class ViewSettings;
@@ -27,7 +29,8 @@ class ViewSettings;
 // relayout (and withdraws them when destroyed); reads the unit settings from `settings`.
 // Clicking a series row opens or closes its card (through the store's expanded set) and
 // scrolls the opened card into view; clicking a lens line or a ruler mark emits
-// `lensChosen`, also when that lens is already the selection.
+// `lensChosen`, also when that lens is already the selection. Up and Down move through the
+// series rows and lens lines, Return or Space acts on one; screen readers see the same rows.
 class SeriesListView final : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -61,9 +64,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     QSize sizeHint() const override;
 
 private:
+    friend class SeriesListAccessible;
+    friend class SeriesRowAccessible;
     struct Private;
     std::unique_ptr<Private> d;
 };

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -296,6 +297,53 @@ TEST_F(SeriesListTest, cardsAndBarsMoveWithAnimationsOn)
     click(centerOf(key));
     EXPECT_FALSE(store.expanded().contains(key));
     QTRY_VERIFY_WITH_TIMEOUT(!view->rowRect(u"card:"_s + key).has_value(), 3000);
+}
+
+TEST_F(SeriesListTest, keyboardMovesThroughRowsAndActs)
+{
+    load(gridCatalog(2, 2, 2));
+    show();
+    view->setFocus();
+    QSignalSpy chosen(view.get(), &SeriesListView::lensChosen);
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_TRUE(store.expanded().contains(u"b00-s0"_s));
+    QTRY_VERIFY(view->rowRect(u"card:b00-s0"_s).has_value());
+    QTest::keyClick(view.get(), Qt::Key_Down); // the card's first lens line
+    QTest::keyClick(view.get(), Qt::Key_Space);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), u"lens0"_s);
+    OptariumTest::shoot(view.get(), u"series-list-keyboard"_s);
+    // Past the last row it stays on the last.
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(view.get(), Qt::Key_Down);
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_TRUE(store.expanded().contains(u"b01-s1"_s));
+}
+
+TEST_F(SeriesListTest, screenReadersSeeTheRowsWithTheirLabels)
+{
+    LensCore::CatalogSnapshot catalog = gridCatalog(1, 1, 1);
+    load(catalog);
+    show();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 2);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), u"Brand 00, 1 series, 1 lenses"_s);
+    QAccessibleInterface *series = list->child(1);
+    EXPECT_EQ(series->text(QAccessible::Name), u"Series 0, Prime"_s);
+    EXPECT_EQ(series->role(), QAccessible::Button);
+    EXPECT_FALSE(series->state().expanded);
+    EXPECT_EQ(list->indexOfChild(series), 1);
+    series->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(store.expanded().contains(u"b00-s0"_s));
+    QTRY_COMPARE(list->childCount(), 3);
+    QAccessibleInterface *line = list->child(2);
+    EXPECT_EQ(line->text(QAccessible::Name), u"18mm T1.5"_s);
+    EXPECT_TRUE(line->text(QAccessible::Description).startsWith(u"CF 0.3 m"_s));
+    EXPECT_TRUE(series->state().expanded);
+    EXPECT_TRUE(line->rect().isValid());
 }
 
 TEST_F(SeriesListTest, unitSettingsReRenderOpenCardsAtOnce)
