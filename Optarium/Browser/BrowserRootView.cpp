@@ -10,6 +10,7 @@
 #include "Optarium/Browser/SeriesListView.h"
 #include "Optarium/Store/CatalogStore.h"
 
+#include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Spring.h"
 #include "Optarium/Kit/Typography.h"
@@ -49,6 +50,52 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), Kit::color(Color::Bg));
     }
+};
+
+// Holds the update banner over the results, padded 16 at the sides, 14 above and 2 below.
+// While the banner comes or goes its height follows `reveal` and the banner slides down
+// from (or up under) the top edge.
+class BannerSlot final : public QWidget
+{
+public:
+    BannerSlot(QWidget *banner, QWidget *parent) : QWidget(parent), m_banner(banner)
+    {
+        banner->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void setReveal(qreal reveal)
+    {
+        m_reveal = qBound(0.0, reveal, 1.0);
+        place();
+        updateGeometry();
+    }
+    qreal reveal() const { return m_reveal; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return int(std::round(m_reveal * fullHeight(width)));
+    }
+    QSize sizeHint() const override { return QSize(400, heightForWidth(width())); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { place(); }
+
+private:
+    int bannerHeight(int width) const { return m_banner->heightForWidth(qMax(1, width - 32)); }
+    int fullHeight(int width) const { return 14 + bannerHeight(width) + 2; }
+    void place()
+    {
+        const int h = bannerHeight(width());
+        const int hidden = int(std::round((1 - m_reveal) * (14 + h)));
+        m_banner->setGeometry(16, 14 - hidden, qMax(1, width() - 32), h);
+    }
+
+    QWidget *m_banner;
+    qreal m_reveal = 0;
 };
 
 } // namespace
@@ -149,8 +196,8 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     , m_toolbar(new QWidget(this))
     , m_sidebar(new BrandSidebar(store, m_onScreen, this))
     , m_resultsColumn(new Column(this))
-    , m_bannerHolder(new QWidget(m_resultsColumn))
-    , m_banner(new DataUpdateBanner(m_bannerHolder))
+    , m_banner(new DataUpdateBanner)
+    , m_bannerHolder(new BannerSlot(m_banner, m_resultsColumn))
     , m_resultStack(new QStackedWidget(m_resultsColumn))
     , m_loading(new QWidget(m_resultStack))
     , m_seriesList(new SeriesListView(store, m_onScreen, settings, m_resultStack))
@@ -165,6 +212,7 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     , m_closeButton(new DetailCloseButton(m_detailPane))
     , m_detailAnimation(new Kit::SpringAnimation(Kit::Spring{0.32, 0.85}, this))
     , m_sidebarAnimation(new Kit::SpringAnimation(Kit::Spring{0.28, 0.85}, this))
+    , m_bannerAnimation(new Kit::SpringAnimation(Kit::Spring{0.35, 0.85}, this))
 {
     setObjectName(u"browserRootView"_s);
     setWindowTitle(tr("Optarium"));
@@ -180,9 +228,6 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_bannerHolder->setObjectName(u"bannerHolder"_s);
-    auto *bannerPad = new QVBoxLayout(m_bannerHolder);
-    bannerPad->setContentsMargins(16, 14, 16, 2);
-    bannerPad->addWidget(m_banner);
     column->addWidget(m_bannerHolder);
     column->addWidget(m_resultStack, 1);
 
@@ -242,6 +287,13 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     });
     m_detailAnimation->jumpTo(0.0);
     m_sidebarAnimation->jumpTo(0.0);
+    connect(m_bannerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        static_cast<BannerSlot *>(m_bannerHolder)->setReveal(v.toReal());
+    });
+    connect(m_bannerAnimation, &QAbstractAnimation::finished, this, [this] {
+        if (!m_store->dataNotice())
+            m_bannerHolder->hide();
+    });
 
     updateResults();
     updateBanner();
@@ -366,9 +418,20 @@ void BrowserRootView::updateResults()
 void BrowserRootView::updateBanner()
 {
     const auto &notice = m_store->dataNotice();
-    if (notice)
+    auto *slot = static_cast<BannerSlot *>(m_bannerHolder);
+    // A leaving banner keeps showing its last notice while it slides away.
+    if (notice) {
         m_banner->setNotice(*notice);
-    m_bannerHolder->setVisible(notice.has_value());
+        m_bannerHolder->show();
+    }
+    const qreal target = notice ? 1.0 : 0.0;
+    if (!isVisible() || !Kit::animationsEnabled()) {
+        m_bannerAnimation->jumpTo(target);
+        slot->setReveal(target);
+        m_bannerHolder->setVisible(notice.has_value());
+    } else {
+        m_bannerAnimation->animateTo(target);
+    }
 }
 
 void BrowserRootView::settingChanged(const QString &key)

@@ -122,8 +122,8 @@ private:
     QWidget *m_toolbar;
     BrandSidebar *m_sidebar;
     QWidget *m_resultsColumn;
-    QWidget *m_bannerHolder;
     DataUpdateBanner *m_banner;
+    QWidget *m_bannerHolder;
     QStackedWidget *m_resultStack;
     QWidget *m_loading;
     QWidget *m_seriesList;
@@ -139,6 +139,7 @@ private:
     DetailCloseButton *m_closeButton;
     Kit::SpringAnimation *m_detailAnimation;
     Kit::SpringAnimation *m_sidebarAnimation;
+    Kit::SpringAnimation *m_bannerAnimation;
 };
 
 } // namespace Optarium
