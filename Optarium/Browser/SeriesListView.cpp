@@ -1853,7 +1853,10 @@ const QTextLayout &SeriesListView::Private::stripOf(const LensCore::Lens &lens, 
     const Metrics &mm = m();
     QString text;
     QList<QTextLayout::FormatRange> formats;
-    for (const TextRun &run : lensDimensionStrip(lens, units)) {
+    for (TextRun run : lensDimensionStrip(lens, units)) {
+        // A line breaks between the parts, never inside one ("L 110 mm · 4.33 in").
+        if (run.text != u"   "_s)
+            run.text.replace(u' ', QChar::Nbsp);
         QTextLayout::FormatRange range;
         range.start = int(text.size());
         range.length = int(run.text.size());

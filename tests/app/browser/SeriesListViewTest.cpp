@@ -428,7 +428,10 @@ TEST_F(SeriesListTest, screenshotsOfTheRealisticCatalog)
     OptariumTest::shoot(view.get(), u"series-list-pinned"_s);
 
     store.setBrands(QSet<QString>{u"b02"_s});
+    store.setExpanded({u"b02-s1"_s});
     publish();
+    view->verticalScrollBar()->setValue(0);
+    QCoreApplication::processEvents();
     OptariumTest::shoot(view.get(), u"series-list-one-brand"_s);
 }
 
