@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -296,6 +298,43 @@ TEST_F(SidebarWidgetTest, ClicksAnnounceTheSelection)
     QTest::mouseClick(all, Qt::LeftButton);
     EXPECT_EQ(sidebar->selection(), std::nullopt);
     EXPECT_EQ(changed.count(), 6);
+}
+
+// Forty brands in a short sidebar: as the series list reports brands further down, the
+// sidebar scrolls to keep the last marked one in view, and back up for the first.
+TEST(BrandSidebarFollow, KeepsTheMarkedBrandsInView)
+{
+    RootTest::Env env;
+    StoreTest::SnapshotBuilder b;
+    for (int i = 0; i < 40; ++i) {
+        const QString key = u"b%1"_s.arg(i, 2, 10, QChar(u'0'));
+        b.brand(key, u"Brand %1"_s.arg(i, 2, 10, QChar(u'0')));
+        b.lens({.stableKey = key + u"-l"_s,
+                .manufacturerKey = key,
+                .seriesKey = key + u"-s"_s,
+                .displayName = u"Lens"_s});
+    }
+    env.load(b.build());
+    OnScreenBrands onScreen;
+    BrandSidebar sidebar(&env.store, &onScreen);
+    sidebar.resize(236, 400);
+    sidebar.show();
+    QTRY_VERIFY(sidebar.rowFor(u"b39"_s));
+    auto *scroll = sidebar.findChild<QScrollArea *>(u"brandScroll"_s);
+    const auto inView = [&](const QString &key) {
+        const QWidget *row = sidebar.rowFor(key);
+        const QRect r(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+        return scroll->viewport()->rect().contains(r);
+    };
+    onScreen.setRow(u"brand:b01"_s, u"b01"_s, true);
+    EXPECT_TRUE(inView(u"b01"_s));
+    onScreen.setRow(u"brand:b30"_s, u"b30"_s, true);
+    onScreen.setRow(u"brand:b01"_s, u"b01"_s, false);
+    EXPECT_TRUE(inView(u"b30"_s));
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+    onScreen.setRow(u"brand:b05"_s, u"b05"_s, true);
+    onScreen.setRow(u"brand:b30"_s, u"b30"_s, false);
+    EXPECT_TRUE(inView(u"b05"_s));
 }
 
 } // namespace
