@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QNetworkAccessManager>
 #include <QScreen>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -122,13 +123,25 @@ MainWindow *Application::launch()
         m_appearance->startWithoutPortal();
 
     MainWindow *window = newMainWindow();
-    // The network monitor and the first update check wait until the first frame is out.
-    connect(window, &MainWindow::firstFramePainted, this, [this] {
-        if (environment().session.connectivity)
-            environment().session.connectivity->materialize();
-        ensureUpdateDriver();
-    });
+    // The start-up flow, the network monitor and the first update check wait until the
+    // first frame is out; a window that never paints (started hidden) gets them a moment later.
+    connect(window, &MainWindow::firstFramePainted, this, &Application::afterFirstFrame);
+    QTimer::singleShot(firstFrameGrace, this, &Application::afterFirstFrame);
     return window;
+}
+
+void Application::afterFirstFrame()
+{
+    if (m_firstFrameOut)
+        return;
+    m_firstFrameOut = true;
+    if (LensBackend::SessionCoordinator *c = coordinator()) {
+        // Not tied to any window: closing the first window during start-up must not stop it.
+        detach(c->start(), "start-up");
+    }
+    if (environment().session.connectivity)
+        environment().session.connectivity->materialize();
+    ensureUpdateDriver();
 }
 
 CatalogStore *Application::store()
@@ -183,8 +196,9 @@ void Application::wireStoreAndStart()
         connect(c, &LensBackend::SessionCoordinator::noticeChanged, s,
                 [c, s] { s->setDataNotice(c->notice()); });
     }
-    // Not tied to any window: closing the first window during start-up must not stop it.
-    detach(c->start(), "start-up");
+    // A later window finds the coordinator started; start() then returns at once.
+    if (m_firstFrameOut)
+        detach(c->start(), "start-up");
 }
 
 QWidget *Application::mainContent()

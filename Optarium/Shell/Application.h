@@ -54,6 +54,8 @@ class Application final : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int firstFrameGrace = 1000; // ms
+
     explicit Application(ApplicationOptions options, QObject *parent = nullptr);
     ~Application() override;
 
@@ -101,6 +103,7 @@ private:
     void installMenu(QMainWindow *window);
     void createActions();
     void ensureUpdateDriver();
+    void afterFirstFrame();
     QWidget *mainContent();
 
     ApplicationOptions m_options;
@@ -111,6 +114,7 @@ private:
     std::unique_ptr<CatalogStore> m_store;
     std::optional<Environment> m_environment;
     bool m_wired = false;
+    bool m_firstFrameOut = false;
 
     QList<QPointer<MainWindow>> m_mainWindows;
     QPointer<AboutWindow> m_about;

@@ -44,8 +44,9 @@ protected:
         Platform::UpdateFeed *driver = feed.get();
         QSignalSpy finished(driver, &Platform::UpdateFeed::checkFinished);
         updater.setDriver(std::move(feed));
-        if (!path.isEmpty())
+        if (!path.isEmpty()) {
             EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+        }
         return driver;
     }
 
@@ -54,8 +55,9 @@ protected:
     {
         QSignalSpy finished(driver, &Platform::UpdateFeed::checkFinished);
         updater.checkForUpdates();
-        if (driver->hasFeed())
+        if (driver->hasFeed()) {
             EXPECT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+        }
         return driver->window();
     }
 
