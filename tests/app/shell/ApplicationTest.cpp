@@ -20,6 +20,8 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QMenuBar>
+#include <QAbstractButton>
+#include <QTest>
 
 using namespace Optarium;
 using namespace Optarium::Shell;
@@ -128,17 +130,33 @@ protected:
     std::unique_ptr<Application> app;
 };
 
-TEST_F(ApplicationFlow, SignedInTheStoreGetsTheCatalogAndTheGateShowsTheBrowser)
+TEST_F(ApplicationFlow, SigningInOnTheScreensLoadsTheCatalogIntoTheStoreAndShowsTheBrowser)
 {
     MainWindow *window = app->launch();
     auto *gate = window->findChild<Account::AuthGateView *>();
     ASSERT_NE(gate, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return gate->screen() == Account::GateScreen::welcome; }));
+    const auto find = [&](const QString &name) { return window->findChild<QWidget *>(name); };
+    const auto enabled = [&](const QString &name) {
+        QWidget *widget = find(name);
+        return widget && widget->isEnabled() && widget->isVisible();
+    };
+    ASSERT_TRUE(waitUntil([&] { return enabled(u"welcome.signIn"_s); }));
+    OptariumTest::shoot(window, u"main-welcome"_s);
     EXPECT_FALSE(app->store()->loaded());
-    signIn();
+
+    QTest::mouseClick(static_cast<QAbstractButton *>(find(u"welcome.signIn"_s)), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return enabled(u"signIn.email"_s); }));
+    QTest::keyClicks(find(u"signIn.email"_s), u"shell@optarium.test"_s);
+    QTest::keyClicks(find(u"signIn.password"_s), demoPassword);
+    ASSERT_TRUE(enabled(u"signIn.submit"_s));
+    QTest::mouseClick(static_cast<QAbstractButton *>(find(u"signIn.submit"_s)), Qt::LeftButton);
+
     ASSERT_TRUE(waitUntil([&] { return app->store()->loaded(); }));
     EXPECT_TRUE(waitUntil([&] { return gate->screen() == Account::GateScreen::content; }));
     EXPECT_FALSE(app->store()->lenses().empty());
+    EXPECT_TRUE(waitUntil([&] { return !app->store()->visible().empty(); }));
+    RunningTask::drainEvents();
+    OptariumTest::shoot(window, u"main-signed-in"_s);
     // The first frame brought the network monitor and the update check.
     EXPECT_TRUE(waitUntil([&] { return installation.updater.driver() != nullptr; }));
     EXPECT_TRUE(waitUntil([&] { return requestsTo(u"/updates/feed.json"_s) == 1; }));
