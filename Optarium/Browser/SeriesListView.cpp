@@ -755,9 +755,13 @@ void SeriesListView::Private::reportVisibility()
     const int y1 = y0 + q->viewport()->height();
     const auto brandOf = [&](const Item &item) { return groups.at(item.group).id; };
     int offset = 0;
-    if (const auto pinned = pinnedHeader(&offset); pinned && items[*pinned].height + offset > 0)
+    if (const auto pinned = pinnedHeader(&offset);
+        pinned && items[*pinned].height + offset > 0 && q->isVisible())
         now.insert(items[*pinned].key, brandOf(items[*pinned]));
-    if (!items.empty() && y1 > y0) {
+    // A hidden list (the lens table shown instead) has no rows on screen.
+    if (!q->isVisible())
+        now.clear();
+    else if (!items.empty() && y1 > y0) {
         for (int i = itemAt(y0); i < int(items.size()) && tops[i] < y1; ++i) {
             const Item &item = items[i];
             if (item.kind != Kind::Brand && item.kind != Kind::Series && item.kind != Kind::Card)
@@ -1490,6 +1494,18 @@ void SeriesListView::keyPressEvent(QKeyEvent *event)
         return;
     }
     event->accept();
+}
+
+void SeriesListView::showEvent(QShowEvent *event)
+{
+    QAbstractScrollArea::showEvent(event);
+    d->reportVisibility();
+}
+
+void SeriesListView::hideEvent(QHideEvent *event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    d->reportVisibility();
 }
 
 void SeriesListView::focusInEvent(QFocusEvent *event)

@@ -26,7 +26,8 @@ class ViewSettings;
 // cached by row key and width, so a publication costs about one repaint at any catalog size.
 //
 // Reports the brands of the rows on screen to `onScreen` after every scroll, resize and
-// relayout (and withdraws them when destroyed); reads the unit settings from `settings`.
+// relayout (and withdraws them while hidden or destroyed); reads the unit settings from
+// `settings`.
 // Clicking a series row opens or closes its card (through the store's expanded set) and
 // scrolls the opened card into view; clicking a lens line or a ruler mark emits
 // `lensChosen`, also when that lens is already the selection. Up and Down move through the
@@ -67,6 +68,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     QSize sizeHint() const override;
 
 private:

@@ -247,6 +247,13 @@ TEST_F(SeriesListTest, reportsTheBrandsOnScreenWhileScrolling)
     publish();
     EXPECT_TRUE(QSet<QString>(onScreen.keys()).subtract({u"b00"_s, u"b01"_s}).isEmpty());
 
+    // Hidden (the lens table shown instead): nothing is on screen; shown again, it reports.
+    view->hide();
+    EXPECT_TRUE(onScreen.keys().isEmpty());
+    view->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(onScreen.keys().isEmpty());
+
     view.reset();
     EXPECT_TRUE(onScreen.keys().isEmpty());
     EXPECT_TRUE(onScreen.rows().isEmpty());
