@@ -8,6 +8,7 @@
 #include "Optarium/Browser/LensDetailView.h"
 #include "Optarium/Browser/OnScreenBrands.h"
 #include "Optarium/Browser/SeriesListView.h"
+#include "Optarium/Browser/WindowToolbar.h"
 #include "Optarium/Store/CatalogStore.h"
 
 #include "Optarium/Kit/Motion.h"
@@ -193,7 +194,7 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     , m_updater(updater)
     , m_onScreen(new OnScreenBrands(this))
     , m_brandSelection(store->brands())
-    , m_toolbar(new QWidget(this))
+    , m_toolbar(new WindowToolbar(store, settings, updater, this))
     , m_sidebar(new BrandSidebar(store, m_onScreen, this))
     , m_resultsColumn(new Column(this))
     , m_banner(new DataUpdateBanner)
@@ -217,10 +218,6 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     setObjectName(u"browserRootView"_s);
     setWindowTitle(tr("Optarium"));
     Q_UNUSED(m_updater);
-    m_toolbar->setObjectName(u"windowToolbar"_s);
-    auto *toolbarRow = new QHBoxLayout(m_toolbar);
-    toolbarRow->setContentsMargins(12, 0, 12, 0);
-    toolbarRow->setSpacing(8);
 
     // The results column: the banner (while there is a notice) over the results.
     m_resultsColumn->setObjectName(u"resultsColumn"_s);

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+
+namespace Optarium {
+
+// A panel that pops up under a control, as a Qt::Popup frame: a click outside it or Escape
+// closes it. A click on the control that opened it only closes it: that press is not handed
+// on, so it cannot open the panel again at once.
+class PopoverFrame final : public QFrame
+{
+    Q_OBJECT
+public:
+    // The frame is a window of its own, parented to `opener` for its life and its palette.
+    PopoverFrame(QWidget *content, QWidget *opener);
+
+    QWidget *content() const { return m_content; }
+    // Shows the frame centred under `anchor` (global coordinates), kept on the screen; above
+    // the anchor when there is no room below.
+    void popUp(const QRect &anchor);
+
+    // Where a frame of `size` goes for `anchor` on a screen's available area.
+    static QPoint placement(const QRect &anchor, const QSize &size, const QRect &screen);
+    static constexpr int gap = 6;
+
+Q_SIGNALS:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QWidget *m_content;
+};
+
+// Keeps the press that closes `popup` (a PopoverFrame or a QMenu) from reaching `opener`,
+// so a click on the opener closes the popup without opening it again.
+void closeWithoutReopening(QWidget *popup, QWidget *opener);
+
+} // namespace Optarium

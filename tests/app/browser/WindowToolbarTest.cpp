@@ -1,0 +1,460 @@
+#include "Optarium/Browser/BrowserRootView.h"
+#include "Optarium/Browser/ChipButton.h"
+#include "Optarium/Browser/FacetMenu.h"
+#include "Optarium/Browser/FocalRangePanel.h"
+#include "Optarium/Browser/FullScreenReader.h"
+#include "Optarium/Browser/OverflowRow.h"
+#include "Optarium/Browser/PopoverFrame.h"
+#include "Optarium/Browser/WindowToolbar.h"
+#include "Optarium/Kit/AppUpdater.h"
+#include "Optarium/Kit/QVChipLabel.h"
+#include "Optarium/Kit/QVSegmented.h"
+#include "Optarium/Kit/ViewSettings.h"
+#include "core/UserDefaults.h"
+#include "tests/app/browser/RootTestSupport.h"
+#include "tests/app/store/StoreCatalog.h"
+#include "tests/app/support/Screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace Optarium;
+using Keys = CatalogStore::KeySet;
+
+namespace {
+
+// The toolbar alone at the top of a window, over a store that publishes 90 ms after the
+// last change, as the application's does.
+class ToolbarTest : public ::testing::Test
+{
+protected:
+    ToolbarTest() : store(CatalogStore::defaultPublishDelay)
+    {
+        settings = std::make_unique<Kit::ViewSettings>(
+            std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"settings.ini"_s)));
+        store.load(StoreTest::sampleCatalog());
+        StoreTest::runPendingPublication(store);
+    }
+
+    void show(int width = 1320, Kit::AppUpdater *updater = nullptr)
+    {
+        host = std::make_unique<QWidget>();
+        auto *column = new QVBoxLayout(host.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        toolbar = new WindowToolbar(&store, settings.get(), updater, host.get());
+        column->addWidget(toolbar);
+        column->addStretch(1);
+        host->resize(width, 700);
+        host->show();
+        QCoreApplication::processEvents();
+    }
+
+    // Clicks as a user does: through the window, so an open popup sees the press first.
+    void clickInWindow(QWidget *target, QPoint at = {})
+    {
+        const QPoint local = at.isNull() ? target->rect().center() : at;
+        QTest::mouseClick(host->windowHandle(), Qt::LeftButton, {},
+                          target->mapTo(host.get(), local));
+        QCoreApplication::processEvents();
+    }
+
+    FacetPanel *openFacet(Facet facet)
+    {
+        FacetMenu *menu = toolbar->facetMenu(facet);
+        QTest::mouseClick(menu, Qt::LeftButton);
+        return menu->panel();
+    }
+
+    QTemporaryDir dir;
+    CatalogStore store;
+    std::unique_ptr<Kit::ViewSettings> settings;
+    std::unique_ptr<QWidget> host;
+    WindowToolbar *toolbar = nullptr;
+};
+
+TEST_F(ToolbarTest, FormatBurstCommitsTheLastClick300msAfterIt)
+{
+    show();
+    QList<FormatFilter> written;
+    QObject::connect(&store, &CatalogStore::formatChanged,
+                     [&] { written.append(store.format()); });
+    QTest::mouseClick(toolbar->formatSegments()->segmentButton(1), Qt::LeftButton);
+    EXPECT_EQ(toolbar->formatSelection(), FormatFilter::spherical) << "shown at once";
+    QTest::qWait(100);
+    QTest::mouseClick(toolbar->formatSegments()->segmentButton(2), Qt::LeftButton);
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    EXPECT_EQ(toolbar->formatSegments()->selectedIndex(), 2);
+    EXPECT_EQ(store.format(), FormatFilter::all);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 2000);
+    EXPECT_GE(sinceLast.elapsed(), 290);
+    EXPECT_EQ(written, QList<FormatFilter>{FormatFilter::anamorphic});
+    EXPECT_FALSE(toolbar->isFormatCommitPending());
+}
+
+TEST_F(ToolbarTest, AResetWithin300msDropsThePendingFormatAndCommitsAll)
+{
+    show();
+    QList<FormatFilter> formats;
+    QObject::connect(&store, &CatalogStore::formatChanged, [&] { formats.append(store.format()); });
+    QTest::mouseClick(toolbar->formatSegments()->segmentButton(1), Qt::LeftButton);
+    QTest::qWait(100);
+    store.resetFilters();
+    QElapsedTimer sinceReset;
+    sinceReset.start();
+    EXPECT_EQ(toolbar->formatSelection(), FormatFilter::all);
+    EXPECT_EQ(toolbar->formatSegments()->selectedIndex(), 0);
+    ASSERT_TRUE(toolbar->isFormatCommitPending()) << "all is committed in turn";
+    QSignalSpy revisions(&store, &CatalogStore::revisionChanged);
+    QTRY_VERIFY_WITH_TIMEOUT(!toolbar->isFormatCommitPending(), 2000);
+    EXPECT_GE(sinceReset.elapsed(), 290);
+    EXPECT_EQ(revisions.size(), 1) << "the commit of all still counts as a filter change";
+    EXPECT_TRUE(formats.isEmpty()) << "spherical never reached the store";
+    EXPECT_EQ(store.format(), FormatFilter::all);
+}
+
+TEST_F(ToolbarTest, ResetChipFollowsTheActiveFilterCountAndRelaysTheRowWithoutRebuilding)
+{
+    show();
+    ChipButton *reset = toolbar->resetChip();
+    EXPECT_FALSE(reset->isVisibleTo(toolbar->chipRow()));
+    EXPECT_EQ(reset->accessibleName(), u"Reset all filters"_s);
+
+    // A format filter alone is no counted filter.
+    store.setFormat(FormatFilter::anamorphic);
+    EXPECT_FALSE(reset->isVisibleTo(toolbar->chipRow()));
+
+    FacetPanel *panel = openFacet(Facet::coverage);
+    ASSERT_TRUE(panel);
+    const QList<QWidget *> chipsBefore = toolbar->chipRow()->findChildren<QWidget *>();
+    const int epoch = toolbar->toolbarEpoch();
+    const int rebuilds = toolbar->chipRowRebuilds();
+    store.setTypes({u"prime"_s});
+    EXPECT_TRUE(reset->isVisibleTo(toolbar->chipRow()));
+    EXPECT_EQ(toolbar->toolbarEpoch(), epoch) << "the epoch moves 40 ms later";
+    QTRY_COMPARE_WITH_TIMEOUT(toolbar->toolbarEpoch(), epoch + 1, 1000);
+    EXPECT_EQ(toolbar->chipRowRebuilds(), rebuilds + 1);
+    EXPECT_TRUE(toolbar->chipRowLayout()->isPlaced(reset));
+    EXPECT_EQ(toolbar->facetMenu(Facet::coverage)->panel(), panel) << "the open panel stays";
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(toolbar->chipRow()->findChildren<QWidget *>(), chipsBefore) << "same chips";
+    panel->window()->close();
+
+    clickInWindow(reset);
+    EXPECT_EQ(store.activeFilterCount(), 0);
+    EXPECT_TRUE(store.types().isEmpty());
+    EXPECT_FALSE(reset->isVisibleTo(toolbar->chipRow()));
+    QTRY_COMPARE_WITH_TIMEOUT(toolbar->toolbarEpoch(), epoch + 2, 1000);
+}
+
+TEST_F(ToolbarTest, FacetRowClickUpdatesCountsBeforeThePublication)
+{
+    // Two panels side by side: a tick in one changes the other's counts.
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    auto *types = new FacetPanel(&store, u"Type"_s, Facet::type, WindowToolbar::typeOptions(),
+                                 600, 26, &window);
+    auto *squeezes = new FacetPanel(&store, u"Squeeze"_s, Facet::squeeze,
+                                    WindowToolbar::squeezeOptions(store.squeezeKeys()), 600, 26,
+                                    &window);
+    row->addWidget(types);
+    row->addWidget(squeezes);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(types->shownCount(u"prime"_s), 4);
+    EXPECT_EQ(types->shownCount(u"zoom"_s), 1);
+    EXPECT_EQ(squeezes->shownCount(u"1"_s), 4);
+    EXPECT_EQ(squeezes->shownCount(u"2"_s), 1);
+    EXPECT_FALSE(types->clearButton()->isVisibleTo(types));
+
+    const qint64 published = store.visibleRevision();
+    QTest::mouseClick(types->row(u"zoom"_s), Qt::LeftButton);
+    EXPECT_EQ(store.types(), Keys{u"zoom"_s});
+    EXPECT_TRUE(types->row(u"zoom"_s)->isChecked()) << "the tick shows at once";
+    EXPECT_EQ(types->row(u"zoom"_s)->accessibleDescription(), u"Checked"_s);
+    EXPECT_TRUE(types->clearButton()->isVisibleTo(types));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(squeezes->shownCount(u"1"_s), 1);
+    EXPECT_EQ(squeezes->shownCount(u"2"_s), 0);
+    EXPECT_EQ(store.visibleRevision(), published) << "the 90 ms publication has not run yet";
+
+    // A dimmed row (no match, not ticked) ignores clicks ...
+    QAbstractButton *two = squeezes->row(u"2"_s);
+    EXPECT_FALSE(two->isEnabled());
+    QTest::mouseClick(two, Qt::LeftButton);
+    EXPECT_TRUE(store.squeezes().isEmpty());
+    // ... until another filter lets it match, without reopening.
+    QTest::mouseClick(types->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(store.types().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(two->isEnabled());
+    QTest::mouseClick(two, Qt::LeftButton);
+    EXPECT_EQ(store.squeezes(), Keys{u"2"_s});
+
+    // A ticked row whose count falls to 0 stays clickable, so it can be unticked.
+    QTest::mouseClick(types->row(u"zoom"_s), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(squeezes->shownCount(u"2"_s), 0);
+    EXPECT_TRUE(two->isEnabled());
+    QTest::mouseClick(two, Qt::LeftButton);
+    EXPECT_TRUE(store.squeezes().isEmpty());
+    OptariumTest::shoot(squeezes, u"toolbar-facet-panels"_s);
+}
+
+TEST_F(ToolbarTest, FacetPanelOpensUnderItsChipAndClosesOnEscapeOutsideAndItsChip)
+{
+    show();
+    FacetMenu *mount = toolbar->facetMenu(Facet::mount);
+    EXPECT_EQ(mount->labelText(), u"Mount"_s);
+    FacetPanel *panel = openFacet(Facet::mount);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(mount->isOpen());
+    const QRect chip(mount->mapToGlobal(QPoint(0, 0)), mount->size());
+    EXPECT_GT(panel->window()->y(), chip.bottom()) << "under the chip";
+    EXPECT_EQ(panel->width(), FacetPanel::panelWidth);
+    EXPECT_EQ(panel->list()->height(), FacetPanel::listHeight(3, 26, 10000));
+
+    QTest::mouseClick(panel->row(u"EF"_s), Qt::LeftButton);
+    EXPECT_EQ(mount->labelText(), u"Canon EF"_s);
+    EXPECT_TRUE(mount->isActive());
+    QTest::mouseClick(panel->row(u"E"_s), Qt::LeftButton);
+    EXPECT_EQ(mount->labelText(), u"Mount · 2"_s);
+    OptariumTest::shoot(panel, u"toolbar-mount-panel"_s);
+
+    // A click on the chip that opened it closes it and does not open it again.
+    clickInWindow(mount);
+    EXPECT_FALSE(mount->isOpen());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mount->isOpen());
+    clickInWindow(mount);
+    ASSERT_TRUE(mount->isOpen()) << "the next click opens it";
+
+    QTest::keyClick(mount->popover(), Qt::Key_Escape);
+    EXPECT_FALSE(mount->isOpen());
+
+    openFacet(Facet::mount);
+    ASSERT_TRUE(mount->isOpen());
+    clickInWindow(toolbar, QPoint(5, 5));
+    EXPECT_FALSE(mount->isOpen()) << "an outside click closes it";
+}
+
+TEST_F(ToolbarTest, AperturePickerAndMoreMenu)
+{
+    show(1320);
+    ChipButton *aperture = toolbar->apertureChip();
+    EXPECT_EQ(aperture->labelText(), u"Aperture"_s);
+    EXPECT_EQ(aperture->accessibleName(), u"Maximum aperture"_s);
+    clickInWindow(aperture);
+    QMenu *menu = toolbar->apertureMenu();
+    ASSERT_TRUE(menu->isVisible()) << "a popup, never exec()";
+    QStringList texts;
+    for (QAction *a : menu->actions()) {
+        if (!a->isSeparator())
+            texts << a->text();
+    }
+    EXPECT_EQ(texts.mid(0, 3), (QStringList{u"Any"_s, u"1 or faster"_s, u"1.4 or faster"_s}));
+    OptariumTest::shoot(menu, u"toolbar-aperture-menu"_s);
+    menu->actions().at(menu->actions().size() - 2)->trigger();
+    menu->close();
+    EXPECT_EQ(store.maxAperture(), 2.8);
+    EXPECT_EQ(aperture->labelText(), u"≤ T2.8"_s);
+    EXPECT_TRUE(aperture->isActive());
+
+    // At 900 wide the row is 553: "More" shows and the last normal chips are parked.
+    host->resize(900, 700);
+    QCoreApplication::processEvents();
+    OverflowRow *row = toolbar->chipRowLayout();
+    EXPECT_EQ(toolbar->chipRow()->width(), 553);
+    EXPECT_TRUE(row->isPlaced(toolbar->moreChip()));
+    EXPECT_TRUE(row->isPlaced(toolbar->formatSegments()));
+    EXPECT_TRUE(row->isPlaced(toolbar->resetChip()));
+    EXPECT_FALSE(row->isPlaced(toolbar->focalChip()));
+    OptariumTest::shoot(toolbar, u"toolbar-900"_s);
+
+    clickInWindow(toolbar->moreChip());
+    QMenu *more = toolbar->moreMenu();
+    ASSERT_TRUE(more->isVisible());
+    OptariumTest::shoot(more, u"toolbar-more-menu"_s);
+    QStringList entries;
+    for (QAction *a : more->actions())
+        entries << a->text();
+    EXPECT_EQ(entries, (QStringList{u"Type…"_s, u"Squeeze…"_s, u"Coverage…"_s, u"Mount…"_s,
+                                    u"Aperture"_s, u"Focal range…"_s}));
+    more->actions().at(4)->menu()->popup(QPoint(0, 0));
+    QMenu *sub = more->actions().at(4)->menu();
+    sub->actions().at(1)->trigger(); // "Any", after the title
+    EXPECT_EQ(store.maxAperture(), std::nullopt);
+    EXPECT_EQ(aperture->labelText(), u"Aperture"_s);
+    sub->close();
+
+    more->actions().at(1)->trigger();
+    more->close();
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->moreFacetPanel(), 1000);
+    EXPECT_EQ(toolbar->moreFacet(), Facet::squeeze);
+    EXPECT_EQ(toolbar->moreFacetPanel()->title(), u"Squeeze"_s);
+    OptariumTest::shoot(toolbar->moreFacetPanel(), u"toolbar-more-squeeze"_s);
+    clickInWindow(toolbar->moreChip());
+    EXPECT_FALSE(toolbar->moreFacet()) << "the More chip closes it";
+    EXPECT_FALSE(more->isVisible()) << "and does not open the menu";
+}
+
+TEST_F(ToolbarTest, FocalPanelWritesLimitsAsTyped)
+{
+    store.setFocalMin(35.004);
+    show();
+    EXPECT_EQ(toolbar->focalChip()->labelText(), u"≥ 35mm"_s);
+    EXPECT_TRUE(toolbar->focalChip()->isActive());
+    QSignalSpy revisions(&store, &CatalogStore::revisionChanged);
+    clickInWindow(toolbar->focalChip());
+    ASSERT_TRUE(toolbar->showFocal());
+    FocalRangePanel *panel = toolbar->focalPanel();
+    EXPECT_EQ(panel->minField()->text(), u"35"_s);
+    EXPECT_EQ(store.focalMin(), 35.0) << "opening writes the shown limit back";
+    EXPECT_EQ(revisions.size(), 1);
+    EXPECT_TRUE(panel->maxField()->text().isEmpty());
+    EXPECT_TRUE(panel->clearButton()->isVisibleTo(panel));
+
+    panel->minField()->setText(u"24,5"_s);
+    EXPECT_EQ(store.focalMin(), 24.5);
+    QTest::keyClicks(panel->maxField(), u"70"_s);
+    EXPECT_EQ(store.focalMax(), 70.0);
+    EXPECT_EQ(toolbar->focalChip()->labelText(), u"24.5–70mm"_s);
+    OptariumTest::shoot(panel, u"toolbar-focal-panel"_s);
+    panel->minField()->setText(u"nan"_s);
+    EXPECT_EQ(store.focalMin(), std::nullopt) << "no NaN limit";
+    EXPECT_EQ(panel->minField()->text(), u"nan"_s) << "the text stays";
+    EXPECT_EQ(toolbar->focalChip()->labelText(), u"≤ 70mm"_s);
+
+    QTest::mouseClick(panel->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(store.focalMin(), std::nullopt);
+    EXPECT_EQ(store.focalMax(), std::nullopt);
+    EXPECT_FALSE(panel->clearButton()->isVisibleTo(panel));
+    EXPECT_EQ(toolbar->focalChip()->labelText(), u"Focal"_s);
+
+    clickInWindow(toolbar->focalChip());
+    EXPECT_FALSE(toolbar->showFocal()) << "the chip toggles it closed";
+    revisions.clear();
+    clickInWindow(toolbar->focalChip());
+    ASSERT_TRUE(toolbar->showFocal());
+    EXPECT_TRUE(revisions.isEmpty()) << "no limits: opening writes nothing";
+}
+
+TEST_F(ToolbarTest, ViewModeIsWritten300msAfterTheClick)
+{
+    show();
+    Kit::QVSegmented *toggle = toolbar->viewModeToggle();
+    EXPECT_EQ(toggle->segmentButton(0)->accessibleName(), u"Series"_s);
+    EXPECT_EQ(toggle->segmentButton(1)->accessibleName(), u"Lens table"_s);
+    QTest::mouseClick(toggle->segmentButton(1), Qt::LeftButton);
+    EXPECT_EQ(toggle->selectedIndex(), 1);
+    EXPECT_EQ(settings->string(u"viewMode"_s, u"series"_s), u"series"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(settings->string(u"viewMode"_s, {}), u"lenses"_s, 2000);
+    settings->setValue(u"viewMode"_s, u"series"_s);
+    EXPECT_EQ(toggle->selectedIndex(), 0) << "follows the setting";
+}
+
+TEST_F(ToolbarTest, GeometryFollowsWidthPinAndUpdate)
+{
+    Kit::AppUpdater updater;
+    show(1320, &updater);
+    const auto rowFrame = [&] { return toolbar->chipRow()->geometry(); };
+    EXPECT_EQ(rowFrame(), QRect(249, 9, 973, 34));
+    OptariumTest::shoot(toolbar, u"toolbar-1320"_s);
+    host->resize(1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowFrame(), QRect(249, 9, 653, 34));
+    OptariumTest::shoot(toolbar, u"toolbar-1000"_s);
+
+    const QString before = toolbar->chipRowIdentity();
+    updater.markUpdateAvailable({u"2.4.1"_s, QUrl(u"https://example.com"_s)});
+    EXPECT_EQ(rowFrame(), QRect(249, 9, 653, 34)) << "the spacer gives way to the button";
+    EXPECT_EQ(toolbar->currentGeometry().spacerWidth, 148);
+    EXPECT_NE(toolbar->chipRowIdentity(), before);
+
+    settings->setValue(u"sidebarPinned"_s, false);
+    EXPECT_EQ(rowFrame(), QRect(93, 9, 809, 34));
+    EXPECT_TRUE(toolbar->viewModeToggle()->geometry().right() < 1000 - 9);
+    EXPECT_GE(toolbar->viewModeToggle()->x(), rowFrame().right() + 8);
+}
+
+TEST_F(ToolbarTest, FullScreenTransitionsAreReportedOnceEach)
+{
+    show();
+    FullScreenReader reader(host.get());
+    QSignalSpy reports(&reader, &FullScreenReader::fullScreenChanged);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reports.isEmpty()) << "a windowed window reports nothing new";
+    const QRect rowBefore = toolbar->chipRow()->geometry();
+
+    host->showFullScreen();
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 2000);
+    QTest::qWait(50);
+    EXPECT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reader.isFullScreen());
+    EXPECT_TRUE(toolbar->isFullScreen());
+    EXPECT_TRUE(toolbar->chipRowIdentity().contains(u"-true-"_s));
+    EXPECT_EQ(toolbar->chipRow()->x(), rowBefore.x()) << "same leading room here";
+
+    host->showNormal();
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 2, 2000);
+    QTest::qWait(50);
+    EXPECT_EQ(reports.size(), 2);
+    EXPECT_FALSE(reports.at(1).at(0).toBool());
+    EXPECT_FALSE(toolbar->isFullScreen());
+}
+
+TEST(FullScreenReader, AWindowAlreadyFullScreenReportsTrueOnceAfterAttachment)
+{
+    QWidget window;
+    window.showFullScreen();
+    QCoreApplication::processEvents();
+    auto *view = new QWidget;
+    auto *reader = new FullScreenReader(view);
+    QSignalSpy reports(reader, &FullScreenReader::fullScreenChanged);
+    view->setParent(&window);
+    EXPECT_TRUE(reports.isEmpty()) << "never inside the attaching step";
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 1000);
+    EXPECT_TRUE(reports.at(0).at(0).toBool());
+    EXPECT_EQ(reader->watchedWindow(), &window);
+
+    // Moving to another window follows that one.
+    QWidget other;
+    other.show();
+    view->setParent(&other);
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 2, 1000);
+    EXPECT_FALSE(reader->isFullScreen());
+    window.showNormal();
+    window.showFullScreen();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports.size(), 2) << "the old window is no longer watched";
+}
+
+TEST_F(ToolbarTest, RootViewCarriesTheToolbar)
+{
+    RootTest::Env env;
+    env.load(RootTest::realisticCatalog());
+    for (int width : {1320, 1000, 900}) {
+        BrowserRootView view(&env.store, env.settings.get(), nullptr);
+        view.resize(width, 720);
+        view.show();
+        QCoreApplication::processEvents();
+        auto *bar = qobject_cast<WindowToolbar *>(view.toolbar());
+        ASSERT_TRUE(bar);
+        EXPECT_EQ(bar->geometry(), QRect(0, 0, width, WindowToolbar::toolbarHeight));
+        EXPECT_EQ(bar->chipRow()->x(), BrowserRootView::sidebarWidth + 13);
+        OptariumTest::shoot(&view, u"toolbar-root-%1"_s.arg(width));
+    }
+}
+
+} // namespace
