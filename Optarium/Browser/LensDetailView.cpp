@@ -158,8 +158,10 @@ public:
         m_lensId = lensId;
         m_current = current;
         setObjectName(u"siblingChip:"_s + lensId);
-        if (label != text()) {
-            setText(label);
+        // Kept apart from the button's text, where an "&" from the catalog would make a
+        // keyboard shortcut.
+        if (label != m_label) {
+            m_label = label;
             setAccessibleName(label);
             updateGeometry();
         }
@@ -167,12 +169,13 @@ public:
         update();
     }
     const QString &lensId() const { return m_lensId; }
+    const QString &label() const { return m_label; }
     bool isCurrent() const { return m_current; }
 
     QSize sizeHint() const override
     {
         const QFontMetricsF fm(chipFont());
-        return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 20,
+        return QSize(int(std::ceil(fm.horizontalAdvance(m_label))) + 20,
                      int(std::ceil(fm.height())) + 12);
     }
 
@@ -186,13 +189,14 @@ protected:
                                        : Kit::color(Color::Border));
         p.setFont(chipFont());
         p.setPen(Kit::color(m_current ? Color::Primary : Color::Fg));
-        p.drawText(rect(), Qt::AlignCenter, text());
+        p.drawText(rect(), Qt::AlignCenter, m_label);
         if (hasFocus())
             Kit::paintRoundedBox(p, rect(), 7, QColor(), Kit::color(Color::Indigo));
     }
 
 private:
     QString m_lensId;
+    QString m_label;
     bool m_current = false;
 };
 

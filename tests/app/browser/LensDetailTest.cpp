@@ -363,7 +363,8 @@ TEST_F(DetailViewTest, SiblingClickShowsThatLensInPlace)
     bar->setValue(150);
     auto *chip = child<QAbstractButton>(u"siblingChip:l7"_s);
     ASSERT_TRUE(chip);
-    EXPECT_EQ(chip->text(), u"45"_s);
+    EXPECT_EQ(chip->accessibleName(), u"45"_s);
+    EXPECT_TRUE(chip->text().isEmpty()) << "catalog text never becomes a mnemonic";
     QTest::mouseClick(chip, Qt::LeftButton);
     EXPECT_EQ(view->currentId(), u"l7"_s);
     EXPECT_EQ(child<QLabel>(u"detailTitle"_s)->text(), u"<img src=x> 45mm"_s);
