@@ -2,6 +2,7 @@
 #include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Browser/DataUpdateBanner.h"
 #include "Optarium/Browser/LensDetailView.h"
+#include "Optarium/Browser/SearchField.h"
 #include "Optarium/Browser/SeriesListView.h"
 #include "bench/ArtifactGenerator.h"
 #include "tests/app/browser/RootTestSupport.h"
@@ -11,6 +12,7 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -301,6 +303,9 @@ TEST_F(RootViewTest, ScreenshotsOfALargeCatalog)
     const QStringList keys = view->sidebar()->listedKeys();
     view->sidebar()->clickBrand(keys.value(1), {});
     env.settings->setValue(u"unitWeight"_s, u"both"_s);
+    env.store.setTypes({u"prime"_s});
+    view->sidebar()->searchField()->editor()->setText(u"look"_s);
+    view->sidebar()->searchField()->submit();
     view->detailView()->findChild<QScrollArea *>()->verticalScrollBar()->setValue(300);
     QTest::qWait(120);
     QCoreApplication::processEvents();
