@@ -34,8 +34,8 @@
 #include <malloc.h>
 
 #include <cstdio>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -308,10 +308,12 @@ void writeShots(const QString &dir)
     f.store->setExpanded({keys.value(3)});
     Fixture::publish(*f.store);
     f.settle();
-    for (const auto appearance : {Optarium::Kit::Appearance::Light, Optarium::Kit::Appearance::Dark}) {
+    for (const auto appearance :
+         {Optarium::Kit::Appearance::Light, Optarium::Kit::Appearance::Dark}) {
         Optarium::Kit::applyAppearance(appearance);
         f.settle();
-        const QString name = appearance == Optarium::Kit::Appearance::Light ? u"light"_s : u"dark"_s;
+        const QString name =
+            appearance == Optarium::Kit::Appearance::Light ? u"light"_s : u"dark"_s;
         f.view->grab().save(dir + u"/series-list-20000-"_s + name + u".png"_s);
     }
     Optarium::Kit::applyAppearance(Optarium::Kit::Appearance::Light);

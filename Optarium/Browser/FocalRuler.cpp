@@ -9,7 +9,7 @@ namespace Optarium {
 namespace {
 
 constexpr std::array<double, 8> shortSet{4, 8, 18, 35, 75, 150, 300, 1000};
-constexpr std::array<double, 16> longSet{2,  4,  8,   12,  18,  25,  35,   50,
+constexpr std::array<double, 16> longSet{2,  4,   8,   12,  18,  25,  35,   50,
                                          75, 100, 150, 200, 300, 500, 1000, 1500};
 
 bool usable(double v)

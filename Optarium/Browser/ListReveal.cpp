@@ -22,10 +22,8 @@ Kit::Spring revealSpring()
 }
 
 ListReveal::ListReveal(QAbstractScrollArea *area, Locator locator, QObject *parent)
-    : QObject(parent)
-    , m_area(area)
-    , m_locator(std::move(locator))
-    , m_animation(new QVariantAnimation(this))
+    : QObject(parent), m_area(area), m_locator(std::move(locator)),
+      m_animation(new QVariantAnimation(this))
 {
     m_animation->setDuration(revealMs);
     m_animation->setEasingCurve(Kit::easeOutCurve());

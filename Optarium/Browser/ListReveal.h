@@ -36,12 +36,12 @@ public:
     // What the scroll decision reads, all in document coordinates.
     struct Geometry
     {
-        QRect visible;              // the part of the document on screen
-        int topInset = 0;           // of `visible`, hidden under window chrome
-        QRect row;                  // the row to reveal
-        std::optional<int> bottom;  // bottom of the further content, when located
-        int header = 0;             // height of the sticky header over the row
-        int maxScroll = 0;          // the furthest the list can scroll
+        QRect visible;             // the part of the document on screen
+        int topInset = 0;          // of `visible`, hidden under window chrome
+        QRect row;                 // the row to reveal
+        std::optional<int> bottom; // bottom of the further content, when located
+        int header = 0;            // height of the sticky header over the row
+        int maxScroll = 0;         // the furthest the list can scroll
     };
 
     ListReveal(QAbstractScrollArea *area, Locator locator, QObject *parent = nullptr);

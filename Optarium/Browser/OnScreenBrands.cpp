@@ -2,10 +2,7 @@
 
 namespace Optarium {
 
-OnScreenBrands::OnScreenBrands(QObject *parent)
-    : QObject(parent)
-{
-}
+OnScreenBrands::OnScreenBrands(QObject *parent) : QObject(parent) {}
 
 void OnScreenBrands::setRow(const QString &rowKey, const QString &brandKey, bool visible)
 {

@@ -25,7 +25,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStaticText>
@@ -152,7 +151,7 @@ struct BarMotion
 struct CardGeometry
 {
     int width = 0;
-    int height = 0; // without the padding below
+    int height = 0;            // without the padding below
     std::vector<int> lineTops; // one per visible lens, plus the end
 };
 
@@ -216,7 +215,19 @@ private:
     QHash<QString, QString> m_elided;
 };
 
-enum class Face { Title, Brand, BrandLarge, LensCount, Span, Mounts, Bars, LineTitle, LineAperture, Tick, Count };
+enum class Face {
+    Title,
+    Brand,
+    BrandLarge,
+    LensCount,
+    Span,
+    Mounts,
+    Bars,
+    LineTitle,
+    LineAperture,
+    Tick,
+    Count
+};
 
 } // namespace
 
@@ -241,7 +252,7 @@ struct SeriesListView::Private
     QList<BarRow> bars;
 
     std::vector<Item> items;
-    std::vector<int> tops; // running sums: tops[i] is item i's top, tops.back() the total
+    std::vector<int> tops;     // running sums: tops[i] is item i's top, tops.back() the total
     std::vector<int> headerOf; // per item, the index of its section's brand header or -1
     int layoutWidth = -1;
 
@@ -294,7 +305,10 @@ struct SeriesListView::Private
     qreal drawPill(QPainter &p, const QPointF &at, const QString &text, Kit::Pill::Kind kind);
     QSizeF badgeSize(const QString &text, std::optional<Kit::Pill::Kind> pill);
     const QFont &fontOf(Face face);
-    qreal widthOf(Face face, const QString &text) { return shaped[size_t(face)].get(fontOf(face), text).width; }
+    qreal widthOf(Face face, const QString &text)
+    {
+        return shaped[size_t(face)].get(fontOf(face), text).width;
+    }
     // Draws one line of text from `x`, centred in the line [top, top + lineH); returns its width.
     qreal drawLine(QPainter &p, Face face, qreal x, qreal top, qreal lineH, const QString &text);
     // The same, cut at the right end to `room` when wider.
@@ -358,7 +372,7 @@ struct SeriesListView::Private
 };
 
 const QPixmap &SeriesListView::Private::badge(const QString &text,
-                                             std::optional<Kit::Pill::Kind> pill)
+                                              std::optional<Kit::Pill::Kind> pill)
 {
     const qreal ratio = q->viewport()->devicePixelRatioF();
     if (ratio != badgeRatio) {
@@ -410,17 +424,27 @@ const QFont &SeriesListView::Private::fontOf(Face face)
 {
     const Metrics &mm = m();
     switch (face) {
-    case Face::Title: return mm.title;
-    case Face::Brand: return mm.brand;
-    case Face::BrandLarge: return mm.brandLarge;
-    case Face::LensCount: return mm.lensCount;
-    case Face::Span: return mm.span;
-    case Face::Mounts: return mm.mounts;
-    case Face::Bars: return mm.bars;
-    case Face::LineTitle: return mm.lineTitle;
-    case Face::LineAperture: return mm.lineAperture;
+    case Face::Title:
+        return mm.title;
+    case Face::Brand:
+        return mm.brand;
+    case Face::BrandLarge:
+        return mm.brandLarge;
+    case Face::LensCount:
+        return mm.lensCount;
+    case Face::Span:
+        return mm.span;
+    case Face::Mounts:
+        return mm.mounts;
+    case Face::Bars:
+        return mm.bars;
+    case Face::LineTitle:
+        return mm.lineTitle;
+    case Face::LineAperture:
+        return mm.lineAperture;
     case Face::Tick:
-    case Face::Count: break;
+    case Face::Count:
+        break;
     }
     return mm.tick;
 }
@@ -570,8 +594,8 @@ void SeriesListView::Private::rebuildItems()
             header = int(i);
         else if (items[i].kind == Kind::Prominent || items[i].kind == Kind::Bars)
             header = -1;
-        else if (items[i].kind == Kind::Series && prominent
-                 && groups.at(items[i].group).id == *prominent)
+        else if (items[i].kind == Kind::Series && prominent &&
+                 groups.at(items[i].group).id == *prominent)
             header = -1;
         headerOf[i] = header;
     }
@@ -588,8 +612,7 @@ int SeriesListView::Private::countBoxWidth(qsizetype length)
     return w;
 }
 
-const SeriesListView::Private::SeriesInfo &
-SeriesListView::Private::infoOf(const SeriesGroup &group)
+const SeriesListView::Private::SeriesInfo &SeriesListView::Private::infoOf(const SeriesGroup &group)
 {
     auto it = seriesInfo.find(group.id);
     if (it == seriesInfo.end()) {
@@ -632,8 +655,8 @@ int SeriesListView::Private::seriesHeight(const SeriesGroup &group)
     const Metrics &mm = m();
     const SeriesInfo &info = infoOf(group);
     const int titleLines = titleWraps(group, info) ? 2 : 1;
-    int h = 2 * rowPad + 4 + std::max(titleLines * mm.titleLine, mm.countHeight) + 6
-        + seriesLine2(mm) + 4;
+    int h = 2 * rowPad + 4 + std::max(titleLines * mm.titleLine, mm.countHeight) + 6 +
+            seriesLine2(mm) + 4;
     if (!info.mounts.isEmpty())
         h += 6 + mm.mountsLine;
     return h;
@@ -643,8 +666,8 @@ const CardGeometry &SeriesListView::Private::cardGeometryOf(const SeriesGroup &g
 {
     const int cardWidth = contentWidth();
     auto it = cardGeometry.find(group.id);
-    if (it != cardGeometry.end() && it->width == cardWidth
-        && int(it->lineTops.size()) == group.lenses.size() + 1)
+    if (it != cardGeometry.end() && it->width == cardWidth &&
+        int(it->lineTops.size()) == group.lenses.size() + 1)
         return *it;
     const Metrics &mm = m();
     CardGeometry g;
@@ -674,9 +697,9 @@ int SeriesListView::Private::heightOf(const Item &item)
     case Kind::Bars:
         return barsHeight(mm);
     case Kind::Empty: {
-        const QRectF text = QFontMetricsF(mm.empty).boundingRect(
-            QRectF(0, 0, std::max(1, contentWidth()), 10000), Qt::TextWordWrap,
-            emptyListText(noBrandPicked));
+        const QRectF text =
+            QFontMetricsF(mm.empty).boundingRect(QRectF(0, 0, std::max(1, contentWidth()), 10000),
+                                                 Qt::TextWordWrap, emptyListText(noBrandPicked));
         return 2 * rowPad + 20 + int(std::ceil(text.height())) + 20;
     }
     case Kind::Brand:
@@ -843,8 +866,7 @@ void SeriesListView::Private::tick()
             heights = true;
             busy = busy || !done;
             // The reveal follows once the card is as good as open.
-            if (c.to == 1 && !c.revealed
-                && (done || s >= listLogicalEnd)) {
+            if (c.to == 1 && !c.revealed && (done || s >= listLogicalEnd)) {
                 c.revealed = true;
                 if (pendingReveal.contains(it.key()))
                     QTimer::singleShot(0, q, [this] { relayout(); });
@@ -888,18 +910,11 @@ void SeriesListView::Private::tick()
 class SeriesRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
 {
 public:
-    SeriesRowAccessible(SeriesListView *view, QString id)
-        : m_view(view)
-        , m_id(std::move(id))
-    {
-    }
+    SeriesRowAccessible(SeriesListView *view, QString id) : m_view(view), m_id(std::move(id)) {}
 
     bool isValid() const override { return m_view && m_view->d->rowById(m_id).has_value(); }
     QObject *object() const override { return nullptr; }
-    QWindow *window() const override
-    {
-        return m_view ? m_view->window()->windowHandle() : nullptr;
-    }
+    QWindow *window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
     QAccessibleInterface *parent() const override
     {
         return m_view ? QAccessible::queryAccessibleInterface(m_view.data()) : nullptr;
@@ -936,7 +951,7 @@ public:
     {
         const auto row = m_view ? m_view->d->rowById(m_id) : std::nullopt;
         return row && row->role == SeriesListView::Private::Row::Header ? QAccessible::StaticText
-                                                                          : QAccessible::Button;
+                                                                        : QAccessible::Button;
     }
 
     QAccessible::State state() const override
@@ -951,8 +966,8 @@ public:
         const auto area = rect();
         st.offscreen = !area.intersects(
             QRect(m_view->viewport()->mapToGlobal(QPoint(0, 0)), m_view->viewport()->size()));
-        if (!m_id.startsWith(u"lens:"_s) && !m_id.startsWith(u"brand:"_s)
-            && !m_id.startsWith(u"header:"_s)) {
+        if (!m_id.startsWith(u"lens:"_s) && !m_id.startsWith(u"brand:"_s) &&
+            !m_id.startsWith(u"header:"_s)) {
             st.expandable = true;
             st.expanded = m_view->d->expanded.contains(m_id);
         }
@@ -961,8 +976,9 @@ public:
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this)
-                                                    : nullptr;
+        return type == QAccessible::ActionInterface
+                   ? static_cast<QAccessibleActionInterface *>(this)
+                   : nullptr;
     }
 
     QStringList actionNames() const override
@@ -986,10 +1002,8 @@ private:
 class SeriesListAccessible final : public QAccessibleWidget
 {
 public:
-    explicit SeriesListAccessible(SeriesListView *view)
-        : QAccessibleWidget(view, QAccessible::List)
-    {
-    }
+    explicit SeriesListAccessible(SeriesListView *view) : QAccessibleWidget(view, QAccessible::List)
+    {}
 
     SeriesListView *view() const { return static_cast<SeriesListView *>(widget()); }
 
@@ -1007,9 +1021,9 @@ public:
     {
         const auto all = view()->d->rows();
         for (size_t i = 0; i < all.size(); ++i) {
-            if (view()->d->accessibleRows.contains(all[i].id)
-                && QAccessible::accessibleInterface(view()->d->accessibleRows.value(all[i].id))
-                    == child)
+            if (view()->d->accessibleRows.contains(all[i].id) &&
+                QAccessible::accessibleInterface(view()->d->accessibleRows.value(all[i].id)) ==
+                    child)
                 return int(i);
         }
         return -1;
@@ -1062,8 +1076,8 @@ namespace {
 
 QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
 {
-    if (className == QLatin1StringView(SeriesListView::staticMetaObject.className())
-        && object && object->isWidgetType())
+    if (className == QLatin1StringView(SeriesListView::staticMetaObject.className()) && object &&
+        object->isWidgetType())
         return new SeriesListAccessible(static_cast<SeriesListView *>(object));
     return nullptr;
 }
@@ -1072,15 +1086,15 @@ QAccessibleInterface *accessibleFactory(const QString &className, QObject *objec
 
 SeriesListView::SeriesListView(CatalogStore *store, OnScreenBrands *onScreen,
                                Kit::ViewSettings *settings, QWidget *parent)
-    : QAbstractScrollArea(parent)
-    , d(std::make_unique<Private>())
+    : QAbstractScrollArea(parent), d(std::make_unique<Private>())
 {
     d->q = this;
     d->store = store;
     d->onScreen = onScreen;
     d->settings = settings;
     d->clock.start();
-    d->reveal = new ListReveal(this, [this](const QString &key) { return rowRect(key); }, this);
+    d->reveal = new ListReveal(
+        this, [this](const QString &key) { return rowRect(key); }, this);
     d->frame = new QTimer(this);
     d->frame->setTimerType(Qt::PreciseTimer);
     d->frame->setInterval(frameMs);
@@ -1093,7 +1107,6 @@ SeriesListView::SeriesListView(CatalogStore *store, OnScreenBrands *onScreen,
 
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setMouseTracking(false);
     viewport()->setAutoFillBackground(false);
     // Every paint fills its whole region, which also lets a scroll move pixels.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -1270,11 +1283,6 @@ bool SeriesListView::event(QEvent *event)
     return QAbstractScrollArea::event(event);
 }
 
-bool SeriesListView::viewportEvent(QEvent *event)
-{
-    return QAbstractScrollArea::viewportEvent(event);
-}
-
 void SeriesListView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
@@ -1312,8 +1320,8 @@ void SeriesListView::mousePressEvent(QMouseEvent *event)
 
 void SeriesListView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (d->pressed.what == Target::What::Line
-        && !(d->targetAt(event->position().toPoint()) == d->pressed)) {
+    if (d->pressed.what == Target::What::Line &&
+        !(d->targetAt(event->position().toPoint()) == d->pressed)) {
         d->pressed = {};
         viewport()->update();
     }
@@ -1403,8 +1411,8 @@ QString SeriesListView::Private::rowName(const Row &row)
     const Item &item = items[row.item];
     if (row.role == Row::Header) {
         const BrandGroup &brand = groups.at(item.group);
-        return brand.name + u", "_s + QString::number(brand.series.size()) + u" series, "_s
-            + QString::number(brand.lensCount()) + u" lenses"_s;
+        return brand.name + u", "_s + QString::number(brand.series.size()) + u" series, "_s +
+               QString::number(brand.lensCount()) + u" lenses"_s;
     }
     const SeriesGroup &group = groups.at(item.group).series.at(item.series);
     if (row.role == Row::Series)
@@ -1520,11 +1528,6 @@ void SeriesListView::focusOutEvent(QFocusEvent *event)
     viewport()->update();
 }
 
-void SeriesListView::leaveEvent(QEvent *event)
-{
-    QAbstractScrollArea::leaveEvent(event);
-}
-
 QSize SeriesListView::sizeHint() const
 {
     return {520, 640};
@@ -1550,8 +1553,8 @@ void SeriesListView::paintEvent(QPaintEvent *event)
         if (const auto row = d->rowById(d->current); row && d->rowArea(*row)) {
             const QRectF area(*d->rowArea(*row));
             const QRectF ring = row->role == Private::Row::Line
-                ? area.adjusted(2, 2, -2, -2)
-                : area.adjusted(inset - 6.5, 1.5, -inset + 6.5, -1.5);
+                                    ? area.adjusted(2, 2, -2, -2)
+                                    : area.adjusted(inset - 6.5, 1.5, -inset + 6.5, -1.5);
             p.setPen(QPen(Kit::color(Kit::Color::Indigo, 0.7), 2));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(ring, 6, 6);
@@ -1590,8 +1593,9 @@ void SeriesListView::Private::paintItem(QPainter &p, int index, int top)
     case Kind::Series: {
         paintSeries(p, r, groups.at(item.group).series.at(item.series));
         // The list's separator, except above a card or the next section's header.
-        const bool last = size_t(index) + 1 == items.size()
-            || items[index + 1].kind == Kind::Brand || items[index + 1].kind == Kind::Card;
+        const bool last = size_t(index) + 1 == items.size() ||
+                          items[index + 1].kind == Kind::Brand ||
+                          items[index + 1].kind == Kind::Card;
         if (!last)
             p.fillRect(QRect(inset, r.bottom(), contentWidth(), 1), Kit::color(Kit::Color::Border));
         break;
@@ -1631,12 +1635,12 @@ void SeriesListView::Private::paintBrandHeader(QPainter &p, const QRect &r, cons
     const QSizeF countSize = badgeSize(countText, std::nullopt);
     const qreal lensWidth = widthOf(Face::LensCount, lensText);
     // The name gives way first when the row is narrow.
-    const qreal nameRoom = std::max<qreal>(
-        0, right - x - 8 - countSize.width() - 8 - lensWidth - 4 - (pillsWidth > 0 ? pillsWidth + 8 : 0));
+    const qreal nameRoom = std::max<qreal>(0, right - x - 8 - countSize.width() - 8 - lensWidth -
+                                                  4 - (pillsWidth > 0 ? pillsWidth + 8 : 0));
     p.setPen(Kit::color(Kit::Color::Fg));
     x += drawElided(p, large ? Face::BrandLarge : Face::Brand, x, cy - lineH / 2.0, lineH,
-                    group.name, nameRoom)
-        + 8;
+                    group.name, nameRoom) +
+         8;
     drawCount(p, QPointF(x, std::round(cy - countSize.height() / 2)), countText);
     x += countSize.width() + 8;
     p.setPen(Kit::color(Kit::Color::Fg3));
@@ -1696,8 +1700,8 @@ void drawTwoLines(QPainter &p, const QRectF &r, const QFont &font, const QString
     const QFontMetricsF fm(font);
     p.setFont(font);
     if (fm.horizontalAdvance(text) <= r.width()) {
-        p.drawText(QRectF(r.left(), r.top(), r.width() + 1, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                   text);
+        p.drawText(QRectF(r.left(), r.top(), r.width() + 1, lineH),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
         return;
     }
     QTextLayout layout(text, font);
@@ -1745,17 +1749,17 @@ void SeriesListView::Private::paintSeries(QPainter &p, const QRect &r, const Ser
     const bool twoLines = titleWraps(group, info);
     const int line1 = std::max(twoLines ? 2 * mm.titleLine : mm.titleLine, mm.countHeight);
     const qreal cy1 = y + line1 / 2.0;
-    const double open = std::clamp(expanded.contains(group.id) || cards.contains(group.id)
-                                       ? cardValue(group.id)
-                                       : 0.0,
-                                   0.0, 1.0);
+    const double open = std::clamp(
+        expanded.contains(group.id) || cards.contains(group.id) ? cardValue(group.id) : 0.0, 0.0,
+        1.0);
     drawChevron(p, QPointF(left + chevronSide / 2.0, y + mm.titleLine / 2.0),
                 Kit::color(expanded.contains(group.id) ? Kit::Color::Indigo : Kit::Color::Fg3),
                 90 * open);
     p.setPen(Kit::color(Kit::Color::Fg));
     if (twoLines)
-        drawTwoLines(p, QRectF(left + chevronSide + 8, y + (line1 - 2 * mm.titleLine) / 2.0, room, line1),
-                     mm.title, group.title(), mm.titleLine);
+        drawTwoLines(
+            p, QRectF(left + chevronSide + 8, y + (line1 - 2 * mm.titleLine) / 2.0, room, line1),
+            mm.title, group.title(), mm.titleLine);
     else
         drawLine(p, Face::Title, left + chevronSide + 8, cy1 - mm.titleLine / 2.0, mm.titleLine,
                  group.title());
@@ -1772,8 +1776,8 @@ void SeriesListView::Private::paintSeries(QPainter &p, const QRect &r, const Ser
     x += pillSize.width() + 8;
     p.setPen(Kit::color(Kit::Color::Fg));
     x += drawElided(p, Face::Span, x, cy2 - mm.spanLine / 2.0, mm.spanLine,
-                    seriesFocalSpanText(group.lenses), right - x)
-        + 8;
+                    seriesFocalSpanText(group.lenses), right - x) +
+         8;
     const QString aperture = seriesFastestApertureText(group.lenses);
     if (!aperture.isEmpty() && x < right) {
         p.setPen(Kit::color(Kit::Color::Fg2));
@@ -1810,8 +1814,8 @@ void SeriesListView::Private::paintCard(QPainter &p, const QRect &r, const Serie
     const qreal width = g.width;
     if (!rulerShownAt.contains(key)) {
         if (Kit::animationsEnabled()) {
-            const qint64 end = now() + 1000 * (0.05 + 0.035 * group.all.size())
-                + 1000 * dotSettle + rulerBarDelayMs + rulerBarMs;
+            const qint64 end = now() + 1000 * (0.05 + 0.035 * group.all.size()) + 1000 * dotSettle +
+                               rulerBarDelayMs + rulerBarMs;
             rulerShownAt.insert(key, {now(), end});
             startFrames();
         } else {

@@ -29,8 +29,7 @@ struct TickCase
 };
 
 class RulerTicks : public testing::TestWithParam<TickCase>
-{
-};
+{};
 
 TEST_P(RulerTicks, setByWidthWithinBounds)
 {
@@ -45,15 +44,18 @@ TEST_P(RulerTicks, setByWidthWithinBounds)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RulerTicks,
-    testing::Values(
-        TickCase{"narrow", 2, 1500, 499.9, {4, 8, 18, 35, 75, 150, 300, 1000}},
-        TickCase{"exactly500", 2, 1500, 500,
-                 {2, 4, 8, 12, 18, 25, 35, 50, 75, 100, 150, 200, 300, 500, 1000, 1500}},
-        TickCase{"boundsCut", 10, 200, 600, {12, 18, 25, 35, 50, 75, 100, 150, 200}},
-        TickCase{"boundsCutNarrow", 10, 200, 300, {18, 35, 75, 150}},
-        TickCase{"collapsed", 35, 35, 300, {35}},
-        TickCase{"inverted", 200, 10, 600, {}},
-        TickCase{"nanBounds", nan, 200, 600, {}}),
+    testing::Values(TickCase{"narrow", 2, 1500, 499.9, {4, 8, 18, 35, 75, 150, 300, 1000}},
+                    TickCase{
+                        "exactly500",
+                        2,
+                        1500,
+                        500,
+                        {2, 4, 8, 12, 18, 25, 35, 50, 75, 100, 150, 200, 300, 500, 1000, 1500}},
+                    TickCase{"boundsCut", 10, 200, 600, {12, 18, 25, 35, 50, 75, 100, 150, 200}},
+                    TickCase{"boundsCutNarrow", 10, 200, 300, {18, 35, 75, 150}},
+                    TickCase{"collapsed", 35, 35, 300, {35}},
+                    TickCase{"inverted", 200, 10, 600, {}},
+                    TickCase{"nanBounds", nan, 200, 600, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(RulerPosition, logarithmicBetweenTheBounds)
@@ -72,8 +74,7 @@ struct PositionCase
 };
 
 class RulerPositionEdge : public testing::TestWithParam<PositionCase>
-{
-};
+{};
 
 TEST_P(RulerPositionEdge, neverNaNAndWithinTheRuler)
 {
@@ -83,25 +84,25 @@ TEST_P(RulerPositionEdge, neverNaNAndWithinTheRuler)
     EXPECT_DOUBLE_EQ(x, c.x);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RulerPositionEdge,
-    testing::Values(PositionCase{"zeroLow", 0, 1500, 600, 50, 0},
-                    PositionCase{"negativeLow", -5, 1500, 600, 50, 0},
-                    PositionCase{"nanLow", nan, 1500, 600, 50, 0},
-                    PositionCase{"infiniteHigh", 2, inf, 600, 50, 0},
-                    PositionCase{"collapsed", 50, 50, 600, 50, 0},
-                    PositionCase{"inverted", 1500, 2, 600, 50, 0},
-                    PositionCase{"zeroFocal", 2, 1500, 600, 0, 0},
-                    PositionCase{"nanFocal", 2, 1500, 600, nan, 0},
-                    PositionCase{"nanWidth", 2, 1500, nan, 50, 0},
-                    PositionCase{"belowLowClamped", 10, 1000, 600, 5, 0},
-                    PositionCase{"aboveHighClamped", 10, 1000, 600, 4000, 600}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RulerPositionEdge,
+                         testing::Values(PositionCase{"zeroLow", 0, 1500, 600, 50, 0},
+                                         PositionCase{"negativeLow", -5, 1500, 600, 50, 0},
+                                         PositionCase{"nanLow", nan, 1500, 600, 50, 0},
+                                         PositionCase{"infiniteHigh", 2, inf, 600, 50, 0},
+                                         PositionCase{"collapsed", 50, 50, 600, 50, 0},
+                                         PositionCase{"inverted", 1500, 2, 600, 50, 0},
+                                         PositionCase{"zeroFocal", 2, 1500, 600, 0, 0},
+                                         PositionCase{"nanFocal", 2, 1500, 600, nan, 0},
+                                         PositionCase{"nanWidth", 2, 1500, nan, 50, 0},
+                                         PositionCase{"belowLowClamped", 10, 1000, 600, 5, 0},
+                                         PositionCase{"aboveHighClamped", 10, 1000, 600, 4000,
+                                                      600}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 LensCore::LensPtr lens(const QString &id, std::optional<double> f0, std::optional<double> f1 = {})
 {
-    LensCore::RawDefinition d{.stableKey = id, .manufacturerKey = u"b"_s, .seriesKey = u"s"_s,
-                              .displayName = id};
+    LensCore::RawDefinition d{
+        .stableKey = id, .manufacturerKey = u"b"_s, .seriesKey = u"s"_s, .displayName = id};
     if (f1)
         d.focalFromMm = f0, d.focalToMm = f1;
     else

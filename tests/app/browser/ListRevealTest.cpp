@@ -19,8 +19,7 @@ struct RevealCase
 };
 
 class RevealTarget : public testing::TestWithParam<RevealCase>
-{
-};
+{};
 
 TEST_P(RevealTarget, scrollsJustEnough)
 {

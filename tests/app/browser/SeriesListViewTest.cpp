@@ -1,6 +1,6 @@
+#include "Optarium/Browser/SeriesListView.h"
 #include "Optarium/Browser/ListReveal.h"
 #include "Optarium/Browser/OnScreenBrands.h"
-#include "Optarium/Browser/SeriesListView.h"
 #include "Optarium/Browser/SeriesText.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/ViewSettings.h"
@@ -127,8 +127,7 @@ TEST_F(SeriesListTest, rowsFollowThePublishedGroups)
     // One brand picked with results only from it: a large header, no section header.
     store.setBrands(QSet<QString>{u"b01"_s});
     publish();
-    EXPECT_EQ(view->rowKeys(),
-              (QStringList{u"header:b01"_s, u"bars"_s, u"b01-s0"_s, u"b01-s1"_s}));
+    EXPECT_EQ(view->rowKeys(), (QStringList{u"header:b01"_s, u"bars"_s, u"b01-s0"_s, u"b01-s1"_s}));
     // The same single brand reached by a search keeps its ordinary header.
     store.setBrands(std::nullopt);
     store.setQuery(u"brand 01"_s);

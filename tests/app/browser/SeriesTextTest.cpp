@@ -27,8 +27,10 @@ LensList lenses(const QList<L> &specs)
     LensList out;
     int i = 0;
     for (const L &s : specs) {
-        RawDefinition d{.stableKey = u"l%1"_s.arg(i++), .manufacturerKey = u"b"_s,
-                        .seriesKey = u"s"_s, .displayName = u"Lens"_s};
+        RawDefinition d{.stableKey = u"l%1"_s.arg(i++),
+                        .manufacturerKey = u"b"_s,
+                        .seriesKey = u"s"_s,
+                        .displayName = u"Lens"_s};
         if (s.f0 && s.f1)
             d.focalFromMm = s.f0, d.focalToMm = s.f1;
         else
@@ -49,8 +51,7 @@ struct SpanCase
 };
 
 class SeriesSpanText : public testing::TestWithParam<SpanCase>
-{
-};
+{};
 
 TEST_P(SeriesSpanText, focalSpanAndFastestAperture)
 {
@@ -61,17 +62,22 @@ TEST_P(SeriesSpanText, focalSpanAndFastestAperture)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SeriesSpanText,
-    testing::Values(
-        SpanCase{"empty", {}, u"—"_s, u""_s},
-        SpanCase{"primes", {{35, {}, 1.5, u"T"_s}, {85, {}, 1.8, u"T"_s}}, u"35–85mm"_s,
-                 u"T1.5–1.8"_s},
-        SpanCase{"zooms", {{24, 70, 2.8}, {16, 35, 2.8}}, u"16–70mm"_s, u"T2.8"_s},
-        SpanCase{"onePrimeTwice", {{50, {}, 2.0, u"F"_s}, {50, {}, 1.4, u"T"_s}}, u"50mm"_s,
-                 u"F1.4–2"_s},
-        SpanCase{"someWithoutFocal", {{{}, {}}, {85, {}}}, u"85mm"_s, u""_s},
-        SpanCase{"noFocal", {{{}, {}, 2.0}}, u"—"_s, u"T2"_s},
-        SpanCase{"unitOfFirstWithAperture", {{35, {}}, {50, {}, 1.333, u"F"_s}, {75, {}, 2.0}},
-                 u"35–75mm"_s, u"F1.33–2"_s}),
+    testing::Values(SpanCase{"empty", {}, u"—"_s, u""_s},
+                    SpanCase{"primes",
+                             {{35, {}, 1.5, u"T"_s}, {85, {}, 1.8, u"T"_s}},
+                             u"35–85mm"_s,
+                             u"T1.5–1.8"_s},
+                    SpanCase{"zooms", {{24, 70, 2.8}, {16, 35, 2.8}}, u"16–70mm"_s, u"T2.8"_s},
+                    SpanCase{"onePrimeTwice",
+                             {{50, {}, 2.0, u"F"_s}, {50, {}, 1.4, u"T"_s}},
+                             u"50mm"_s,
+                             u"F1.4–2"_s},
+                    SpanCase{"someWithoutFocal", {{{}, {}}, {85, {}}}, u"85mm"_s, u""_s},
+                    SpanCase{"noFocal", {{{}, {}, 2.0}}, u"—"_s, u"T2"_s},
+                    SpanCase{"unitOfFirstWithAperture",
+                             {{35, {}}, {50, {}, 1.333, u"F"_s}, {75, {}, 2.0}},
+                             u"35–75mm"_s,
+                             u"F1.33–2"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 LensCore::SeriesGroup group(const QList<RawDefinition> &all, int visible,
@@ -91,8 +97,12 @@ LensCore::SeriesGroup group(const QList<RawDefinition> &all, int visible,
 RawDefinition def(const QString &key, std::optional<QString> format = {},
                   std::optional<double> squeeze = {}, std::optional<QStringList> mounts = {})
 {
-    return {.stableKey = key, .manufacturerKey = u"b"_s, .seriesKey = u"s"_s,
-            .displayName = key, .opticalFormat = format, .mounts = mounts,
+    return {.stableKey = key,
+            .manufacturerKey = u"b"_s,
+            .seriesKey = u"s"_s,
+            .displayName = key,
+            .opticalFormat = format,
+            .mounts = mounts,
             .squeezeFactor = squeeze};
 }
 
@@ -102,8 +112,8 @@ TEST(SeriesRowText, pillByFormatAndSqueezes)
     EXPECT_EQ(seriesPill(group({def(u"a"_s)}, 1)), (PillText{u"Sph"_s, Kit::Pill::Kind::Sph}));
     EXPECT_EQ(seriesPill(group({def(u"a"_s, ana)}, 1)), (PillText{u"Ana"_s, Kit::Pill::Kind::Ana}));
     // Every squeeze of the series counts, filtered or not, once each, ascending.
-    EXPECT_EQ(seriesPill(group({def(u"a"_s, ana, 2.0), def(u"b"_s, ana, 1.5),
-                                def(u"c"_s, ana, 2.0), def(u"d"_s, ana, 1.333)},
+    EXPECT_EQ(seriesPill(group({def(u"a"_s, ana, 2.0), def(u"b"_s, ana, 1.5), def(u"c"_s, ana, 2.0),
+                                def(u"d"_s, ana, 1.333)},
                                1)),
               (PillText{u"Ana 1.33×/1.5×/2×"_s, Kit::Pill::Kind::Ana}));
     // The format follows the first lens that passes; none passing reads as spherical.
@@ -122,13 +132,16 @@ TEST(SeriesRowText, countShowsFilteredOutLenses)
 
 TEST(SeriesRowText, mountsInOrderOfFirstAppearanceWithSeriesFallback)
 {
-    const RawSeries series{.stableKey = u"s"_s, .manufacturerKey = u"b"_s,
-                           .displayName = u"Series"_s, .mounts = QStringList{u"LPL"_s}};
-    const auto g = group({def(u"a"_s, {}, {}, QStringList{u"PL"_s, u"Sony E"_s}),
-                          def(u"b"_s, {}, {}, QStringList{u"Sony E"_s, u"Canon EF"_s}),
-                          def(u"c"_s)},
-                         3, series);
-    EXPECT_EQ(seriesMountNames(g.all), (QStringList{u"PL"_s, u"Sony E"_s, u"Canon EF"_s, u"LPL"_s}));
+    const RawSeries series{.stableKey = u"s"_s,
+                           .manufacturerKey = u"b"_s,
+                           .displayName = u"Series"_s,
+                           .mounts = QStringList{u"LPL"_s}};
+    const auto g =
+        group({def(u"a"_s, {}, {}, QStringList{u"PL"_s, u"Sony E"_s}),
+               def(u"b"_s, {}, {}, QStringList{u"Sony E"_s, u"Canon EF"_s}), def(u"c"_s)},
+              3, series);
+    EXPECT_EQ(seriesMountNames(g.all),
+              (QStringList{u"PL"_s, u"Sony E"_s, u"Canon EF"_s, u"LPL"_s}));
     EXPECT_TRUE(seriesMountNames({}).isEmpty());
 }
 
@@ -149,8 +162,7 @@ struct StripCase
 };
 
 class DimensionStrip : public testing::TestWithParam<StripCase>
-{
-};
+{};
 
 TEST_P(DimensionStrip, partsInUnits)
 {
@@ -171,9 +183,14 @@ TEST_P(DimensionStrip, partsInUnits)
 RawDefinition dims(std::optional<double> cf, std::optional<double> front, std::optional<double> kg,
                    std::optional<double> length)
 {
-    return {.stableKey = u"x"_s, .manufacturerKey = u"b"_s, .seriesKey = u"s"_s,
-            .displayName = u"X"_s, .minimumFocusM = cf, .frontDiameterMm = front,
-            .weightKg = kg, .lengthMm = length};
+    return {.stableKey = u"x"_s,
+            .manufacturerKey = u"b"_s,
+            .seriesKey = u"s"_s,
+            .displayName = u"X"_s,
+            .minimumFocusM = cf,
+            .frontDiameterMm = front,
+            .weightKg = kg,
+            .lengthMm = length};
 }
 
 using enum Kit::Color;
@@ -182,16 +199,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         StripCase{"none", dims({}, {}, {}, {}), {}, u"No published dimensions"_s, {}},
         StripCase{"weightOnlyHasNoLabel", dims({}, {}, 1.2, {}), {}, u"1.2 kg"_s, {SpecWeight}},
-        StripCase{"defaults", dims(0.45, 95, 1.25, 110), {},
+        StripCase{"defaults",
+                  dims(0.45, 95, 1.25, 110),
+                  {},
                   u"CF 0.45 m · 1′6″   Ø 95 mm   1.25 kg   L 110 mm"_s,
                   {SpecCF, SpecFront, SpecWeight, SpecLength}},
-        StripCase{"imperial", dims(0.45, 110, 1.2, 100), {u"ft"_s, u"lb"_s, u"in"_s},
+        StripCase{"imperial",
+                  dims(0.45, 110, 1.2, 100),
+                  {u"ft"_s, u"lb"_s, u"in"_s},
                   u"CF 1′6″   Ø 4.33 in   2.65 lb   L 3.94 in"_s,
                   {SpecCF, SpecFront, SpecWeight, SpecLength}},
-        StripCase{"both", dims({}, 110, 1.2, {}), {u"m"_s, u"both"_s, u"both"_s},
-                  u"Ø 110 mm · 4.33 in   1.2 kg · 2.65 lb"_s, {SpecFront, SpecWeight}},
-        StripCase{"metresOnly", dims(2, {}, {}, {}), {u"m"_s, u"kg"_s, u"mm"_s}, u"CF 2 m"_s,
-                  {SpecCF}}),
+        StripCase{"both",
+                  dims({}, 110, 1.2, {}),
+                  {u"m"_s, u"both"_s, u"both"_s},
+                  u"Ø 110 mm · 4.33 in   1.2 kg · 2.65 lb"_s,
+                  {SpecFront, SpecWeight}},
+        StripCase{
+            "metresOnly", dims(2, {}, {}, {}), {u"m"_s, u"kg"_s, u"mm"_s}, u"CF 2 m"_s, {SpecCF}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DimensionStrip, labelsAreSemiboldValuesFaded)
@@ -253,7 +277,8 @@ TEST(ShareBars, countsLensesAndDistinctSeriesPerFormat)
 
 TEST(SeriesList, emptyTextDependsOnTheBrandFilter)
 {
-    EXPECT_EQ(emptyListText(true), u"No brand picked. Check one in the sidebar, or click All brands."_s);
+    EXPECT_EQ(emptyListText(true),
+              u"No brand picked. Check one in the sidebar, or click All brands."_s);
     EXPECT_EQ(emptyListText(false), u"No lenses match. Clear the search or reset filters."_s);
 }
 
