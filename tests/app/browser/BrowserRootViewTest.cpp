@@ -165,6 +165,22 @@ TEST_F(RootViewTest, LoadingAndViewMode)
     EXPECT_TRUE(loading.sidebar()->showsOnScreen());
 }
 
+// The application's way in: the catalog is prepared on a worker while the window shows the
+// loading indicator, then every column fills from the swapped-in catalog.
+TEST_F(RootViewTest, BackgroundLoadFillsTheWindow)
+{
+    RootTest::Env empty;
+    BrowserRootView root(&empty.store, empty.settings.get(), nullptr);
+    root.resize(1200, 800);
+    root.show();
+    empty.store.loadInBackground(RootTest::realisticCatalog());
+    EXPECT_EQ(root.results()->objectName(), u"loadingIndicator"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(empty.store.loaded(), 5000);
+    EXPECT_TRUE(qobject_cast<SeriesListView *>(root.results()));
+    QTRY_VERIFY(!root.sidebar()->listedKeys().isEmpty());
+    EXPECT_EQ(root.sidebar()->listedKeys().size(), empty.store.brandList().size());
+}
+
 TEST_F(RootViewTest, ClosingTheBannerClearsThenCallsBack)
 {
     std::vector<bool> noticeAtCallback;
