@@ -1,0 +1,215 @@
+// The browser window's toolbar on the offscreen platform, printed figures only:
+//   - a click on an option of an open facet panel until the panel's counts are repainted,
+//     against the store's own filter change with its count pass (target ≤ 2 ×);
+//   - the longest main-thread stall seen by a 1 ms heartbeat while the window is dragged from
+//     1320 to 900 wide, one step a frame (target ≤ 16 ms).
+//
+//   bench_browsertoolbar [--definitions=N] [--trace]
+
+#include "Optarium/Browser/BrowserRootView.h"
+#include "Optarium/Browser/FacetMenu.h"
+#include "Optarium/Browser/PopoverFrame.h"
+#include "Optarium/Browser/WindowToolbar.h"
+#include "Optarium/Kit/Theme.h"
+#include "Optarium/Kit/ViewSettings.h"
+#include "Optarium/Store/CatalogStore.h"
+#include "bench/ArtifactGenerator.h"
+#include "core/CatalogMapper.h"
+#include "core/PublishedOptariumArtifact.h"
+#include "core/UserDefaults.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace Optarium;
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void spin(int ms)
+{
+    const QDeadlineTimer until(ms, Qt::PreciseTimer);
+    while (!until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// Runs `work` with a 1 ms heartbeat on the main thread; returns the longest gap between two
+// beats, in ms, until `done` holds (then `settleMs` more).
+double longestStall(const std::function<void()> &work, const std::function<bool()> &done,
+                    int settleMs)
+{
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 worst = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(1);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+    });
+    clock.start();
+    heartbeat.start();
+    spin(50);
+    worst = 0;
+    last = clock.nsecsElapsed();
+    work();
+    const QDeadlineTimer limit(30000);
+    while (!done() && !limit.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    spin(settleMs);
+    heartbeat.stop();
+    return worst / 1e6;
+}
+
+bool g_trace = false;
+
+// Names every event that takes more than 4 ms, with --trace.
+class TimingApplication final : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!g_trace)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer t;
+        t.start();
+        const int type = event->type();
+        const bool result = QApplication::notify(receiver, event);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (ms > 4)
+            std::printf("    %.1f ms: event %d to %s \"%s\"\n", ms, type,
+                        receiver->metaObject()->className(), qPrintable(receiver->objectName()));
+        return result;
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int definitions = 20000;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--definitions=", 14) == 0)
+            definitions = std::atoi(argv[i] + 14);
+        if (std::strcmp(argv[i], "--trace") == 0)
+            g_trace = true;
+    }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimingApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    Kit::applyAppearance(Kit::Appearance::Light);
+    QTemporaryDir dir;
+    Kit::ViewSettings settings(
+        std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"settings.ini"_s)));
+
+    LensCore::ArtifactGenerator::Options options;
+    options.definitions = definitions;
+    options.series = std::max(1, definitions / 10);
+    const LensCore::CatalogSnapshot snapshot = LensCore::CatalogMapper::snapshot(
+        LensCore::PublishedOptariumArtifact::decode(LensCore::ArtifactGenerator::json(options)),
+        QString());
+    std::printf("catalog: %lld definitions\n", qlonglong(snapshot.lenses.size()));
+
+    CatalogStore store;
+    store.load(snapshot);
+    BrowserRootView root(&store, &settings, nullptr);
+    root.resize(1320, 900);
+    root.show();
+    spin(300);
+    auto *toolbar = static_cast<WindowToolbar *>(root.toolbar());
+
+    // A facet click in the open Mount panel, until its counts are on screen.
+    FacetMenu *mount = toolbar->facetMenu(Facet::mount);
+    mount->setOpen(true);
+    spin(100);
+    FacetPanel *panel = mount->panel();
+    const QString key = store.mountKeys().value(1);
+    QAbstractButton *row = panel->row(key);
+    std::vector<double> clicks, changes;
+    for (int i = 0; i < 60; ++i) {
+        QElapsedTimer t;
+        t.start();
+        row->click();
+        mount->popover()->repaint();
+        clicks.push_back(t.nsecsElapsed() / 1e6);
+        spin(5);
+
+        CatalogStore::KeySet keys = store.mounts();
+        if (!keys.remove(key))
+            keys.insert(key);
+        t.restart();
+        store.setMounts(keys);
+        store.facetCounts(Facet::mount);
+        changes.push_back(t.nsecsElapsed() / 1e6);
+        spin(5);
+    }
+    const double c = median(clicks), s = median(changes);
+    std::printf("facet click to repainted panel counts: %.3f ms; the store's own filter change "
+                "with its count pass: %.3f ms; ratio %.2f (target <= 2)\n",
+                c, s, s > 0 ? c / s : 0.0);
+    mount->setOpen(false);
+    store.setMounts({});
+    spin(200);
+
+    const double idle = longestStall([] {}, [] { return true; }, 300);
+    std::printf("heartbeat alone (300 ms): longest gap %.2f ms\n", idle);
+
+    // What one step of the drag costs the toolbar itself, against a full repaint of the window.
+    std::vector<double> relayouts, barPaints, windowPaints;
+    for (int i = 0; i < 30; ++i) {
+        QElapsedTimer t;
+        t.start();
+        toolbar->resize(1320 - 10 * (i % 2 + 1), WindowToolbar::toolbarHeight);
+        relayouts.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        QPixmap bar = toolbar->grab();
+        barPaints.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        QPixmap window = root.grab();
+        windowPaints.push_back(t.nsecsElapsed() / 1e6);
+    }
+    toolbar->resize(1320, WindowToolbar::toolbarHeight);
+    std::printf("toolbar relayout %.3f ms, toolbar repaint %.3f ms, full window repaint %.3f ms "
+                "(medians)\n",
+                median(relayouts), median(barPaints), median(windowPaints));
+
+    // Dragging the window narrower one step a frame.
+    int width = 1320;
+    QTimer drag;
+    drag.setTimerType(Qt::PreciseTimer);
+    drag.setInterval(16);
+    QObject::connect(&drag, &QTimer::timeout, [&] {
+        width = std::max(900, width - 10);
+        root.resize(width, 900);
+        if (width == 900)
+            drag.stop();
+    });
+    const double stall = longestStall([&] { drag.start(); }, [&] { return !drag.isActive(); }, 300);
+    std::printf("drag from 1320 to 900 wide (10 per frame): longest stall %.2f ms (target <= 16); "
+                "chip row %d wide\n",
+                stall, toolbar->chipRow()->width());
+    return 0;
+}
