@@ -47,7 +47,7 @@ void FacetMenu::setOptions(FacetOptions options)
 
 bool FacetMenu::isOpen() const
 {
-    return !m_popover.isNull();
+    return PopoverFrame::isShowing(m_popover);
 }
 
 PopoverFrame *FacetMenu::popover() const
@@ -57,7 +57,7 @@ PopoverFrame *FacetMenu::popover() const
 
 FacetPanel *FacetMenu::panel() const
 {
-    return m_popover ? static_cast<FacetPanel *>(m_popover->content()) : nullptr;
+    return isOpen() ? static_cast<FacetPanel *>(m_popover->content()) : nullptr;
 }
 
 void FacetMenu::setOpen(bool open)
@@ -74,12 +74,7 @@ void FacetMenu::setOpen(bool open)
     popover->setObjectName(QStringLiteral("facetPopover"));
     popover->setAccessibleName(m_title);
     m_popover = popover;
-    connect(popover, &PopoverFrame::closed, this, [this, popover] {
-        if (m_popover == popover)
-            m_popover = nullptr;
-        popover->deleteLater();
-        Q_EMIT openChanged(false);
-    });
+    connect(popover, &PopoverFrame::closed, this, [this] { Q_EMIT openChanged(false); });
     popover->popUp(QRect(mapToGlobal(QPoint(0, 0)), size()));
     Q_EMIT openChanged(true);
 }

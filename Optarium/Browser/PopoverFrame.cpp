@@ -98,6 +98,7 @@ void PopoverFrame::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
     Q_EMIT closed();
+    deleteLater();
 }
 
 void PopoverFrame::changeEvent(QEvent *event)

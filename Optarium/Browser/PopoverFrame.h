@@ -7,7 +7,7 @@ namespace Optarium {
 
 // A panel that pops up under a control, as a Qt::Popup frame: a click outside it or Escape
 // closes it. A click on the control that opened it only closes it: that press is not handed
-// on, so it cannot open the panel again at once.
+// on, so it cannot open the panel again at once. A closed frame deletes itself.
 class PopoverFrame final : public QFrame
 {
     Q_OBJECT
@@ -16,6 +16,8 @@ public:
     PopoverFrame(QWidget *content, QWidget *opener);
 
     QWidget *content() const { return m_content; }
+    // Whether a frame (possibly already deleted) is showing.
+    static bool isShowing(const PopoverFrame *frame) { return frame && frame->isVisible(); }
     // Shows the frame centred under `anchor` (global coordinates), kept on the screen; above
     // the anchor when there is no room below.
     void popUp(const QRect &anchor);

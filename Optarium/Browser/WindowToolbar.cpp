@@ -9,6 +9,7 @@
 #include "Optarium/Kit/AppUpdater.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/QVSegmented.h"
+#include "Optarium/Kit/Typography.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Store/CatalogStore.h"
 
@@ -224,6 +225,8 @@ WindowToolbar::WindowToolbar(CatalogStore *store, Kit::ViewSettings *settings,
     m_apertureChip->setHelp(tr("Maximum aperture"));
     m_rowLayout->addWidget(m_apertureChip, OverflowRole::normal);
     m_apertureMenu->setObjectName(u"aperturePicker"_s);
+    m_apertureMenu->setFont(Kit::font(13));
+    m_moreMenu->setFont(Kit::font(13));
     closeWithoutReopening(m_apertureMenu, m_apertureChip);
     connect(m_apertureMenu, &QMenu::aboutToShow, this, [this] { fillAperturePicker(m_apertureMenu); });
     connect(m_apertureChip, &QAbstractButton::clicked, this,
@@ -342,7 +345,7 @@ FacetMenu *WindowToolbar::facetMenu(Facet facet) const
 
 bool WindowToolbar::showFocal() const
 {
-    return !m_focalPopover.isNull();
+    return PopoverFrame::isShowing(m_focalPopover);
 }
 
 PopoverFrame *WindowToolbar::focalPopover() const
@@ -357,12 +360,14 @@ PopoverFrame *WindowToolbar::moreFacetPopover() const
 
 FocalRangePanel *WindowToolbar::focalPanel() const
 {
-    return m_focalPopover ? static_cast<FocalRangePanel *>(m_focalPopover->content()) : nullptr;
+    return showFocal() ? static_cast<FocalRangePanel *>(m_focalPopover->content()) : nullptr;
 }
 
 FacetPanel *WindowToolbar::moreFacetPanel() const
 {
-    return m_moreFacetPopover ? static_cast<FacetPanel *>(m_moreFacetPopover->content()) : nullptr;
+    return PopoverFrame::isShowing(m_moreFacetPopover)
+        ? static_cast<FacetPanel *>(m_moreFacetPopover->content())
+        : nullptr;
 }
 
 std::optional<Facet> WindowToolbar::moreFacet() const
@@ -384,11 +389,6 @@ void WindowToolbar::setShowFocal(bool show)
     popover->setObjectName(u"focalPopover"_s);
     popover->setAccessibleName(tr("Focal length"));
     m_focalPopover = popover;
-    connect(popover, &PopoverFrame::closed, this, [this, popover] {
-        if (m_focalPopover == popover)
-            m_focalPopover = nullptr;
-        popover->deleteLater();
-    });
     popover->popUp(QRect(m_chipRow->mapToGlobal(QPoint(0, 0)), m_chipRow->size()));
     if (FocalRangePanel *panel = focalPanel())
         panel->minField()->setFocus(Qt::PopupFocusReason);
@@ -398,7 +398,7 @@ void WindowToolbar::setMoreFacet(std::optional<Facet> facet)
 {
     if (facet == moreFacet())
         return;
-    if (m_moreFacetPopover)
+    if (moreFacetPanel())
         m_moreFacetPopover->close();
     FacetMenu *menu = facet ? facetMenu(*facet) : nullptr;
     if (!menu)
@@ -409,11 +409,6 @@ void WindowToolbar::setMoreFacet(std::optional<Facet> facet)
     popover->setObjectName(u"moreFacetPopover"_s);
     popover->setAccessibleName(menu->title());
     m_moreFacetPopover = popover;
-    connect(popover, &PopoverFrame::closed, this, [this, popover] {
-        if (m_moreFacetPopover == popover)
-            m_moreFacetPopover = nullptr;
-        popover->deleteLater();
-    });
     popover->popUp(QRect(m_moreChip->mapToGlobal(QPoint(0, 0)), m_moreChip->size()));
 }
 
@@ -454,6 +449,7 @@ void WindowToolbar::fillMoreMenu()
     }
     auto *aperture = m_moreMenu->addMenu(actionText(tr("Aperture")));
     aperture->setObjectName(u"moreApertureMenu"_s);
+    aperture->setFont(Kit::font(13));
     connect(aperture, &QMenu::aboutToShow, this, [this, aperture] { fillAperturePicker(aperture); });
     QAction *focal = m_moreMenu->addAction(actionText(tr("Focal range…")));
     connect(focal, &QAction::triggered, this, [this] {

@@ -348,6 +348,8 @@ TEST_F(ToolbarTest, FocalPanelWritesLimitsAsTyped)
     clickInWindow(toolbar->focalChip());
     ASSERT_TRUE(toolbar->showFocal());
     EXPECT_TRUE(revisions.isEmpty()) << "no limits: opening writes nothing";
+    QTest::keyClick(toolbar->focalPanel()->minField(), Qt::Key_Escape);
+    EXPECT_FALSE(toolbar->showFocal()) << "Escape in a field closes the panel";
 }
 
 TEST_F(ToolbarTest, ViewModeIsWritten300msAfterTheClick)
