@@ -169,6 +169,7 @@ void publication(benchmark::State &state)
     // The list's share: from the store's announcement to the painted list, main-thread CPU.
     qint64 announced = 0;
     qint64 listNs = 0;
+    qint64 grabNs = 0;
     const auto connection = QObject::connect(f.store.get(), &CatalogStore::visibleGroupsChanged,
                                              [&] { announced = threadCpuNs(); });
     for (auto _ : state) {
@@ -178,10 +179,17 @@ void publication(benchmark::State &state)
         Fixture::publish(*f.store);
         f.waitForPaint(before);
         listNs += threadCpuNs() - announced;
+        // The same repaint taken right there, with the caches as the step left them.
+        state.PauseTiming();
+        const qint64 start = threadCpuNs();
+        benchmark::DoNotOptimize(f.view->viewport()->grab());
+        grabNs += threadCpuNs() - start;
+        state.ResumeTiming();
     }
     QObject::disconnect(connection);
     state.counters["rows"] = double(f.view->rowKeys().size());
     state.counters["list_us"] = double(listNs) / 1000.0 / double(state.iterations());
+    state.counters["grab_us"] = double(grabNs) / 1000.0 / double(state.iterations());
     f.store->setQuery(QString());
     Fixture::publish(*f.store);
     f.settle();
@@ -269,12 +277,15 @@ class Reporter final : public benchmark::ConsoleReporter
 public:
     std::map<std::string, double> times;
     double listShare = 0;
+    double grabInPlace = 0;
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            if (run.counters.count("list_us"))
+            if (run.counters.count("list_us")) {
                 listShare = run.counters.at("list_us");
+                grabInPlace = run.counters.at("grab_us");
+            }
             // The machine is shared: CPU time, not wall time, is what the steps cost.
             times[run.benchmark_name()] = run.GetAdjustedCPUTime();
         }
@@ -393,6 +404,10 @@ int main(int argc, char **argv)
         };
         ratio("publication (end to end)", t["publication"]);
         ratio("publication (list's share)", reporter.listShare);
+        if (reporter.grabInPlace > 0)
+            std::printf("  %-34s %6.2f x (against a grab taken right after it, %.0f us)\n",
+                        "publication (list's share)", reporter.listShare / reporter.grabInPlace,
+                        reporter.grabInPlace);
         ratio("list relayout, query results", t["publicationListOnly/0"]);
         ratio("list relayout, whole catalog", t["publicationListOnly/1"]);
         ratio("publication all and back", t["publicationAllAndBack"]);
