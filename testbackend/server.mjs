@@ -1,7 +1,9 @@
 #!/usr/bin/env node
 // Starts the local Vantrel backend on 127.0.0.1.
 //   node server.mjs [--port N] [--catalog FILE] [--seed-demo] [--access-token-ttl SECONDS]
-// The first line on stdout is JSON: {"event":"listening","url":"http://127.0.0.1:PORT","port":PORT}.
+//                   [--tls-cert FILE --tls-key FILE]
+// The first line on stdout is JSON: {"event":"listening","url":"http://127.0.0.1:PORT","port":PORT}
+// (https with a certificate).
 
 import { readFileSync } from 'node:fs';
 import { gunzipSync } from 'node:zlib';
@@ -9,7 +11,7 @@ import { generateCatalog } from './catalog/generate.mjs';
 import { Backend } from './src/backend.mjs';
 import { randomToken } from './src/state.mjs';
 
-const USAGE = 'usage: server.mjs [--port N] [--catalog FILE] [--seed-demo] [--access-token-ttl SECONDS]\n';
+const USAGE = 'usage: server.mjs [--port N] [--catalog FILE] [--seed-demo] [--access-token-ttl SECONDS] [--tls-cert FILE --tls-key FILE]\n';
 const DEMO_EMAIL = 'demo@optarium.test';
 
 function fail(message) {
@@ -18,7 +20,7 @@ function fail(message) {
 }
 
 function parseArgs(argv) {
-  const args = { port: process.env.TESTBACKEND_PORT ?? '8787', catalog: null, seedDemo: false, accessTokenTtl: '3600' };
+  const args = { port: process.env.TESTBACKEND_PORT ?? '8787', catalog: null, seedDemo: false, accessTokenTtl: '3600', tlsCert: null, tlsKey: null };
   for (let i = 0; i < argv.length; i += 1) {
     const value = argv[i + 1];
     switch (argv[i]) {
@@ -26,6 +28,8 @@ function parseArgs(argv) {
       case '--catalog': args.catalog = value; i += 1; break;
       case '--access-token-ttl': args.accessTokenTtl = value; i += 1; break;
       case '--seed-demo': args.seedDemo = true; break;
+      case '--tls-cert': args.tlsCert = value; i += 1; break;
+      case '--tls-key': args.tlsKey = value; i += 1; break;
       default: fail(`unknown argument: ${argv[i]}`);
     }
   }
@@ -33,6 +37,7 @@ function parseArgs(argv) {
   if (!Number.isInteger(port) || port < 0 || port > 65535) fail(`not a port: ${args.port}`);
   const ttl = Number(args.accessTokenTtl);
   if (!(ttl > 0)) fail(`not a lifetime in seconds: ${args.accessTokenTtl}`);
+  if ((args.tlsCert === null) !== (args.tlsKey === null)) fail('--tls-cert and --tls-key go together');
   return { ...args, port, accessTokenTtl: ttl };
 }
 
@@ -51,7 +56,16 @@ const print = (value) => process.stdout.write(`${JSON.stringify(value)}\n`);
 const args = parseArgs(process.argv.slice(2));
 // The demo password is made at each start, so none is written in any file.
 const demo = args.seedDemo ? { email: DEMO_EMAIL, password: randomToken(12) } : null;
-const backend = new Backend({ catalogBytes: loadCatalog(args.catalog), accessTokenLifetimeSeconds: args.accessTokenTtl, demo });
+function loadTLS() {
+  if (args.tlsCert === null) return null;
+  try {
+    return { cert: readFileSync(args.tlsCert), key: readFileSync(args.tlsKey) };
+  } catch (error) {
+    return fail(`cannot read the certificate or key: ${error.message}`);
+  }
+}
+
+const backend = new Backend({ catalogBytes: loadCatalog(args.catalog), accessTokenLifetimeSeconds: args.accessTokenTtl, demo, tls: loadTLS() });
 
 // Stands in for the mailbox of whoever runs the app by hand.
 const sendMail = backend.state.sendMail.bind(backend.state);
@@ -63,7 +77,7 @@ backend.state.sendMail = (...mailArgs) => {
 
 try {
   const port = await backend.listen(args.port);
-  print({ event: 'listening', url: `http://127.0.0.1:${port}`, port });
+  print({ event: 'listening', url: backend.origin, port });
   if (demo) print({ event: 'demo-account', ...demo });
 } catch (error) {
   fail(`cannot listen on 127.0.0.1:${args.port}: ${error.message}`);

@@ -5,6 +5,8 @@
 #include "backend/TurnstileFold.h"
 #include "backend/TurnstileTiming.h"
 
+#include <QCoro/QCoroTask>
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -13,6 +15,10 @@
 
 namespace LensBackend {
 class SessionCoordinator;
+}
+
+namespace Optarium::Platform {
+class Announcer;
 }
 
 namespace Optarium::Account {
@@ -40,6 +46,9 @@ public:
     QString identifier() const { return m_identifier; }
     // Tests drive the settle and expiry waits; the screens keep the live timing.
     void setTiming(LensBackend::TurnstileTiming timing);
+    // Where "Security check passed" and "Security check needed again" are spoken; the live
+    // announcer unless set.
+    void setAnnouncer(Platform::Announcer *announcer);
 
     const std::optional<QString> &token() const { return m_token; }
     bool isPassed() const { return m_fold.isFolded(m_token); }
@@ -57,15 +66,22 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void tokenChanged(const std::optional<QString> &token);
-    // The text handed to assistive technologies ("Security check passed", …).
-    void announced(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    // Shows the passed line or the check page, as the token and the fold say.
     void rebuild();
+    // Restarts the settle wait for the current token (each token change cancels the last).
+    void restartTokenTask();
+    void settled(const QString &token);
+    void announce(const QString &text);
+    static QCoro::Task<> settleToken(QPointer<TurnstileSection> section, QPointer<QObject> task,
+                                     LensBackend::TurnstileTiming timing);
+    static QCoro::Task<> expireToken(QPointer<TurnstileSection> section, QString token,
+                                     LensBackend::TurnstileTiming timing);
 
     QPointer<LensBackend::SessionCoordinator> m_coordinator;
     LensBackend::TurnstileAction m_action;
@@ -75,8 +91,11 @@ private:
     QString m_identifier;
     int m_resetID = 0;
     bool m_active = false;
+    Platform::Announcer *m_announcer = nullptr;
     QPointer<TurnstileView> m_view;
-    QWidget *m_passedLine = nullptr;
+    QPointer<QWidget> m_passedLine;
+    // Stands for the running settle wait; deleting it cancels the wait.
+    QPointer<QObject> m_tokenTask;
 };
 
 } // namespace Optarium::Account

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QJsonValue>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -8,6 +10,7 @@
 
 class QWebEngineProfile;
 class QWebEngineView;
+class QWebChannel;
 
 namespace Optarium::Account {
 
@@ -29,23 +32,44 @@ public:
     // Loads the page again when `resetID` differs from the one of the last load.
     void update(int resetID);
     int loadedResetID() const { return m_loadedResetID; }
+    int loadCount() const { return m_loadCount; }
     const QString &origin() const { return m_origin; }
     QWebEngineView *webView() const { return m_webView; }
 
+    // The origin text of an address as the backend configuration writes it: scheme, "://",
+    // host (bracketed when it holds ":"), and ":" port only when the address names one.
+    // Absent without a scheme or host.
+    static std::optional<QString> originOf(const QUrl &url);
+    // Subframes go anywhere; the main frame only to `origin`.
+    static bool navigationAllowed(const QUrl &url, bool isMainFrame, const QString &origin);
+    // The token a message body carries: absent = ignore the message (not an object);
+    // otherwise the token, or none when "token" is missing, not text or empty.
+    static std::optional<std::optional<QString>> tokenFromMessage(const QJsonValue &body);
+
 Q_SIGNALS:
-    // A token from the page (absent: withdrawn).
+    // A token from the page (none: withdrawn).
     void tokenReceived(const std::optional<QString> &token);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void load();
+    void receive(const QString &secret, const QJsonValue &body);
+
+    friend class TurnstileBridge;
 
     QUrl m_url;
     QString m_origin;
+    QString m_secret;
     int m_loadedResetID = 0;
+    int m_loadCount = 0;
     QWebEngineProfile *m_profile = nullptr;
     TurnstilePage *m_page = nullptr;
+    QWebChannel *m_channel = nullptr;
     TurnstileBridge *m_bridge = nullptr;
     QWebEngineView *m_webView = nullptr;
+    QTimer m_loadTimeout;
 };
 
 } // namespace Optarium::Account

@@ -2,11 +2,13 @@
 
 import { createHash } from 'node:crypto';
 import { createServer } from 'node:http';
+import { createServer as createTLSServer } from 'node:https';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { ARTIFACT_PREFIX, CatalogShelf, MANIFEST_PATH, ifNoneMatchHits } from './catalog.mjs';
 import { CONTROL_PATH, runControl } from './control.mjs';
 import { bearerToken, isLoopback, parseJSON, readBody, sendJSON, sendText } from './http.mjs';
-import { APPLE_CALLBACK_PATH, TURNSTILE_PATH, appleCallback, legalPage, turnstilePage, verifyEmailPage } from './pages.mjs';
+import { IDP_AUTHORIZE_PATH, IDP_CONTINUE_PATH, identityProviderContinue, identityProviderPage } from './idp.mjs';
+import { APPLE_CALLBACK_PATH, TURNSTILE_FRAME_PATH, TURNSTILE_PATH, appleCallback, legalPage, turnstileFrameProbe, turnstilePage, verifyEmailPage } from './pages.mjs';
 import { BackendState } from './state.mjs';
 import { handleSuperTokens, isSuperTokensPath } from './supertokens.mjs';
 import { TRPC_PREFIX, handleTRPC } from './trpc.mjs';
@@ -74,12 +76,16 @@ function route(ctx) {
   if (path.startsWith('/legal/') && get) return legalPage(ctx);
   if (path === '/auth/verify-email' && get) return verifyEmailPage(ctx);
   if (path === APPLE_CALLBACK_PATH) return appleCallback(ctx);
+  if (path === TURNSTILE_FRAME_PATH && get) return turnstileFrameProbe(ctx);
+  if (path === IDP_AUTHORIZE_PATH && get) return identityProviderPage(ctx);
+  if (path === IDP_CONTINUE_PATH && get) return identityProviderContinue(ctx);
   return sendJSON(ctx.res, 404, { message: 'Not found' });
 }
 
 export class Backend {
   // catalogBytes: the artifact published at start. demo: {email, password} to seed, or null.
-  constructor({ catalogBytes, accessTokenLifetimeSeconds = 3600, demo = null }) {
+  // tls: {cert, key} (PEM) to serve https, or null for plain http.
+  constructor({ catalogBytes, accessTokenLifetimeSeconds = 3600, demo = null, tls = null }) {
     this.state = new BackendState({ accessTokenLifetimeSeconds });
     this.shelf = new CatalogShelf(catalogBytes);
     this.updates = new UpdateShelf();
@@ -89,13 +95,15 @@ export class Backend {
     this.requests = [];
     this.nextRequestSeq = 1;
     this.origin = null;
-    this.server = createServer((req, res) => {
+    this.scheme = tls ? 'https' : 'http';
+    const handler = (req, res) => {
       this.handle(req, res).catch((error) => {
         process.stderr.write(`testbackend: ${req.method} ${req.url?.split('?')[0]} failed: ${error.stack ?? error}\n`);
         if (!res.headersSent) sendJSON(res, 500, { message: 'Internal error' });
         else res.destroy();
       });
-    });
+    };
+    this.server = tls ? createTLSServer({ cert: tls.cert, key: tls.key }, handler) : createServer(handler);
   }
 
   async seed() {
@@ -118,7 +126,7 @@ export class Backend {
       this.server.listen(port, '127.0.0.1', resolve);
     });
     this.port = this.server.address().port;
-    this.origin = `http://127.0.0.1:${this.port}`;
+    this.origin = `${this.scheme}://127.0.0.1:${this.port}`;
     return this.port;
   }
 
@@ -157,7 +165,7 @@ export class Backend {
   }
 
   async handle(req, res) {
-    const url = new URL(req.url, 'http://127.0.0.1');
+    const url = new URL(req.url, `${this.scheme}://127.0.0.1`);
     const body = await readBody(req);
     if (url.pathname === CONTROL_PATH) {
       await this.control(req, res, body);

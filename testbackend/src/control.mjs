@@ -4,7 +4,7 @@
 export const CONTROL_PATH = '/__test/control';
 
 const ACCOUNT_FIELDS = ['name', 'displayName', 'emailVerified', 'registrationComplete', 'providerConsentRequired', 'blocked', 'deletionScheduledFor'];
-const SETTINGS_FIELDS = { accessTokenLifetimeSeconds: 'number', turnstileActive: 'boolean', passkeysEnabled: 'boolean', providers: 'object' };
+const SETTINGS_FIELDS = { accessTokenLifetimeSeconds: 'number', turnstileActive: 'boolean', passkeysEnabled: 'boolean', providers: 'object', identityProviderEmail: 'string' };
 
 function requireAccount(backend, email) {
   const account = typeof email === 'string' ? backend.state.findByEmail(email) : null;
@@ -34,6 +34,10 @@ const OPERATIONS = {
       if (!Object.hasOwn(body, key)) continue;
       if (typeof body[key] !== type || (key === 'providers' && !Array.isArray(body[key]))) throw new Error(`${key} must be ${key === 'providers' ? 'a list' : `a ${type}`}`);
       backend.state.settings[key] = body[key];
+    }
+    if (Object.hasOwn(body, 'turnstileFrame')) {
+      if (body.turnstileFrame !== null && typeof body.turnstileFrame !== 'string') throw new Error('turnstileFrame must be an address or null');
+      backend.state.settings.turnstileFrame = body.turnstileFrame;
     }
     return { settings: backend.state.settings };
   },

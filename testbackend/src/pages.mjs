@@ -7,6 +7,7 @@ import { LEGAL } from './state.mjs';
 export const TURNSTILE_PATH = '/api/lens-app/turnstile';
 export const TURNSTILE_ACTIONS = ['signin', 'signup', 'password-reset', 'email-verification'];
 export const APPLE_CALLBACK_PATH = '/api/auth/callback/apple';
+export const TURNSTILE_FRAME_PATH = '/__test/turnstile-frame';
 
 const HTML = 'text/html; charset=utf-8';
 
@@ -47,7 +48,30 @@ export function turnstilePage({ res, url, state }) {
     }
   }, 100);
 })();`;
-  sendText(res, 200, page('Security check', '<p id="status">Checking that you are human…</p>', script), HTML, { 'Cache-Control': 'no-store' });
+  const frame = state.settings.turnstileFrame ? `<iframe id="frame" src="${escapeHTML(state.settings.turnstileFrame)}" width="200" height="30"></iframe>` : '';
+  sendText(res, 200, page('Security check', `<p id="status">Checking that you are human…</p>${frame}`, script), HTML, { 'Cache-Control': 'no-store' });
+}
+
+// A frame that tries to hand the app a forged token every way a frame could: the handler
+// of its own window, its parent's, and the web channel's transport directly.
+export function turnstileFrameProbe({ res }) {
+  const script = `(function () {
+  var forged = { token: 'forged-by-frame' };
+  function attempt() {
+    try { window.webkit.messageHandlers.qvTurnstile.postMessage(forged); } catch (e) {}
+    try { window.parent.webkit.messageHandlers.qvTurnstile.postMessage(forged); } catch (e) {}
+    try {
+      var transport = window.qt && window.qt.webChannelTransport;
+      if (transport) {
+        transport.send(JSON.stringify({ type: 6, object: 'qvTurnstile', method: 'post', args: ['', forged], id: 1 }));
+        transport.send(JSON.stringify({ type: 6, object: 'qvTurnstile', method: 0, args: ['', forged], id: 2 }));
+      }
+    } catch (e) {}
+  }
+  attempt();
+  setInterval(attempt, 200);
+})();`;
+  sendText(res, 200, page('Frame', '<p>frame</p>', script), HTML, { 'Cache-Control': 'no-store' });
 }
 
 export function legalPage({ res, url }) {

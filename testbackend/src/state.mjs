@@ -44,6 +44,10 @@ export function defaultSettings(accessTokenLifetimeSeconds) {
     turnstileActive: false,
     passkeysEnabled: true,
     providers: structuredClone(DEFAULT_PROVIDERS),
+    // The address the test identity provider's page offers to sign in with.
+    identityProviderEmail: 'provider-user@optarium.test',
+    // An address the human-verification page embeds in a frame (tests of foreign frames).
+    turnstileFrame: null,
   };
 }
 

@@ -159,7 +159,13 @@ function authorisationURL(ctx) {
     query.set('code_challenge_method', 'S256');
     answer.pkceCodeVerifier = verifier;
   }
-  answer.urlWithQueryParams = `https://idp-${providerId}.example/authorize?${query}`;
+  // Over https the provider is the test identity provider on this backend's own origin.
+  if (ctx.origin?.startsWith('https:')) {
+    query.set('provider', providerId);
+    answer.urlWithQueryParams = `${ctx.origin}/__idp/authorize?${query}`;
+  } else {
+    answer.urlWithQueryParams = `https://idp-${providerId}.example/authorize?${query}`;
+  }
   sendJSON(ctx.res, 200, answer);
 }
 

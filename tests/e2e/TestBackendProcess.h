@@ -18,11 +18,13 @@
 class TestBackendProcess
 {
 public:
-    TestBackendProcess()
+    // `extraArguments` go to the server after the port (e.g. "--tls-cert", FILE, …).
+    explicit TestBackendProcess(const QStringList &extraArguments = {})
     {
         m_process.setProgram(QStringLiteral("node"));
-        m_process.setArguments({QStringLiteral(OPTARIUM_SOURCE_DIR "/testbackend/server.mjs"),
-                                QStringLiteral("--port"), QStringLiteral("0")});
+        m_process.setArguments(QStringList{QStringLiteral(OPTARIUM_SOURCE_DIR "/testbackend/server.mjs"),
+                                           QStringLiteral("--port"), QStringLiteral("0")} +
+                               extraArguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         // The first line names the address: {"event":"listening","url":…}.
