@@ -34,7 +34,14 @@ QUrl BackendRoutes::oauthCallback(const QString &providerId) const
 
 QUrl BackendRoutes::legal(const QString &slug) const
 {
-    return url(u"/legal/"_s + slug);
+    // The slug comes from the backend: it names one page under "/legal/" and must not climb
+    // out of it, so it is one encoded segment and the dot segments name nothing.
+    if (slug == u"."_s || slug == u".."_s)
+        return {};
+    QUrl result = config.baseURL;
+    result.setPath(u"/legal/"_s + QString::fromLatin1(QUrl::toPercentEncoding(slug)),
+                   QUrl::StrictMode);
+    return result;
 }
 
 } // namespace LensBackend

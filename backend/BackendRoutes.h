@@ -33,6 +33,8 @@ struct BackendRoutes
     QUrl trpc(const QString &procedure) const;
     QUrl turnstilePage(TurnstileAction action) const;
     QUrl oauthCallback(const QString &providerId) const;
+    // The page of a legal document: the slug percent-encoded as one path segment after
+    // "/legal/". "." and ".." give an empty (invalid) URL: no page.
     QUrl legal(const QString &slug) const;
 };
 
