@@ -352,6 +352,41 @@ TEST_F(SeriesListTest, screenReadersSeeTheRowsWithTheirLabels)
     EXPECT_TRUE(line->rect().isValid());
 }
 
+// Catalog text is painted as typed: markup in a series name is not interpreted.
+TEST_F(SeriesListTest, aSeriesNamedLikeMarkupShowsLiterally)
+{
+    load(StoreTest::SnapshotBuilder()
+             .brand(u"b"_s, u"Brand"_s)
+             .series(RawSeries{.stableKey = u"s"_s,
+                               .manufacturerKey = u"b"_s,
+                               .displayName = u"<img src=x><b></b>"_s})
+             .lens(RawDefinition{.stableKey = u"l"_s,
+                                 .manufacturerKey = u"b"_s,
+                                 .seriesKey = u"s"_s,
+                                 .displayName = u"L"_s,
+                                 .focalLengthMm = 50})
+             .build());
+    show(480, 300);
+    const QRect row = *view->rowRect(u"s"_s);
+    const QImage image = view->viewport()->grab().toImage();
+    const QColor bg = image.pixelColor(2, row.top() + 2);
+    // Columns with ink in the title's line, left of the count badge.
+    int first = -1;
+    int last = -1;
+    for (int x = 36; x < row.width() - 60; ++x) {
+        for (int y = row.top() + 4; y < row.top() + 30; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.lightness() - bg.lightness()) > 80) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    // Eighteen characters of a 15-point font: far wider than any rendered image or empty tags.
+    EXPECT_GT(last - first, 120) << first << " " << last;
+}
+
 TEST_F(SeriesListTest, unitSettingsReRenderOpenCardsAtOnce)
 {
     load(gridCatalog(1, 2, 4));
