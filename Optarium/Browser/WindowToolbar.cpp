@@ -531,7 +531,9 @@ void WindowToolbar::relayout()
     const Geometry g = currentGeometry();
     const int middle = height() / 2;
     const auto placeButton = [middle](QWidget *button, int x) {
-        const QSize size = button->sizeHint();
+        const QSize size = button->sizeHint()
+                               .expandedTo(button->minimumSize())
+                               .boundedTo(button->maximumSize());
         button->setGeometry(x, middle - size.height() / 2, size.width(), size.height());
     };
     if (m_pinButton)

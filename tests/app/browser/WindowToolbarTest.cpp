@@ -378,8 +378,23 @@ TEST_F(ToolbarTest, GeometryFollowsWidthPinAndUpdate)
     EXPECT_EQ(rowFrame(), QRect(249, 9, 653, 34));
     OptariumTest::shoot(toolbar, u"toolbar-1000"_s);
 
+    // The chrome buttons go where the window's own buttons end, the update button after the
+    // pin button and only while an update waits.
+    auto *pin = new QPushButton(u"P"_s);
+    auto *update = new QPushButton(u"U"_s);
+    pin->setFixedSize(28, 28);
+    update->setFixedSize(28, 28);
+    toolbar->setPinButton(pin);
+    toolbar->setUpdateButton(update);
+    EXPECT_EQ(pin->geometry(), QRect(WindowToolbar::windowButtonsTerm(false), 12, 28, 28));
+    EXPECT_FALSE(update->isVisibleTo(toolbar));
+
     const QString before = toolbar->chipRowIdentity();
+    const int rebuilds = toolbar->chipRowRebuilds();
     updater.markUpdateAvailable({u"2.4.1"_s, QUrl(u"https://example.com"_s)});
+    EXPECT_TRUE(update->isVisibleTo(toolbar));
+    EXPECT_EQ(update->x(), pin->x() + 40);
+    EXPECT_EQ(toolbar->chipRowRebuilds(), rebuilds + 1);
     EXPECT_EQ(rowFrame(), QRect(249, 9, 653, 34)) << "the spacer gives way to the button";
     EXPECT_EQ(toolbar->currentGeometry().spacerWidth, 148);
     EXPECT_NE(toolbar->chipRowIdentity(), before);
@@ -398,6 +413,7 @@ TEST_F(ToolbarTest, FullScreenTransitionsAreReportedOnceEach)
     QCoreApplication::processEvents();
     EXPECT_TRUE(reports.isEmpty()) << "a windowed window reports nothing new";
     const QRect rowBefore = toolbar->chipRow()->geometry();
+    const int rebuilds = toolbar->chipRowRebuilds();
 
     host->showFullScreen();
     QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 2000);
@@ -406,6 +422,7 @@ TEST_F(ToolbarTest, FullScreenTransitionsAreReportedOnceEach)
     EXPECT_TRUE(reader.isFullScreen());
     EXPECT_TRUE(toolbar->isFullScreen());
     EXPECT_TRUE(toolbar->chipRowIdentity().contains(u"-true-"_s));
+    EXPECT_GE(toolbar->chipRowRebuilds(), rebuilds + 1) << "a new identity lays the row out";
     EXPECT_EQ(toolbar->chipRow()->x(), rowBefore.x()) << "same leading room here";
 
     host->showNormal();
