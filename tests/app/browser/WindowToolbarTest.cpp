@@ -309,6 +309,40 @@ TEST_F(ToolbarTest, AperturePickerAndMoreMenu)
     EXPECT_FALSE(more->isVisible()) << "and does not open the menu";
 }
 
+TEST_F(ToolbarTest, ChipsShowWhatIsChosen)
+{
+    store.setTypes({u"prime"_s});
+    store.setMounts({u"E"_s, u"EF"_s});
+    store.setSqueezes({u"gone"_s});
+    store.setMaxAperture(2.8);
+    store.setFocalMin(24);
+    store.setFocalMax(70);
+    show(1320);
+    const auto chip = [&](Facet f) { return toolbar->facetMenu(f); };
+    EXPECT_EQ(chip(Facet::type)->labelText(), u"Prime"_s);
+    EXPECT_EQ(chip(Facet::type)->accessibleName(), u"Type"_s);
+    EXPECT_EQ(chip(Facet::type)->accessibleDescription(), u"Prime"_s);
+    EXPECT_EQ(chip(Facet::mount)->labelText(), u"Mount · 2"_s);
+    EXPECT_EQ(chip(Facet::squeeze)->labelText(), u"Squeeze"_s) << "a key no option has";
+    EXPECT_TRUE(chip(Facet::squeeze)->isActive());
+    EXPECT_FALSE(chip(Facet::coverage)->isActive());
+    EXPECT_EQ(toolbar->apertureChip()->labelText(), u"≤ T2.8"_s);
+    EXPECT_EQ(toolbar->focalChip()->labelText(), u"24–70mm"_s);
+    EXPECT_TRUE(toolbar->focalChip()->isActive());
+    EXPECT_TRUE(toolbar->resetChip()->isVisibleTo(toolbar->chipRow()));
+    EXPECT_FALSE(toolbar->moreChip()->isVisible() &&
+                 toolbar->chipRowLayout()->isPlaced(toolbar->moreChip()));
+    OptariumTest::shoot(toolbar, u"toolbar-1320-active"_s);
+
+    // The aperture menu's chip closes the open menu without opening it again.
+    clickInWindow(toolbar->apertureChip());
+    ASSERT_TRUE(toolbar->apertureMenu()->isVisible());
+    clickInWindow(toolbar->apertureChip());
+    EXPECT_FALSE(toolbar->apertureMenu()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(toolbar->apertureMenu()->isVisible());
+}
+
 TEST_F(ToolbarTest, FocalPanelWritesLimitsAsTyped)
 {
     store.setFocalMin(35.004);
