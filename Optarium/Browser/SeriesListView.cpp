@@ -826,6 +826,11 @@ void SeriesListView::Private::relayout()
         readStore();
         rebuildItems();
         dataDirty = false;
+        // Screen readers read the rows again.
+        if (QAccessible::isActive()) {
+            QAccessibleEvent event(q, QAccessible::ObjectReorder);
+            QAccessible::updateAccessibility(&event);
+        }
     }
     layout();
     reportVisibility();
