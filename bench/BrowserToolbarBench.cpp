@@ -211,5 +211,25 @@ int main(int argc, char **argv)
     std::printf("drag from 1320 to 900 wide (10 per frame): longest stall %.2f ms (target <= 16); "
                 "chip row %d wide\n",
                 stall, toolbar->chipRow()->width());
+
+    // The same drag over a window that holds only the toolbar: its own share of the stall.
+    QWidget alone;
+    WindowToolbar bar(&store, &settings, nullptr, &alone);
+    alone.resize(1320, 200);
+    bar.resize(1320, WindowToolbar::toolbarHeight);
+    alone.show();
+    spin(100);
+    width = 1320;
+    QObject::disconnect(&drag, nullptr, nullptr, nullptr);
+    QObject::connect(&drag, &QTimer::timeout, [&] {
+        width = std::max(900, width - 10);
+        alone.resize(width, 200);
+        bar.resize(width, WindowToolbar::toolbarHeight);
+        if (width == 900)
+            drag.stop();
+    });
+    const double barStall =
+        longestStall([&] { drag.start(); }, [&] { return !drag.isActive(); }, 300);
+    std::printf("the same drag with the toolbar alone: longest stall %.2f ms\n", barStall);
     return 0;
 }
