@@ -1,0 +1,54 @@
+#include "Optarium/Platform/PasskeyAuthenticator.h"
+
+namespace Optarium::Platform {
+
+namespace {
+
+constexpr qsizetype minimumAuthenticatorData = 37; // rp id hash, flags, counter
+
+} // namespace
+
+bool relyingPartyAllowed(const QString &rpId, const QString &backendHost)
+{
+    const QString rp = rpId.toLower();
+    const QString host = backendHost.toLower();
+    if (rp.isEmpty() || host.isEmpty() || rp.startsWith(u'.'))
+        return false;
+    return host == rp || host.endsWith(u'.' + rp);
+}
+
+std::optional<QByteArray> unwrapAuthenticatorData(const QByteArray &data)
+{
+    if (!data.isEmpty()) {
+        const auto byte = [&](qsizetype i) { return quint8(data.at(i)); };
+        const quint8 head = byte(0);
+        if ((head >> 5) == 2) { // major type 2: a byte string
+            const quint8 info = head & 0x1f;
+            qsizetype headerSize = 1;
+            quint64 length = 0;
+            bool known = true;
+            if (info < 24) {
+                length = info;
+            } else if (info >= 24 && info <= 27) {
+                const qsizetype extra = qsizetype(1) << (info - 24);
+                headerSize += extra;
+                if (data.size() < headerSize) {
+                    known = false;
+                } else {
+                    for (qsizetype i = 1; i < headerSize; ++i)
+                        length = (length << 8) | byte(i);
+                }
+            } else {
+                known = false;
+            }
+            if (known && quint64(data.size() - headerSize) == length &&
+                qsizetype(length) >= minimumAuthenticatorData)
+                return data.mid(headerSize);
+        }
+    }
+    if (data.size() >= minimumAuthenticatorData)
+        return data;
+    return std::nullopt;
+}
+
+} // namespace Optarium::Platform
