@@ -1,5 +1,7 @@
 #include "Optarium/Platform/PasskeyAuthenticator.h"
 
+#include <QHostAddress>
+
 namespace Optarium::Platform {
 
 namespace {
@@ -14,6 +16,9 @@ bool relyingPartyAllowed(const QString &rpId, const QString &backendHost)
     const QString host = backendHost.toLower();
     if (rp.isEmpty() || host.isEmpty() || rp.startsWith(u'.'))
         return false;
+    // An address has no parent domains.
+    if (!QHostAddress(host).isNull())
+        return host == rp;
     return host == rp || host.endsWith(u'.' + rp);
 }
 
