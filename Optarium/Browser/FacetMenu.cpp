@@ -22,12 +22,8 @@ QString FacetMenu::chipText(const QString &title, const FacetOptions &options,
 
 FacetMenu::FacetMenu(CatalogStore *store, const QString &title, Facet facet, FacetOptions options,
                      std::function<int()> maxHeight, QWidget *parent)
-    : ChipButton(title, true, QString(), parent)
-    , m_store(store)
-    , m_title(title)
-    , m_facet(facet)
-    , m_options(std::move(options))
-    , m_maxHeight(std::move(maxHeight))
+    : ChipButton(title, true, QString(), parent), m_store(store), m_title(title), m_facet(facet),
+      m_options(std::move(options)), m_maxHeight(std::move(maxHeight))
 {
     setHelp(title);
     connect(this, &QAbstractButton::clicked, this, [this] { setOpen(!isOpen()); });

@@ -24,12 +24,17 @@ const CatalogStore::KeySet &facetSelection(const CatalogStore &store, Facet face
 {
     static const CatalogStore::KeySet none;
     switch (facet) {
-    case Facet::type: return store.types();
-    case Facet::squeeze: return store.squeezes();
-    case Facet::coverage: return store.coverages();
-    case Facet::mount: return store.mounts();
+    case Facet::type:
+        return store.types();
+    case Facet::squeeze:
+        return store.squeezes();
+    case Facet::coverage:
+        return store.coverages();
+    case Facet::mount:
+        return store.mounts();
     case Facet::brand:
-    case Facet::format: break;
+    case Facet::format:
+        break;
     }
     return none;
 }
@@ -37,24 +42,38 @@ const CatalogStore::KeySet &facetSelection(const CatalogStore &store, Facet face
 void setFacetSelection(CatalogStore &store, Facet facet, const CatalogStore::KeySet &keys)
 {
     switch (facet) {
-    case Facet::type: store.setTypes(keys); break;
-    case Facet::squeeze: store.setSqueezes(keys); break;
-    case Facet::coverage: store.setCoverages(keys); break;
-    case Facet::mount: store.setMounts(keys); break;
+    case Facet::type:
+        store.setTypes(keys);
+        break;
+    case Facet::squeeze:
+        store.setSqueezes(keys);
+        break;
+    case Facet::coverage:
+        store.setCoverages(keys);
+        break;
+    case Facet::mount:
+        store.setMounts(keys);
+        break;
     case Facet::brand:
-    case Facet::format: break;
+    case Facet::format:
+        break;
     }
 }
 
 StoreSignal facetSelectionSignal(Facet facet)
 {
     switch (facet) {
-    case Facet::type: return &CatalogStore::typesChanged;
-    case Facet::squeeze: return &CatalogStore::squeezesChanged;
-    case Facet::coverage: return &CatalogStore::coveragesChanged;
-    case Facet::mount: return &CatalogStore::mountsChanged;
+    case Facet::type:
+        return &CatalogStore::typesChanged;
+    case Facet::squeeze:
+        return &CatalogStore::squeezesChanged;
+    case Facet::coverage:
+        return &CatalogStore::coveragesChanged;
+    case Facet::mount:
+        return &CatalogStore::mountsChanged;
     case Facet::brand:
-    case Facet::format: break;
+    case Facet::format:
+        break;
     }
     return &CatalogStore::revisionChanged;
 }
@@ -102,7 +121,8 @@ public:
     QSize sizeHint() const override
     {
         const QFontMetricsF fm(font());
-        return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 4, int(std::ceil(fm.height())) + 4);
+        return QSize(int(std::ceil(fm.horizontalAdvance(text()))) + 4,
+                     int(std::ceil(fm.height())) + 4);
     }
 
 protected:
@@ -195,20 +215,13 @@ int FacetPanel::listHeight(qsizetype optionCount, int rowHeight, int maxHeight)
     return int(std::min<qsizetype>(maxHeight, std::max<qsizetype>(content, 0)));
 }
 
-FacetPanel::FacetPanel(CatalogStore *store, const QString &title, Facet facet,
-                       FacetOptions options, int maxHeight, int rowHeight, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_title(title)
-    , m_facet(facet)
-    , m_options(std::move(options))
-    , m_maxHeight(maxHeight)
-    , m_rowHeight(rowHeight)
-    , m_titleLabel(new KitLabel(title.toUpper(), Color::Fg3, headerFont(), this))
-    , m_clear(new TextButton(tr("Clear"), this))
-    , m_scroll(new QScrollArea(this))
-    , m_rowsHolder(new QWidget)
-    , m_rowsLayout(new QVBoxLayout(m_rowsHolder))
+FacetPanel::FacetPanel(CatalogStore *store, const QString &title, Facet facet, FacetOptions options,
+                       int maxHeight, int rowHeight, QWidget *parent)
+    : QWidget(parent), m_store(store), m_title(title), m_facet(facet),
+      m_options(std::move(options)), m_maxHeight(maxHeight), m_rowHeight(rowHeight),
+      m_titleLabel(new KitLabel(title.toUpper(), Color::Fg3, headerFont(), this)),
+      m_clear(new TextButton(tr("Clear"), this)), m_scroll(new QScrollArea(this)),
+      m_rowsHolder(new QWidget), m_rowsLayout(new QVBoxLayout(m_rowsHolder))
 {
     setObjectName(u"facetPanel"_s);
     setAccessibleName(title);

@@ -33,11 +33,8 @@ std::optional<double> FocalRangePanel::parseFocalText(const QString &text)
 }
 
 FocalRangePanel::FocalRangePanel(CatalogStore *store, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_min(new QLineEdit(this))
-    , m_max(new QLineEdit(this))
-    , m_clear(new QPushButton(tr("Clear"), this))
+    : QWidget(parent), m_store(store), m_min(new QLineEdit(this)), m_max(new QLineEdit(this)),
+      m_clear(new QPushButton(tr("Clear"), this))
 {
     setObjectName(u"focalRangePanel"_s);
     setAccessibleName(tr("Focal length"));

@@ -36,8 +36,8 @@ void FullScreenReader::attach()
 
 bool FullScreenReader::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view
-        && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
+    if (watched == m_view &&
+        (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
         attach();
     if (watched == m_window && event->type() == QEvent::WindowStateChange)
         report(m_window->isFullScreen());

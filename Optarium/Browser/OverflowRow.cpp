@@ -41,9 +41,15 @@ QList<QRect> OverflowRow::place(const QRect &bounds, const QList<Child> &childre
     QList<int> pinned, normal, more;
     for (int i = 0; i < children.size(); ++i) {
         switch (children.at(i).role) {
-        case OverflowRole::pinned: pinned.append(i); break;
-        case OverflowRole::normal: normal.append(i); break;
-        case OverflowRole::more: more.append(i); break;
+        case OverflowRole::pinned:
+            pinned.append(i);
+            break;
+        case OverflowRole::normal:
+            normal.append(i);
+            break;
+        case OverflowRole::more:
+            more.append(i);
+            break;
         }
     }
     QList<int> shown = pinned + normal;
@@ -66,9 +72,8 @@ QList<QRect> OverflowRow::place(const QRect &bounds, const QList<Child> &childre
             frames.append(QRect(parkedAt, ideal));
             continue;
         }
-        frames.append(QRect(QPoint(int(std::lround(x)),
-                                   int(std::lround(middle - ideal.height() / 2.0))),
-                            ideal));
+        frames.append(QRect(
+            QPoint(int(std::lround(x)), int(std::lround(middle - ideal.height() / 2.0))), ideal));
         x += ideal.width() + spacing;
     }
     return frames;
@@ -119,8 +124,8 @@ OverflowRole OverflowRow::role(QWidget *widget) const
 
 bool OverflowRow::isPlaced(QWidget *widget) const
 {
-    return widget && !widget->isHidden() && widget->parentWidget() == parentWidget()
-        && widget->geometry().topLeft() != parkedAt && indexOf(widget) >= 0;
+    return widget && !widget->isHidden() && widget->parentWidget() == parentWidget() &&
+           widget->geometry().topLeft() != parkedAt && indexOf(widget) >= 0;
 }
 
 int OverflowRow::count() const

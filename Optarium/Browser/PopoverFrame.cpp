@@ -68,8 +68,10 @@ QPoint PopoverFrame::placement(const QRect &anchor, const QSize &size, const QRe
     int x = anchor.center().x() + 1 - size.width() / 2;
     int y = anchor.bottom() + 1 + gap;
     if (!screen.isEmpty()) {
-        x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - size.width()));
-        if (y + size.height() > screen.bottom() + 1 && anchor.top() - gap - size.height() >= screen.top())
+        x = std::clamp(x, screen.left(),
+                       std::max(screen.left(), screen.right() + 1 - size.width()));
+        if (y + size.height() > screen.bottom() + 1 &&
+            anchor.top() - gap - size.height() >= screen.top())
             y = anchor.top() - gap - size.height();
     }
     return QPoint(x, y);

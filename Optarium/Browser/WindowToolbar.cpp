@@ -61,18 +61,19 @@ int WindowToolbar::windowButtonsTerm(bool fullScreen)
 }
 
 WindowToolbar::Geometry WindowToolbar::toolbarGeometry(int windowWidth, int sidebarWidth,
-                                                bool sidebarPinned, bool updateAvailable,
-                                                int windowButtonsTerm)
+                                                       bool sidebarPinned, bool updateAvailable,
+                                                       int windowButtonsTerm)
 {
     const int updateTerm = updateAvailable ? 80 : 40;
     Geometry g;
-    g.spacerWidth = sidebarPinned
-        ? std::max(0, sidebarWidth + 13 - itemSpacing - windowButtonsTerm - updateTerm)
-        : 0;
-    g.chipRowX = windowButtonsTerm + updateTerm
-        + (g.spacerWidth > 0 ? g.spacerWidth + itemSpacing : 0);
-    g.chipRowWidth = std::max(windowWidth - g.chipRowX - itemSpacing - toggleRoom - trailingMargin,
-                              260);
+    g.spacerWidth =
+        sidebarPinned
+            ? std::max(0, sidebarWidth + 13 - itemSpacing - windowButtonsTerm - updateTerm)
+            : 0;
+    g.chipRowX =
+        windowButtonsTerm + updateTerm + (g.spacerWidth > 0 ? g.spacerWidth + itemSpacing : 0);
+    g.chipRowWidth =
+        std::max(windowWidth - g.chipRowX - itemSpacing - toggleRoom - trailingMargin, 260);
     return g;
 }
 
@@ -84,8 +85,8 @@ QString WindowToolbar::spacerIdentity(bool pinned, bool updateAvailable, bool fu
 QString WindowToolbar::chipRowIdentity(bool pinned, bool updateAvailable, bool fullScreen,
                                        int epoch)
 {
-    return u"row-"_s + flag(pinned) + u'-' + flag(updateAvailable) + u'-' + flag(fullScreen)
-        + u'-' + QString::number(epoch);
+    return u"row-"_s + flag(pinned) + u'-' + flag(updateAvailable) + u'-' + flag(fullScreen) +
+           u'-' + QString::number(epoch);
 }
 
 FacetOptions WindowToolbar::typeOptions()
@@ -153,35 +154,35 @@ QString WindowToolbar::actionText(const QString &text)
 
 WindowToolbar::WindowToolbar(CatalogStore *store, Kit::ViewSettings *settings,
                              Kit::AppUpdater *updater, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_settings(settings)
-    , m_updater(updater)
-    , m_fullScreen(new FullScreenReader(this))
-    , m_chipRow(new QWidget(this))
-    , m_rowLayout(new OverflowRow(chipSpacing, m_chipRow))
-    , m_format(new Kit::QVSegmented(
+    : QWidget(parent), m_store(store), m_settings(settings), m_updater(updater),
+      m_fullScreen(new FullScreenReader(this)), m_chipRow(new QWidget(this)),
+      m_rowLayout(new OverflowRow(chipSpacing, m_chipRow)),
+      m_format(new Kit::QVSegmented(
           {
               {QVariant::fromValue(FormatFilter::all), tr("All"), {}, {}, std::nullopt},
-              {QVariant::fromValue(FormatFilter::spherical), tr("Spherical"), {}, {},
+              {QVariant::fromValue(FormatFilter::spherical),
+               tr("Spherical"),
+               {},
+               {},
                Kit::Color::Sph},
-              {QVariant::fromValue(FormatFilter::anamorphic), tr("Anamorphic"), {}, {},
+              {QVariant::fromValue(FormatFilter::anamorphic),
+               tr("Anamorphic"),
+               {},
+               {},
                Kit::Color::Ana},
           },
-          QVariant::fromValue(FormatFilter::all), 0, true, m_chipRow))
-    , m_apertureChip(new ChipButton(QString(), true, QString(), m_chipRow))
-    , m_focalChip(new ChipButton(QString(), false, QString(), m_chipRow))
-    , m_moreChip(new ChipButton(tr("More"), true, QString(), m_chipRow))
-    , m_resetChip(new ChipButton(QString(), false, u"xmark"_s, m_chipRow))
-    , m_viewMode(new Kit::QVSegmented(
+          QVariant::fromValue(FormatFilter::all), 0, true, m_chipRow)),
+      m_apertureChip(new ChipButton(QString(), true, QString(), m_chipRow)),
+      m_focalChip(new ChipButton(QString(), false, QString(), m_chipRow)),
+      m_moreChip(new ChipButton(tr("More"), true, QString(), m_chipRow)),
+      m_resetChip(new ChipButton(QString(), false, u"xmark"_s, m_chipRow)),
+      m_viewMode(new Kit::QVSegmented(
           {
               {u"series"_s, QString(), u"list.bullet.indent"_s, tr("Series"), std::nullopt},
               {u"lenses"_s, QString(), u"tablecells"_s, tr("Lens table"), std::nullopt},
           },
-          settings->string(viewModeKey, u"series"_s), viewModeCommitDelayMs, true, this))
-    , m_apertureMenu(new QMenu(this))
-    , m_moreMenu(new QMenu(this))
-    , m_formatTimer(new QTimer(this))
+          settings->string(viewModeKey, u"series"_s), viewModeCommitDelayMs, true, this)),
+      m_apertureMenu(new QMenu(this)), m_moreMenu(new QMenu(this)), m_formatTimer(new QTimer(this))
 {
     setObjectName(u"windowToolbar"_s);
     setAccessibleName(tr("Toolbar"));
@@ -192,20 +193,28 @@ WindowToolbar::WindowToolbar(CatalogStore *store, Kit::ViewSettings *settings,
     m_format->setAccessibleName(tr("Optical format"));
     m_format->setToolTip(tr("Optical format"));
     m_rowLayout->addWidget(m_format, OverflowRole::pinned);
-    connect(m_format, &Kit::QVSegmented::selectionChanged, this, [this](const QVariant &value) {
-        setFormatSelection(value.value<FormatFilter>());
-    });
+    connect(m_format, &Kit::QVSegmented::selectionChanged, this,
+            [this](const QVariant &value) { setFormatSelection(value.value<FormatFilter>()); });
 
     const auto maxHeight = [this] { return facetPanelHeight(windowHeight()); };
     for (const FacetChip &chip : facetChips) {
         FacetOptions options;
         switch (chip.facet) {
-        case Facet::type: options = typeOptions(); break;
-        case Facet::squeeze: options = squeezeOptions(store->squeezeKeys()); break;
-        case Facet::coverage: options = coverageOptions(); break;
-        default: options = mountOptions(store->mountKeys()); break;
+        case Facet::type:
+            options = typeOptions();
+            break;
+        case Facet::squeeze:
+            options = squeezeOptions(store->squeezeKeys());
+            break;
+        case Facet::coverage:
+            options = coverageOptions();
+            break;
+        default:
+            options = mountOptions(store->mountKeys());
+            break;
         }
-        auto *menu = new FacetMenu(store, tr(chip.title), chip.facet, options, maxHeight, m_chipRow);
+        auto *menu =
+            new FacetMenu(store, tr(chip.title), chip.facet, options, maxHeight, m_chipRow);
         menu->setObjectName(QString::fromLatin1(chip.objectName));
         m_facetMenus.append(menu);
         m_rowLayout->addWidget(menu, OverflowRole::normal);
@@ -228,7 +237,8 @@ WindowToolbar::WindowToolbar(CatalogStore *store, Kit::ViewSettings *settings,
     m_apertureMenu->setFont(Kit::font(13));
     m_moreMenu->setFont(Kit::font(13));
     closeWithoutReopening(m_apertureMenu, m_apertureChip);
-    connect(m_apertureMenu, &QMenu::aboutToShow, this, [this] { fillAperturePicker(m_apertureMenu); });
+    connect(m_apertureMenu, &QMenu::aboutToShow, this,
+            [this] { fillAperturePicker(m_apertureMenu); });
     connect(m_apertureChip, &QAbstractButton::clicked, this,
             [this] { popUpMenu(m_apertureMenu, m_apertureChip); });
     connect(store, &CatalogStore::maxApertureChanged, this, &WindowToolbar::updateApertureChip);
@@ -262,14 +272,16 @@ WindowToolbar::WindowToolbar(CatalogStore *store, Kit::ViewSettings *settings,
     m_formatTimer->setSingleShot(true);
     m_formatTimer->setTimerType(Qt::PreciseTimer);
     m_formatTimer->setInterval(formatCommitDelayMs);
-    connect(m_formatTimer, &QTimer::timeout, this, [this] { m_store->setFormat(m_formatSelection); });
+    connect(m_formatTimer, &QTimer::timeout, this,
+            [this] { m_store->setFormat(m_formatSelection); });
 
     m_viewMode->setObjectName(u"viewModeToggle"_s);
     m_viewMode->setAccessibleName(tr("View mode"));
-    m_viewMode->setWriter(this, [settings = QPointer<Kit::ViewSettings>(settings)](const QVariant &v) {
-        if (settings)
-            settings->setValue(viewModeKey, v.toString());
-    });
+    m_viewMode->setWriter(this,
+                          [settings = QPointer<Kit::ViewSettings>(settings)](const QVariant &v) {
+                              if (settings)
+                                  settings->setValue(viewModeKey, v.toString());
+                          });
     connect(settings, &Kit::ViewSettings::changed, this, [this](const QString &key) {
         if (key == viewModeKey)
             m_viewMode->setSelection(m_settings->string(viewModeKey, u"series"_s));
@@ -331,7 +343,7 @@ QString WindowToolbar::chipRowIdentity() const
 WindowToolbar::Geometry WindowToolbar::currentGeometry() const
 {
     return toolbarGeometry(width(), sidebarWidth, sidebarPinned(), updateAvailable(),
-                    windowButtonsTerm(isFullScreen()));
+                           windowButtonsTerm(isFullScreen()));
 }
 
 FacetMenu *WindowToolbar::facetMenu(Facet facet) const
@@ -366,8 +378,8 @@ FocalRangePanel *WindowToolbar::focalPanel() const
 FacetPanel *WindowToolbar::moreFacetPanel() const
 {
     return PopoverFrame::isShowing(m_moreFacetPopover)
-        ? static_cast<FacetPanel *>(m_moreFacetPopover->content())
-        : nullptr;
+               ? static_cast<FacetPanel *>(m_moreFacetPopover->content())
+               : nullptr;
 }
 
 std::optional<Facet> WindowToolbar::moreFacet() const
@@ -421,6 +433,7 @@ void WindowToolbar::popUpMenu(QMenu *menu, QWidget *chip)
 void WindowToolbar::fillAperturePicker(QMenu *menu)
 {
     menu->clear();
+    qDeleteAll(menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly));
     menu->addSection(tr("Max aperture"));
     auto *group = new QActionGroup(menu);
     group->setExclusive(true);
@@ -430,7 +443,8 @@ void WindowToolbar::fillAperturePicker(QMenu *menu)
         action->setCheckable(true);
         action->setChecked(current == value);
         group->addAction(action);
-        connect(action, &QAction::triggered, this, [this, value] { m_store->setMaxAperture(value); });
+        connect(action, &QAction::triggered, this,
+                [this, value] { m_store->setMaxAperture(value); });
     };
     add(tr("Any"), std::nullopt);
     for (double value : apertureChoices)
@@ -443,17 +457,19 @@ void WindowToolbar::fillMoreMenu()
         QAction *action = m_moreMenu->addAction(actionText(tr("%1…").arg(tr(chip.title))));
         // After the menu is gone: a popup opened while the menu closes would close with it.
         connect(action, &QAction::triggered, this, [this, facet = chip.facet] {
-            QMetaObject::invokeMethod(this, [this, facet] { setMoreFacet(facet); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, facet] { setMoreFacet(facet); }, Qt::QueuedConnection);
         });
     }
     auto *aperture = m_moreMenu->addMenu(actionText(tr("Aperture")));
     aperture->setObjectName(u"moreApertureMenu"_s);
     aperture->setFont(Kit::font(13));
-    connect(aperture, &QMenu::aboutToShow, this, [this, aperture] { fillAperturePicker(aperture); });
+    connect(aperture, &QMenu::aboutToShow, this,
+            [this, aperture] { fillAperturePicker(aperture); });
     QAction *focal = m_moreMenu->addAction(actionText(tr("Focal range…")));
     connect(focal, &QAction::triggered, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { setShowFocal(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { setShowFocal(true); }, Qt::QueuedConnection);
     });
 }
 
@@ -531,9 +547,8 @@ void WindowToolbar::relayout()
     const Geometry g = currentGeometry();
     const int middle = height() / 2;
     const auto placeButton = [middle](QWidget *button, int x) {
-        const QSize size = button->sizeHint()
-                               .expandedTo(button->minimumSize())
-                               .boundedTo(button->maximumSize());
+        const QSize size =
+            button->sizeHint().expandedTo(button->minimumSize()).boundedTo(button->maximumSize());
         button->setGeometry(x, middle - size.height() / 2, size.width(), size.height());
     };
     if (m_pinButton)

@@ -29,6 +29,15 @@ class QVSegmented;
 class ViewSettings;
 } // namespace Kit
 
+// The room at the toolbar's leading edge that the window's own buttons take outside full
+// screen. Here they sit in the title bar above the toolbar, so the toolbar always starts as a
+// full-screen window's would (13); where they share the toolbar (macOS) they take 100.
+#ifdef Q_OS_MACOS
+inline constexpr int windowButtonsRoom = 100;
+#else
+inline constexpr int windowButtonsRoom = 13;
+#endif
+
 // The browser window's toolbar, a plain widget row: the sidebar pin button and, while an update
 // waits, the update button (both handed in), a spacer that lines the filter chips up with the
 // results column, the filter chip row, and the view-mode toggle at the trailing edge.
@@ -54,15 +63,8 @@ public:
     static constexpr int trailingMargin = 10;
     static constexpr std::array<double, 7> apertureChoices{1.0, 1.4, 1.5, 2.0, 2.2, 2.8, 4.0};
 
-    // The room at the toolbar's leading edge that the window's own buttons take. Here they
-    // sit in the title bar above the toolbar, so the toolbar always starts as a full-screen
-    // window's would; where they share the toolbar (macOS) they take 100 outside full screen.
-#ifdef Q_OS_MACOS
-    static constexpr int windowButtonsRoom = 100;
-#else
-    static constexpr int windowButtonsRoom = 13;
-#endif
     static constexpr int fullScreenButtonsRoom = 13;
+    // The room the window's own buttons take at the toolbar's leading edge.
     static int windowButtonsTerm(bool fullScreen);
 
     struct Geometry
@@ -73,7 +75,7 @@ public:
         bool operator==(const Geometry &) const = default;
     };
     static Geometry toolbarGeometry(int windowWidth, int sidebarWidth, bool sidebarPinned,
-                             bool updateAvailable, int windowButtonsTerm);
+                                    bool updateAvailable, int windowButtonsTerm);
     // The identities whose change lays the spacer and the chip row out anew.
     static QString spacerIdentity(bool pinned, bool updateAvailable, bool fullScreen);
     static QString chipRowIdentity(bool pinned, bool updateAvailable, bool fullScreen, int epoch);
@@ -84,7 +86,8 @@ public:
     static FacetOptions mountOptions(const QStringList &keys);
     static QString apertureChipText(const std::optional<double> &maxAperture);
     static QString apertureOptionText(double value);
-    static QString focalChipText(const std::optional<double> &min, const std::optional<double> &max);
+    static QString focalChipText(const std::optional<double> &min,
+                                 const std::optional<double> &max);
     static int facetPanelHeight(int windowHeight);
     // A menu action's text as written: "&" would otherwise mark a mnemonic.
     static QString actionText(const QString &text);

@@ -52,18 +52,17 @@ TEST_P(OverflowPlacement, ShownChildrenKeepTheirOrderParkedOnesGoFarAway)
 
 INSTANTIATE_TEST_SUITE_P(
     OverflowRow, OverflowPlacement,
-    ::testing::Values(
-        PlaceCase{"WideRoom", 400, {0, 66, 122, 178, -1, 224}},
-        // Equal counts as fitting: no "More".
-        PlaceCase{"ExactFit248", 248, {0, 66, 122, 178, -1, 224}},
-        // One short: "More" shows and the last normal chip is parked, which is enough
-        // (60 + 50 + 50 + 36 + 24 + 4 × 6 = 244).
-        PlaceCase{"OneShort247", 247, {0, 66, 122, -1, 178, 220}},
-        PlaceCase{"Just244", 244, {0, 66, 122, -1, 178, 220}},
-        PlaceCase{"TwoParked243", 243, {0, 66, -1, -1, 122, 164}},
-        PlaceCase{"OnlyPinnedAndMore", 140, {0, -1, -1, -1, 66, 108}},
-        // Pinned and "More" are never dropped: they run past the bounds.
-        PlaceCase{"Overflowing", 20, {0, -1, -1, -1, 66, 108}}),
+    ::testing::Values(PlaceCase{"WideRoom", 400, {0, 66, 122, 178, -1, 224}},
+                      // Equal counts as fitting: no "More".
+                      PlaceCase{"ExactFit248", 248, {0, 66, 122, 178, -1, 224}},
+                      // One short: "More" shows and the last normal chip is parked, which is enough
+                      // (60 + 50 + 50 + 36 + 24 + 4 × 6 = 244).
+                      PlaceCase{"OneShort247", 247, {0, 66, 122, -1, 178, 220}},
+                      PlaceCase{"Just244", 244, {0, 66, 122, -1, 178, 220}},
+                      PlaceCase{"TwoParked243", 243, {0, 66, -1, -1, 122, 164}},
+                      PlaceCase{"OnlyPinnedAndMore", 140, {0, -1, -1, -1, 66, 108}},
+                      // Pinned and "More" are never dropped: they run past the bounds.
+                      PlaceCase{"Overflowing", 20, {0, -1, -1, -1, 66, 108}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(OverflowRow, MeasuresAllChildrenWithoutAProposal)

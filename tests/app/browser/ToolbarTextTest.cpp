@@ -56,12 +56,11 @@ TEST(ToolbarOptions, SqueezeMountCoverageAndTypeLabels)
                             {u"E"_s, u"Sony E"_s},
                             {u"PV70"_s, u"Panavision 70"_s},
                             {u"A&B"_s, u"A&B"_s}}));
-    EXPECT_EQ(WindowToolbar::coverageOptions(),
-              (FacetOptions{{u"S16"_s, u"Super 16"_s},
-                            {u"S35"_s, u"Super 35"_s},
-                            {u"FF"_s, u"Full Frame"_s},
-                            {u"LF"_s, u"LF / VV"_s},
-                            {u"65"_s, u"65 mm"_s}}));
+    EXPECT_EQ(WindowToolbar::coverageOptions(), (FacetOptions{{u"S16"_s, u"Super 16"_s},
+                                                              {u"S35"_s, u"Super 35"_s},
+                                                              {u"FF"_s, u"Full Frame"_s},
+                                                              {u"LF"_s, u"LF / VV"_s},
+                                                              {u"65"_s, u"65 mm"_s}}));
     EXPECT_EQ(WindowToolbar::typeOptions(),
               (FacetOptions{{u"prime"_s, u"Prime"_s}, {u"zoom"_s, u"Zoom"_s}}));
     EXPECT_EQ(WindowToolbar::actionText(u"Fish & Chips"_s), u"Fish && Chips"_s);
@@ -102,15 +101,15 @@ TEST_P(FocalChipText, ReadsTheLimits)
     EXPECT_EQ(WindowToolbar::focalChipText(c.min, c.max), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WindowToolbar, FocalChipText,
-    ::testing::Values(FocalCase{"None", {}, {}, u"Focal"_s},
-                      FocalCase{"Both", 24, 70, u"24–70mm"_s},
-                      FocalCase{"MinOnly", 35, {}, u"≥ 35mm"_s},
-                      FocalCase{"MaxOnly", {}, 0.5, u"≤ 0.5mm"_s},
-                      FocalCase{"TwoDecimals", 12.345, 100.001, u"12.35–100mm"_s},
-                      FocalCase{"Reversed", 70, 24, u"70–24mm"_s}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(WindowToolbar, FocalChipText,
+                         ::testing::Values(FocalCase{"None", {}, {}, u"Focal"_s},
+                                           FocalCase{"Both", 24, 70, u"24–70mm"_s},
+                                           FocalCase{"MinOnly", 35, {}, u"≥ 35mm"_s},
+                                           FocalCase{"MaxOnly", {}, 0.5, u"≤ 0.5mm"_s},
+                                           FocalCase{"TwoDecimals", 12.345, 100.001,
+                                                     u"12.35–100mm"_s},
+                                           FocalCase{"Reversed", 70, 24, u"70–24mm"_s}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct ParseCase
 {
@@ -134,24 +133,19 @@ TEST_P(FocalParse, OnlyAPlainFiniteNumberIsALimit)
 
 INSTANTIATE_TEST_SUITE_P(
     FocalRangePanel, FocalParse,
-    ::testing::Values(ParseCase{"Whole", u"35"_s, 35.0},
-                      ParseCase{"Decimal", u"12.5"_s, 12.5},
-                      ParseCase{"CommaDecimal", u"24,5"_s, 24.5},
-                      ParseCase{"Negative", u"-5"_s, -5.0},
-                      ParseCase{"Zero", u"0"_s, 0.0},
-                      ParseCase{"Exponent", u"1e2"_s, 100.0},
-                      ParseCase{"Empty", u""_s, std::nullopt},
-                      ParseCase{"Unit", u"24mm"_s, std::nullopt},
-                      ParseCase{"TrailingSpace", u"24 "_s, std::nullopt},
-                      ParseCase{"LeadingSpace", u" 24"_s, std::nullopt},
-                      ParseCase{"Tab", u"24\t"_s, std::nullopt},
-                      ParseCase{"InnerSpace", u"2 4"_s, std::nullopt},
-                      ParseCase{"Grouped", u"1,000.5"_s, std::nullopt},
-                      ParseCase{"NaN", u"nan"_s, std::nullopt},
-                      ParseCase{"Inf", u"inf"_s, std::nullopt},
-                      ParseCase{"Infinity", u"-Infinity"_s, std::nullopt},
-                      ParseCase{"TooLarge", u"1e999"_s, std::nullopt},
-                      ParseCase{"Letters", u"abc"_s, std::nullopt}),
+    ::testing::Values(
+        ParseCase{"Whole", u"35"_s, 35.0}, ParseCase{"Decimal", u"12.5"_s, 12.5},
+        ParseCase{"CommaDecimal", u"24,5"_s, 24.5}, ParseCase{"Negative", u"-5"_s, -5.0},
+        ParseCase{"Zero", u"0"_s, 0.0}, ParseCase{"Exponent", u"1e2"_s, 100.0},
+        ParseCase{"Empty", u""_s, std::nullopt}, ParseCase{"Unit", u"24mm"_s, std::nullopt},
+        ParseCase{"TrailingSpace", u"24 "_s, std::nullopt},
+        ParseCase{"LeadingSpace", u" 24"_s, std::nullopt},
+        ParseCase{"Tab", u"24\t"_s, std::nullopt}, ParseCase{"InnerSpace", u"2 4"_s, std::nullopt},
+        ParseCase{"Grouped", u"1,000.5"_s, std::nullopt}, ParseCase{"NaN", u"nan"_s, std::nullopt},
+        ParseCase{"Inf", u"inf"_s, std::nullopt},
+        ParseCase{"Infinity", u"-Infinity"_s, std::nullopt},
+        ParseCase{"TooLarge", u"1e999"_s, std::nullopt},
+        ParseCase{"Letters", u"abc"_s, std::nullopt}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct GeometryCase
@@ -208,8 +202,7 @@ TEST(WindowToolbar, WindowButtonsTermAndIdentities)
     EXPECT_EQ(WindowToolbar::windowButtonsTerm(false), 13);
 #endif
     EXPECT_EQ(WindowToolbar::spacerIdentity(true, false, false), u"spacer-true-false-false"_s);
-    EXPECT_EQ(WindowToolbar::chipRowIdentity(true, false, false, 2),
-              u"row-true-false-false-2"_s);
+    EXPECT_EQ(WindowToolbar::chipRowIdentity(true, false, false, 2), u"row-true-false-false-2"_s);
     EXPECT_EQ(WindowToolbar::chipRowIdentity(false, true, true, 0), u"row-false-true-true-0"_s);
     EXPECT_EQ(WindowToolbar::facetPanelHeight(900), 780);
     EXPECT_EQ(WindowToolbar::facetPanelHeight(200), 160);

@@ -1,3 +1,4 @@
+#include "Optarium/Browser/WindowToolbar.h"
 #include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Browser/ChipButton.h"
 #include "Optarium/Browser/FacetMenu.h"
@@ -5,7 +6,6 @@
 #include "Optarium/Browser/FullScreenReader.h"
 #include "Optarium/Browser/OverflowRow.h"
 #include "Optarium/Browser/PopoverFrame.h"
-#include "Optarium/Browser/WindowToolbar.h"
 #include "Optarium/Kit/AppUpdater.h"
 #include "Optarium/Kit/QVChipLabel.h"
 #include "Optarium/Kit/QVSegmented.h"
@@ -87,8 +87,7 @@ TEST_F(ToolbarTest, FormatBurstCommitsTheLastClick300msAfterIt)
 {
     show();
     QList<FormatFilter> written;
-    QObject::connect(&store, &CatalogStore::formatChanged,
-                     [&] { written.append(store.format()); });
+    QObject::connect(&store, &CatalogStore::formatChanged, [&] { written.append(store.format()); });
     QTest::mouseClick(toolbar->formatSegments()->segmentButton(1), Qt::LeftButton);
     EXPECT_EQ(toolbar->formatSelection(), FormatFilter::spherical) << "shown at once";
     QTest::qWait(100);
@@ -163,11 +162,11 @@ TEST_F(ToolbarTest, FacetRowClickUpdatesCountsBeforeThePublication)
     // Two panels side by side: a tick in one changes the other's counts.
     QWidget window;
     auto *row = new QHBoxLayout(&window);
-    auto *types = new FacetPanel(&store, u"Type"_s, Facet::type, WindowToolbar::typeOptions(),
-                                 600, 26, &window);
-    auto *squeezes = new FacetPanel(&store, u"Squeeze"_s, Facet::squeeze,
-                                    WindowToolbar::squeezeOptions(store.squeezeKeys()), 600, 26,
-                                    &window);
+    auto *types = new FacetPanel(&store, u"Type"_s, Facet::type, WindowToolbar::typeOptions(), 600,
+                                 26, &window);
+    auto *squeezes =
+        new FacetPanel(&store, u"Squeeze"_s, Facet::squeeze,
+                       WindowToolbar::squeezeOptions(store.squeezeKeys()), 600, 26, &window);
     row->addWidget(types);
     row->addWidget(squeezes);
     window.show();
@@ -307,6 +306,13 @@ TEST_F(ToolbarTest, AperturePickerAndMoreMenu)
     clickInWindow(toolbar->moreChip());
     EXPECT_FALSE(toolbar->moreFacet()) << "the More chip closes it";
     EXPECT_FALSE(more->isVisible()) << "and does not open the menu";
+
+    more->actions().at(5)->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->showFocal(), 1000);
+    const QRect rowFrame(toolbar->chipRow()->mapToGlobal(QPoint(0, 0)), toolbar->chipRow()->size());
+    EXPECT_GT(toolbar->focalPopover()->y(), rowFrame.bottom()) << "under the chip row";
+    EXPECT_FALSE(toolbar->chipRowLayout()->isPlaced(toolbar->focalChip()))
+        << "opened while its chip is parked";
 }
 
 TEST_F(ToolbarTest, ChipsShowWhatIsChosen)
