@@ -1,0 +1,198 @@
+#include "Optarium/Account/AuthTask.h"
+#include "Optarium/Account/OAuthButtons.h"
+#include "tests/app/account/WebFlowFixture.h"
+#include "tests/app/support/Screenshots.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+using namespace Optarium;
+using namespace Optarium::Account;
+using namespace Qt::Literals::StringLiterals;
+using WebFlowTest::control;
+using Platform::WebAuthCallback;
+
+namespace {
+
+TEST(OAuthButtonTitles, NameIsShownAsSentAndAmpersandsStayLiteral)
+{
+    EXPECT_EQ(OAuthButtons::title({u"acme"_s, u"<b>x</b> & y"_s, std::nullopt}),
+              u"Continue with <b>x</b> & y"_s);
+    const auto config = LensBackend::BackendConfig::fromString(u"https://api.vantrel.test"_s);
+    EXPECT_EQ(OAuthButtons::callback(config, u"apple"_s),
+              (WebAuthCallback{u"api.vantrel.test"_s, u"/auth/callback/apple"_s}));
+}
+
+// A certificate for 127.0.0.1 made for this run only; the test trusts it for the app's own
+// network access and, page by page, in the sign-in dialog.
+struct TestCertificate
+{
+    TestCertificate()
+    {
+        QProcess openssl;
+        openssl.start(u"openssl"_s,
+                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s,
+                       u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s, u"-days"_s, u"1"_s,
+                       u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
+                       u"subjectAltName=IP:127.0.0.1"_s, u"-keyout"_s, keyFile(), u"-out"_s,
+                       certFile()});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            qFatal("openssl could not make the test certificate");
+        const QList<QSslCertificate> made = QSslCertificate::fromPath(certFile());
+        if (made.isEmpty())
+            qFatal("the test certificate is unreadable");
+        certificate = made.first();
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(tls);
+    }
+
+    QString certFile() const { return folder.filePath(u"cert.pem"_s); }
+    QString keyFile() const { return folder.filePath(u"key.pem"_s); }
+    QStringList serverArguments() const
+    {
+        return {u"--tls-cert"_s, certFile(), u"--tls-key"_s, keyFile()};
+    }
+
+    QTemporaryDir folder;
+    QSslCertificate certificate;
+};
+
+class ProviderSignInFlow : public testing::Test
+{
+protected:
+    ProviderSignInFlow()
+    {
+        QCoro::waitFor(app.coordinator.start());
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(24, 24, 24, 24);
+        buttons = new OAuthButtons(&app.coordinator, task);
+        buttons->setWebAuthSession(&session);
+        buttons->setProviders({{u"google"_s, u"Google"_s, std::nullopt},
+                               {u"apple"_s, u"Apple"_s, std::nullopt}});
+        layout->addWidget(buttons);
+        layout->addStretch();
+        window.resize(420, 200);
+        window.show();
+        QObject::connect(&session, &Platform::WebAuthSession::pageCreated, &session,
+                         [this](QWebEnginePage *page) {
+                             QObject::connect(page, &QWebEnginePage::certificateError, page,
+                                              [this](QWebEngineCertificateError error) {
+                                                  trustOwnCertificate(error);
+                                              });
+                         });
+        QObject::connect(&session, &Platform::WebAuthSession::dialogOpened, &session,
+                         [this](Platform::WebAuthDialog *d) { dialog = d; });
+    }
+
+    void trustOwnCertificate(QWebEngineCertificateError &error)
+    {
+        const auto chain = error.certificateChain();
+        if (!chain.isEmpty() && chain.first() == certificate.certificate)
+            error.acceptCertificate();
+    }
+
+    QAbstractButton *row(const QString &id) const
+    {
+        return buttons->findChild<QAbstractButton *>(u"signIn.provider."_s + id);
+    }
+    // Clicks the row and waits until the provider's page has loaded in the dialog.
+    bool openProviderPage(const QString &id)
+    {
+        dialog = nullptr;
+        QTest::mouseClick(row(id), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return dialog != nullptr; }, 15000))
+            return false;
+        return QTest::qWaitFor(
+            [&] {
+                return dialog && dialog->page()->url().path() == u"/__idp/authorize"_s &&
+                       !dialog->page()->title().isEmpty();
+            },
+            20000);
+    }
+
+    TestCertificate certificate;
+    TestBackendProcess backend{certificate.serverArguments()};
+    WebFlowTest::App app{backend.url()};
+    std::shared_ptr<AuthTask> task = std::make_shared<AuthTask>();
+    Platform::WebAuthSession session;
+    QPointer<Platform::WebAuthDialog> dialog;
+    QWidget window;
+    OAuthButtons *buttons = nullptr;
+};
+
+TEST_F(ProviderSignInFlow, RowsFollowTheProvidersWithTheirMarks)
+{
+    ASSERT_NE(row(u"google"_s), nullptr);
+    ASSERT_NE(row(u"apple"_s), nullptr);
+    EXPECT_EQ(row(u"google"_s)->accessibleName(), u"Continue with Google"_s);
+    EXPECT_EQ(row(u"apple"_s)->y() - row(u"google"_s)->geometry().bottom() - 1, 8);
+    OptariumTest::shoot(&window, u"provider-buttons"_s);
+
+    buttons->setProviders({{u"acme"_s, u"<b>x</b> & y"_s, std::nullopt},
+                           {u"Apple"_s, u"Apple"_s, std::nullopt}});
+    auto *acme = static_cast<ProviderButton *>(row(u"acme"_s));
+    ASSERT_NE(acme, nullptr);
+    EXPECT_EQ(acme->text(), u"Continue with <b>x</b> && y"_s);
+    EXPECT_EQ(acme->mark(), ProviderButton::Mark::none);
+    EXPECT_EQ(static_cast<ProviderButton *>(row(u"Apple"_s))->mark(), ProviderButton::Mark::none);
+    OptariumTest::shoot(&window, u"provider-buttons-plain"_s);
+    buttons->setProviders({});
+    EXPECT_EQ(buttons->findChildren<ProviderButton *>().size(), 0);
+}
+
+TEST_F(ProviderSignInFlow, SignInThroughTheDialogReachesTheCoordinator)
+{
+    ASSERT_TRUE(openProviderPage(u"google"_s));
+    EXPECT_TRUE(task->isRunning());
+    EXPECT_FALSE(row(u"apple"_s)->isEnabled());
+    EXPECT_TRUE(dialog->isModal() || dialog->windowModality() == Qt::WindowModal);
+    OptariumTest::shoot(dialog, u"provider-dialog"_s);
+
+    dialog->page()->runJavaScript(u"document.getElementById('continue').click()"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !task->isRunning(); }, 20000));
+    EXPECT_EQ(task->message(), std::nullopt);
+    EXPECT_TRUE(app.coordinator.authState().is<LensBackend::AuthState::ProviderConsentRequired>());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog == nullptr; }));
+    // The callback itself was never requested from the backend.
+    EXPECT_TRUE(control(backend, u"requests"_s, {{u"path"_s, u"/auth/callback/google"_s}})
+                    .value(u"requests"_s).toArray().isEmpty());
+}
+
+TEST_F(ProviderSignInFlow, AppleReturnsThroughTheBackendsRedirect)
+{
+    ASSERT_TRUE(openProviderPage(u"apple"_s));
+    dialog->page()->runJavaScript(u"document.getElementById('continue').click()"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !task->isRunning(); }, 20000));
+    EXPECT_EQ(task->message(), std::nullopt);
+    EXPECT_TRUE(app.coordinator.authState().is<LensBackend::AuthState::ProviderConsentRequired>());
+}
+
+TEST_F(ProviderSignInFlow, ClosingTheDialogShowsNothing)
+{
+    ASSERT_TRUE(openProviderPage(u"google"_s));
+    dialog->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !task->isRunning(); }, 10000));
+    EXPECT_EQ(task->message(), std::nullopt);
+    EXPECT_TRUE(row(u"google"_s)->isEnabled());
+    EXPECT_TRUE(app.coordinator.authState().is<LensBackend::AuthState::SignedOut>());
+
+    // The provider's own cancel is a cancellation too.
+    ASSERT_TRUE(openProviderPage(u"google"_s));
+    dialog->page()->runJavaScript(u"document.getElementById('cancel').click()"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !task->isRunning(); }, 20000));
+    EXPECT_EQ(task->message(), std::nullopt);
+    EXPECT_TRUE(app.coordinator.authState().is<LensBackend::AuthState::SignedOut>());
+}
+
+} // namespace
