@@ -19,6 +19,30 @@ void ScreenBackground::paintEvent(QPaintEvent *)
     QPainter(this).fillRect(rect(), Kit::color(Kit::Color::Bg));
 }
 
+QVBoxLayout *centredColumn(QWidget *screen, int maximumWidth, int padding, int spacing)
+{
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(0);
+    auto *holder = new QWidget(screen);
+    if (maximumWidth > 0) {
+        holder->setMaximumWidth(maximumWidth);
+        holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    }
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(spacing);
+    row->addStretch(1);
+    row->addWidget(holder, maximumWidth > 0 ? 1000 : 0);
+    row->addStretch(1);
+    outer->addStretch(1);
+    outer->addLayout(row);
+    outer->addStretch(1);
+    return column;
+}
+
 AuthForm::AuthForm(QWidget *parent) : QScrollArea(parent)
 {
     setFrameShape(QFrame::NoFrame);

@@ -22,6 +22,11 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
+// Lays `screen` out as one column centred both ways: at most `maximumWidth` wide (0: as
+// wide as its content), padded, its items `spacing` apart. Wrapping text in it measures its
+// height at the width it gets.
+QVBoxLayout *centredColumn(QWidget *screen, int maximumWidth, int padding, int spacing);
+
 // The scrolling column of an account screen: at most 420 wide, padded 24, centred in the
 // full width, its items 16 apart and kept to the leading edge, on qvBg.
 class AuthForm : public QScrollArea
@@ -36,7 +41,6 @@ public:
     explicit AuthForm(QWidget *parent = nullptr);
 
     void addWidget(QWidget *widget);
-    QVBoxLayout *column() const { return m_column; }
 
 private:
     QVBoxLayout *m_column;

@@ -14,23 +14,6 @@ namespace Optarium::Account {
 
 namespace {
 
-// A column centred in the whole screen.
-QVBoxLayout *centredColumn(QWidget *screen, int spacing, int maximumWidth, int padding)
-{
-    auto *outer = new QVBoxLayout(screen);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *holder = new QWidget(screen);
-    if (maximumWidth > 0)
-        holder->setMaximumWidth(maximumWidth);
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(spacing);
-    outer->addStretch(1);
-    outer->addWidget(holder, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
-    return column;
-}
-
 QCoro::Task<> retryCatalog(QPointer<LensBackend::SessionCoordinator> coordinator)
 {
     try {
@@ -55,7 +38,7 @@ QWidget *makeCatalogRetryButton(LensBackend::SessionCoordinator *coordinator, QW
 
 LaunchView::LaunchView(QWidget *parent) : ScreenBackground(parent)
 {
-    QVBoxLayout *column = centredColumn(this, 18, 0, 0);
+    QVBoxLayout *column = centredColumn(this, 0, 0, 18);
     column->addWidget(new Kit::Lockup(this), 0, Qt::AlignHCenter);
     column->addWidget(new BusySpinner(BusySpinner::regularSize, Kit::Color::Fg2, this), 0,
                       Qt::AlignHCenter);
@@ -65,7 +48,7 @@ CatalogStatus::CatalogStatus(const QString &message, const QString &identifier,
                              bool showsProgress, QWidget *actions, QWidget *parent)
     : ScreenBackground(parent)
 {
-    QVBoxLayout *column = centredColumn(this, 16, maximumWidth, 24);
+    QVBoxLayout *column = centredColumn(this, maximumWidth, 24, 16);
     column->addWidget(new Kit::Lockup(this), 0, Qt::AlignHCenter);
     if (showsProgress)
         column->addWidget(new BusySpinner(BusySpinner::regularSize, Kit::Color::Fg2, this), 0,

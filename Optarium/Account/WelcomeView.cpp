@@ -110,17 +110,8 @@ WelcomeView::WelcomeView(LensBackend::SessionCoordinator *coordinator,
     : ScreenBackground(parent), m_coordinator(coordinator)
 {
     auto *root = new ScreenBackground;
-    auto *outer = new QVBoxLayout(root);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *holder = new QWidget(root);
-    holder->setMaximumWidth(420);
-    holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(22);
-    outer->addStretch(1);
-    outer->addWidget(holder, 0, Qt::AlignHCenter);
-    outer->addStretch(1);
+    QVBoxLayout *column = centredColumn(root, 420, 24, 22);
+    QWidget *holder = column->parentWidget();
 
     column->addWidget(new Logo(holder), 0, Qt::AlignHCenter);
 

@@ -1,0 +1,120 @@
+#include "Optarium/Account/AccountText.h"
+#include "Optarium/Account/WelcomeView.h"
+#include "tests/support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimeZone>
+
+using namespace Optarium::Account;
+using namespace Qt::Literals::StringLiterals;
+using LensBackend::SignedOutReason;
+
+namespace {
+
+struct TrimCase
+{
+    QString typed;
+    QString used;
+};
+
+class TrimmedEmail : public ::testing::TestWithParam<TrimCase>
+{};
+
+TEST_P(TrimmedEmail, RemovesOnlySpacesAndTabsAtTheEnds)
+{
+    EXPECT_EQ(trimmedEmail(GetParam().typed), GetParam().used);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrimmedEmail,
+    ::testing::Values(TrimCase{u"  ann@example.com  "_s, u"ann@example.com"_s},
+                      TrimCase{u"\tann@example.com\t "_s, u"ann@example.com"_s},
+                      TrimCase{u"   "_s, u""_s}, TrimCase{u""_s, u""_s},
+                      TrimCase{u"ann @example.com"_s, u"ann @example.com"_s},
+                      // Line breaks are not blanks here: the backend refuses such an address.
+                      TrimCase{u"\nann@example.com\n"_s, u"\nann@example.com\n"_s},
+                      TrimCase{u" \u00A0ann@example.com"_s, u"\u00A0ann@example.com"_s}));
+
+struct DateCase
+{
+    const char *locale;
+    QString shown;
+};
+
+class LongDate : public ::testing::TestWithParam<DateCase>
+{};
+
+TEST_P(LongDate, IsTheLocalesLongDateWithoutTheWeekday)
+{
+    // Noon local time: the day is the same in every time zone the machine may have.
+    const QDateTime moment(QDate(2026, 12, 15), QTime(12, 0), Qt::LocalTime);
+    EXPECT_EQ(longDateWithoutWeekday(moment, QLocale(QString::fromLatin1(GetParam().locale))),
+              GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, LongDate,
+                         ::testing::Values(DateCase{"en_US", u"December 15, 2026"_s},
+                                           DateCase{"en_GB", u"15 December 2026"_s},
+                                           DateCase{"de_DE", u"15. Dezember 2026"_s},
+                                           DateCase{"fr_FR", u"15 décembre 2026"_s},
+                                           DateCase{"es_ES", u"15 de diciembre de 2026"_s},
+                                           DateCase{"ja_JP", u"2026年12月15日"_s}));
+
+TEST(LongDate, NoLocaleKeepsAWeekdayToken)
+{
+    for (const QLocale &locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                          QLocale::AnyTerritory)) {
+        const QString format = longDateFormatWithoutWeekday(locale);
+        EXPECT_FALSE(format.contains(u"ddd"_s)) << locale.name().toStdString() << ": "
+                                                << format.toStdString();
+        EXPECT_TRUE(format.contains(u"yy"_s)) << locale.name().toStdString();
+    }
+}
+
+struct ReasonCase
+{
+    std::optional<SignedOutReason> reason;
+    std::optional<QString> banner;
+};
+
+class ReasonText : public ::testing::TestWithParam<ReasonCase>
+{};
+
+TEST_P(ReasonText, InUSEnglish)
+{
+    EXPECT_EQ(WelcomeView::reasonText(GetParam().reason, QLocale(u"en_US"_s)), GetParam().banner);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, ReasonText,
+    ::testing::Values(
+        ReasonCase{std::nullopt, std::nullopt},
+        ReasonCase{SignedOutReason::signedOut(), std::nullopt},
+        ReasonCase{SignedOutReason::sessionExpired(),
+                   u"Your session ended. Please sign in again."_s},
+        ReasonCase{SignedOutReason::providerAccountDeleted(), u"The new account was deleted."_s},
+        // The server's text stands as it came, markup and all.
+        ReasonCase{SignedOutReason::accountBlocked(u"<b>x</b> & y"_s), u"<b>x</b> & y"_s},
+        ReasonCase{SignedOutReason::deletionScheduled(
+                       QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::LocalTime)),
+                   u"Your account is scheduled for deletion on December 15, 2026. Until then "
+                   "you can still sign in, and you can cancel the deletion from Privacy & Data "
+                   "in the vantrel web app."_s}));
+
+TEST(ReasonText, DeletionDateFollowsTheLocale)
+{
+    const auto reason = SignedOutReason::deletionScheduled(
+        QDateTime(QDate(2026, 12, 15), QTime(12, 0), Qt::LocalTime));
+    EXPECT_TRUE(WelcomeView::reasonText(reason, QLocale(u"de_DE"_s))
+                    ->contains(u" on 15. Dezember 2026. "_s));
+}
+
+TEST(ButtonText, DoublesEveryAmpersand)
+{
+    EXPECT_EQ(buttonText(u"Privacy & Data"_s), u"Privacy && Data"_s);
+    EXPECT_EQ(buttonText(u"&&"_s), u"&&&&"_s);
+    EXPECT_EQ(buttonText(u"Sign in"_s), u"Sign in"_s);
+}
+
+} // namespace
