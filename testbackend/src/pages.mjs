@@ -49,7 +49,9 @@ export function turnstilePage({ res, url, state }) {
   }, 100);
 })();`;
   const frame = state.settings.turnstileFrame ? `<iframe id="frame" src="${escapeHTML(state.settings.turnstileFrame)}" width="200" height="30"></iframe>` : '';
-  sendText(res, 200, page('Security check', `<p id="status">Checking that you are human…</p>${frame}`, script), HTML, { 'Cache-Control': 'no-store' });
+  // The app shows the page in a card 65 points high: no margins, no scrolling.
+  const fit = '<style>html,body{overflow:hidden}p{margin:8px 0}</style>';
+  sendText(res, 200, page('Security check', `${fit}<p id="status">Checking that you are human…</p>${frame}`, script), HTML, { 'Cache-Control': 'no-store' });
 }
 
 // A frame that tries to hand the app a forged token every way a frame could: the handler
