@@ -5,7 +5,13 @@
 #include "Optarium/Browser/DataUpdateBanner.h"
 #include "Optarium/Browser/InnerCorner.h"
 #include "Optarium/Browser/KitLabel.h"
+#include "Optarium/Browser/AppUpdateButton.h"
 #include "Optarium/Browser/LensDetailView.h"
+#include "Optarium/Browser/LensTable.h"
+#include "Optarium/Browser/SearchField.h"
+#include "Optarium/Browser/SidebarBehaviour.h"
+#include "Optarium/Browser/SidebarPinButton.h"
+#include "Optarium/Browser/SidebarRail.h"
 #include "Optarium/Browser/OnScreenBrands.h"
 #include "Optarium/Browser/SeriesListView.h"
 #include "Optarium/Browser/WindowToolbar.h"
@@ -202,7 +208,10 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     , m_resultStack(new QStackedWidget(m_resultsColumn))
     , m_loading(new QWidget(m_resultStack))
     , m_seriesList(new SeriesListView(store, m_onScreen, settings, m_resultStack))
-    , m_lensTable(new QWidget(m_resultStack))
+    , m_lensTable(new LensTable(store, settings, m_resultStack))
+    , m_rail(new SidebarRail(store, this))
+    , m_behaviour(new SidebarBehaviour(settings, this))
+    , m_pinButton(new SidebarPinButton)
     , m_corner(new InnerCorner(12, this))
     , m_sidebarRule(new Rule(this))
     , m_resultsTopRule(new Rule(this))
@@ -217,7 +226,6 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
 {
     setObjectName(u"browserRootView"_s);
     setWindowTitle(tr("Optarium"));
-    Q_UNUSED(m_updater);
 
     // The results column: the banner (while there is a notice) over the results.
     m_resultsColumn->setObjectName(u"resultsColumn"_s);
@@ -242,8 +250,6 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     loading->addWidget(new KitLabel(tr("Loading catalog"), Color::Fg2, Kit::font(13), m_loading),
                        0, Qt::AlignHCenter);
     loading->addStretch(1);
-    // The lens table comes with the table view mode; until then its place stays empty.
-    m_lensTable->setObjectName(u"lensTable"_s);
     m_resultStack->addWidget(m_loading);
     m_resultStack->addWidget(m_seriesList);
     m_resultStack->addWidget(m_lensTable);
@@ -260,6 +266,26 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
         if (m_selectedLens)
             closeDetail();
     });
+
+    // The window chrome and the sidebar's behaviour.
+    auto *toolbar = static_cast<WindowToolbar *>(m_toolbar);
+    toolbar->setPinButton(m_pinButton);
+    if (updater)
+        toolbar->setUpdateButton(new AppUpdateButton(updater));
+    m_pinButton->setPinned(sidebarPinned());
+    connect(m_pinButton, &SidebarPinButton::pinRequested, m_behaviour,
+            &SidebarBehaviour::setSidebarPinned);
+    m_behaviour->setSearchEditor(m_sidebar->searchField()->editor());
+    m_behaviour->setContent(this, toolbarHeight, [this] {
+        return m_sidebar->searchField()->frameInWindow().translated(mapFrom(window(), QPoint()));
+    });
+    connect(m_behaviour, &SidebarBehaviour::presentationChanged, this,
+            &BrowserRootView::sidebarPresentationChanged);
+    auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    find->setContext(Qt::WindowShortcut);
+    connect(find, &QShortcut::activated, m_behaviour, &SidebarBehaviour::focusSearch);
+    connect(m_lensTable, &LensTable::lensChosen, this, &BrowserRootView::selectLens);
+    connect(m_lensTable, &LensTable::selectionCleared, this, &BrowserRootView::closeDetail);
 
     m_sidebar->setSelection(m_brandSelection);
     connect(m_sidebar, &BrandSidebar::selectionChanged, this,
@@ -316,7 +342,7 @@ double BrowserRootView::detailWidth() const
 
 BrowserRootView::Geometry BrowserRootView::currentGeometry() const
 {
-    return geometry(width(), sidebarPinned(), m_hoverOpen, detailWidth());
+    return geometry(width(), sidebarPinned(), m_behaviour->hoverOpen(), detailWidth());
 }
 
 QWidget *BrowserRootView::results() const
@@ -327,6 +353,7 @@ QWidget *BrowserRootView::results() const
 void BrowserRootView::selectLens(const QString &lensId)
 {
     m_selectedLens = lensId;
+    m_lensTable->setSelectedLens(m_selectedLens);
     if (!m_detail) {
         m_detail = new LensDetailView(m_store, m_settings, lensId, m_detailPane);
         auto *layout = new QVBoxLayout(m_detailPane);
@@ -356,6 +383,7 @@ void BrowserRootView::closeDetail()
     if (!m_selectedLens)
         return;
     m_selectedLens.reset();
+    m_lensTable->setSelectedLens(m_selectedLens);
     m_detailAnimation->animateTo(0.0);
     if (m_detailAnimation->state() != QAbstractAnimation::Running)
         setDetailProgress(0);
@@ -435,13 +463,9 @@ void BrowserRootView::settingChanged(const QString &key)
 {
     if (key == viewModeKey)
         updateResults();
-    else if (key == sidebarPinnedKey) {
-        if (sidebarPinned())
-            m_hoverOpen = false;
-        const bool visible = sidebarPinned() || m_hoverOpen;
-        m_sidebarAnimation->animateTo(visible ? 0.0 : -double(sidebarWidth + 30));
-        relayout();
-    } else if (key == detailWidthKey)
+    else if (key == sidebarPinnedKey)
+        m_pinButton->setPinned(sidebarPinned());
+    else if (key == detailWidthKey)
         relayout();
 }
 
@@ -469,17 +493,38 @@ void BrowserRootView::showEvent(QShowEvent *event)
     if (!m_appeared) {
         // Each appearance starts pinned, whatever was stored.
         m_appeared = true;
-        m_settings->setValue(sidebarPinnedKey, true);
-        m_hoverOpen = false;
+        m_behaviour->adoptWindowSize(width());
         m_sidebarAnimation->jumpTo(0.0);
         m_sidebarOffset = 0;
     }
+    // The mouse-down monitor sees this window's clicks only.
+    m_behaviour->watchWindow(window()->windowHandle());
     relayout();
     QWidget::showEvent(event);
 }
 
+void BrowserRootView::hideEvent(QHideEvent *event)
+{
+    m_behaviour->watchWindow(nullptr);
+    QWidget::hideEvent(event);
+}
+
+void BrowserRootView::sidebarPresentationChanged(bool animated)
+{
+    const double target = m_behaviour->sidebarVisible() ? 0.0 : -double(sidebarWidth + 30);
+    if (animated && isVisible() && Kit::animationsEnabled()) {
+        m_sidebarAnimation->animateTo(target);
+    } else {
+        m_sidebarAnimation->jumpTo(target);
+        m_sidebarOffset = target;
+    }
+    relayout();
+}
+
 void BrowserRootView::resizeEvent(QResizeEvent *event)
 {
+    if (m_appeared && event->oldSize().width() >= 0)
+        m_behaviour->windowWidthChanged(event->oldSize().width(), event->size().width());
     relayout();
     QWidget::resizeEvent(event);
 }
@@ -510,6 +555,8 @@ void BrowserRootView::relayout()
     m_closeButton->setGeometry(g.detailWidth - 16 - close.width(), 8, close.width(),
                                close.height());
 
+    m_rail->setGeometry(0, top, railWidth, h);
+    m_rail->setVisible(!sidebarPinned());
     m_sidebar->setGeometry(int(std::round(m_sidebarOffset)), top, sidebarWidth, h);
     m_sidebar->setAttribute(Qt::WA_TransparentForMouseEvents, !g.sidebarVisible);
 

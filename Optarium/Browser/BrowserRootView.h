@@ -16,7 +16,11 @@ class DataUpdateBanner;
 class DetailCloseButton;
 class InnerCorner;
 class LensDetailView;
+class LensTable;
 class OnScreenBrands;
+class SidebarBehaviour;
+class SidebarPinButton;
+class SidebarRail;
 
 namespace Kit {
 class AppUpdater;
@@ -81,6 +85,11 @@ public:
     OnScreenBrands *onScreenBrands() const { return m_onScreen; }
     // Where the window toolbar's items go.
     QWidget *toolbar() const { return m_toolbar; }
+    LensTable *lensTable() const { return m_lensTable; }
+    SidebarRail *rail() const { return m_rail; }
+    SidebarPinButton *pinButton() const { return m_pinButton; }
+    // The sidebar's pin, hover and search-focus behaviour.
+    SidebarBehaviour *sidebarBehaviour() const { return m_behaviour; }
     // The results in the current view mode (the series list or the lens table), or the
     // loading indicator.
     QWidget *results() const;
@@ -92,6 +101,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     void scheduleBrandCommit(const OptionalKeySet &selection);
@@ -103,6 +113,7 @@ private:
     void beginDrag();
     void dragBy(double translation);
     void endDrag();
+    void sidebarPresentationChanged(bool animated);
 
     class Handle;
     class Rule;
@@ -114,7 +125,6 @@ private:
     OptionalKeySet m_brandSelection;
     std::optional<QString> m_selectedLens;
     std::optional<double> m_dragStartWidth;
-    bool m_hoverOpen = false;
     bool m_appeared = false;
     qreal m_detailProgress = 0;
     qreal m_sidebarOffset = 0;
@@ -127,7 +137,10 @@ private:
     QStackedWidget *m_resultStack;
     QWidget *m_loading;
     QWidget *m_seriesList;
-    QWidget *m_lensTable;
+    LensTable *m_lensTable;
+    SidebarRail *m_rail;
+    SidebarBehaviour *m_behaviour;
+    SidebarPinButton *m_pinButton;
     InnerCorner *m_corner;
     Rule *m_sidebarRule;
     Rule *m_resultsTopRule;

@@ -1,0 +1,188 @@
+#include "Optarium/Browser/LensTable.h"
+
+#include "Optarium/Browser/LensTableModel.h"
+
+#include "Optarium/Kit/Palette.h"
+#include "Optarium/Kit/Pill.h"
+#include "Optarium/Kit/Typography.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <array>
+
+using namespace Qt::Literals::StringLiterals;
+using Optarium::Kit::Color;
+
+namespace Optarium {
+
+namespace {
+
+// Starting widths; the user may drag them. Measuring cells instead would visit every row.
+constexpr std::array<int, lensColumnCount> columnWidths{130, 230, 100, 84, 88, 150, 110, 120, 160};
+constexpr int cellPadding = 8;
+
+QFont cellFont(LensColumn column)
+{
+    switch (column) {
+    case LensColumn::Brand:
+    case LensColumn::Series: return Kit::font(13);
+    case LensColumn::Focal: return Kit::monoFont(12, QFont::DemiBold);
+    case LensColumn::Mount: return Kit::monoFont(11);
+    default: return Kit::monoFont(12);
+    }
+}
+
+// Paints the cells straight from the model's text: one line, plain text, the series elided in
+// the middle, the format as a tag.
+class CellDelegate final : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const auto column = LensColumn(index.column());
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, Kit::color(Color::Sel));
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QRect box = option.rect.adjusted(cellPadding, 0, -cellPadding, 0);
+        if (column == LensColumn::Format) {
+            const QSize natural = Kit::Pill::sizeFor(text, false);
+            const QRectF tag(box.left(), box.center().y() - natural.height() / 2.0,
+                             qMin(natural.width(), box.width()), natural.height());
+            Kit::Pill::paint(*painter, tag, text,
+                             index.data(LensTableModel::AnamorphicRole).toBool()
+                                 ? Kit::Pill::Kind::Ana
+                                 : Kit::Pill::Kind::Sph,
+                             false);
+            return;
+        }
+        const QFont font = cellFont(column);
+        painter->setFont(font);
+        painter->setPen(Kit::color(column == LensColumn::Mount ? Color::Fg2 : Color::Fg));
+        const QFontMetrics fm(font);
+        const QString shown = fm.elidedText(
+            text, column == LensColumn::Series ? Qt::ElideMiddle : Qt::ElideRight, box.width());
+        painter->drawText(box, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return QSize(columnWidths.at(size_t(index.column())), LensTable::rowHeight);
+    }
+};
+
+} // namespace
+
+LensTable::LensTable(CatalogStore *store, Kit::ViewSettings *settings, QWidget *parent)
+    : QTableView(parent), m_model(new LensTableModel(store, settings, this))
+{
+    setObjectName(u"lensTable"_s);
+    setAccessibleName(tr("Lenses"));
+    setModel(m_model);
+    setItemDelegate(new CellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSortingEnabled(false);
+
+    QHeaderView *rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(rowHeight);
+    rows->setMinimumSectionSize(rowHeight);
+
+    QHeaderView *header = horizontalHeader();
+    header->setObjectName(u"lensTableHeader"_s);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setSortIndicatorShown(true);
+    header->setStretchLastSection(true);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setFont(Kit::font(12, QFont::Medium));
+    for (int c = 0; c < lensColumnCount; ++c)
+        header->resizeSection(c, columnWidths.at(size_t(c)));
+    header->setSortIndicator(int(LensColumn::Brand), Qt::AscendingOrder);
+    // The header's own indicator flips on any click, Mount's included; the table's order
+    // decides what it shows.
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int section) { clickHeader(LensColumn(section)); });
+
+    connect(m_model, &QAbstractItemModel::modelReset, this, &LensTable::showSelection);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &LensTable::selectionMoved);
+}
+
+void LensTable::clickHeader(LensColumn column)
+{
+    const LensSort sort = m_model->sortOrder().clicked(column);
+    m_model->setSortOrder(sort);
+    horizontalHeader()->setSortIndicator(int(sort.column), sort.ascending ? Qt::AscendingOrder
+                                                                          : Qt::DescendingOrder);
+}
+
+int LensTable::rowOf(const QString &lensId) const
+{
+    return m_model->rowOf(lensId);
+}
+
+void LensTable::setSelectedLens(const std::optional<QString> &lensId)
+{
+    if (lensId == m_selected)
+        return;
+    m_selected = lensId;
+    showSelection();
+}
+
+void LensTable::showSelection()
+{
+    m_syncing = true;
+    const int row = m_selected ? m_model->rowOf(*m_selected) : -1;
+    if (row < 0)
+        selectionModel()->clearSelection();
+    else
+        selectionModel()->setCurrentIndex(m_model->index(row, 0),
+                                           QItemSelectionModel::ClearAndSelect
+                                               | QItemSelectionModel::Rows);
+    m_syncing = false;
+}
+
+void LensTable::selectionMoved()
+{
+    if (m_syncing)
+        return;
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        if (m_selected) {
+            m_selected.reset();
+            Q_EMIT selectionCleared();
+        }
+        return;
+    }
+    const QString id = rows.first().data(LensTableModel::LensIdRole).toString();
+    m_selected = id;
+    Q_EMIT lensChosen(id);
+}
+
+void LensTable::mousePressEvent(QMouseEvent *event)
+{
+    const std::optional<QString> before = m_selected;
+    QTableView::mousePressEvent(event);
+    // A click on the lens already selected shows it again (the pane may show a sibling now).
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && index.isValid() && before && m_selected == before
+        && index.data(LensTableModel::LensIdRole).toString() == *before)
+        Q_EMIT lensChosen(*before);
+}
+
+} // namespace Optarium

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Optarium/Browser/LensTableSort.h"
+
+#include <QTableView>
+
+#include <optional>
+
+namespace Optarium {
+
+class CatalogStore;
+class LensTableModel;
+
+namespace Kit {
+class ViewSettings;
+}
+
+// The results in the lens view mode: one row per published lens, nine columns of catalog
+// values, sortable by clicking a header (Mount excepted). Rows have one fixed height and the
+// columns start at fixed widths, so neither a publication nor a sort measures any cell.
+// A click on a lens asks for it in the detail pane (`lensChosen`), also when it is already
+// selected; clearing the selection asks to close it (`selectionCleared`).
+class LensTable final : public QTableView
+{
+    Q_OBJECT
+public:
+    static constexpr int rowHeight = 26;
+
+    LensTable(CatalogStore *store, Kit::ViewSettings *settings, QWidget *parent = nullptr);
+
+    LensTableModel *lensModel() const { return m_model; }
+    // The lens shown as selected; follows the owner's selection without announcing it.
+    const std::optional<QString> &selectedLens() const { return m_selected; }
+    void setSelectedLens(const std::optional<QString> &lensId);
+
+    // What a click on a column's header does.
+    void clickHeader(LensColumn column);
+    // The row of a lens id in the current order, or -1.
+    int rowOf(const QString &lensId) const;
+
+Q_SIGNALS:
+    void lensChosen(const QString &lensId);
+    void selectionCleared();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void showSelection();
+    void selectionMoved();
+
+    LensTableModel *m_model;
+    std::optional<QString> m_selected;
+    bool m_syncing = false;
+};
+
+} // namespace Optarium

@@ -1,0 +1,214 @@
+#include "Optarium/Browser/LensTableModel.h"
+
+#include "Optarium/Kit/ViewSettings.h"
+#include "Optarium/Store/CatalogStore.h"
+
+#include "core/Fmt.h"
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Optarium {
+
+namespace {
+
+const QString unitDistKey = u"unitDist"_s;
+const QString unitWeightKey = u"unitWeight"_s;
+const QString unitDimKey = u"unitDim"_s;
+
+QString sortKeyPart(const LensSort &sort)
+{
+    return QString::number(int(sort.column)) + (sort.plainBrand ? u"p"_s : QString())
+           + (sort.ascending ? u"true"_s : u"false"_s);
+}
+
+template<typename F>
+QString measured(const std::optional<double> &value, F format)
+{
+    if (!value || !std::isfinite(*value))
+        return u"—"_s;
+    return LensCore::Fmt::joined(format(*value));
+}
+
+} // namespace
+
+LensTableModel::LensTableModel(CatalogStore *store, Kit::ViewSettings *settings, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_store(store)
+    , m_settings(settings)
+    , m_unitDist(settings->string(unitDistKey, u"both"_s))
+    , m_unitWeight(settings->string(unitWeightKey, u"kg"_s))
+    , m_unitDim(settings->string(unitDimKey, u"mm"_s))
+{
+    connect(store, &CatalogStore::lensesChanged, this, [this] { m_keysStale = true; });
+    connect(store, &CatalogStore::visibleRevisionChanged, this, &LensTableModel::resort);
+    connect(settings, &Kit::ViewSettings::changed, this, &LensTableModel::settingChanged);
+    resort();
+}
+
+QString LensTableModel::columnTitle(LensColumn column)
+{
+    switch (column) {
+    case LensColumn::Brand: return tr("Brand");
+    case LensColumn::Series: return tr("Series");
+    case LensColumn::Focal: return tr("Focal");
+    case LensColumn::Aperture: return tr("Aperture");
+    case LensColumn::Format: return tr("Format");
+    case LensColumn::CloseFocus: return tr("Close focus");
+    case LensColumn::Front: return tr("Front Ø");
+    case LensColumn::Weight: return tr("Weight");
+    case LensColumn::Mount: return tr("Mount");
+    }
+    return {};
+}
+
+QString LensTableModel::cellText(const LensCore::Lens &lens, LensColumn column,
+                                 const QString &unitDist, const QString &unitWeight,
+                                 const QString &unitDim)
+{
+    using namespace LensCore;
+    switch (column) {
+    case LensColumn::Brand: return lens.brandName();
+    case LensColumn::Series: return lens.seriesTitle();
+    case LensColumn::Focal: return lens.focalText();
+    case LensColumn::Aperture: return lens.apertureText();
+    case LensColumn::Format: return LensSortKeys::formatText(lens);
+    case LensColumn::CloseFocus:
+        return measured(lens.d().minimumFocusM, [&](double v) { return Fmt::dist(v, unitDist); });
+    case LensColumn::Front:
+        return measured(lens.d().frontDiameterMm, [&](double v) { return Fmt::dim(v, unitDim); });
+    case LensColumn::Weight:
+        return measured(lens.d().weightKg, [&](double v) { return Fmt::weight(v, unitWeight); });
+    case LensColumn::Mount: return lens.mounts().join(u", "_s);
+    }
+    return {};
+}
+
+QString LensTableModel::sortKey() const
+{
+    return QString::number(m_store->visibleRevision()) + u'|' + sortKeyPart(m_sort);
+}
+
+void LensTableModel::setSortOrder(const LensSort &sort)
+{
+    if (sort == m_sort)
+        return;
+    m_sort = sort;
+    if (m_sortedRevision != m_store->visibleRevision()) {
+        resort();
+        return;
+    }
+    // Same rows in a new order: move them under the persistent indexes, so the selection
+    // and the current row stay on their lenses.
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<QString> ids;
+    ids.reserve(before.size());
+    for (const QModelIndex &index : before)
+        ids.append(m_rows.at(index.row())->id());
+    fillRows();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i)
+        after.append(index(m_rowOf.value(ids.at(i)), before.at(i).column()));
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void LensTableModel::resort()
+{
+    if (sortKey() == m_sortedKey)
+        return;
+    beginResetModel();
+    fillRows();
+    endResetModel();
+}
+
+void LensTableModel::fillRows()
+{
+    if (m_keysStale) {
+        m_keys = LensSortKeys(m_store->lenses());
+        m_keysStale = false;
+    }
+    const QList<LensCore::LensPtr> &visible = m_store->visible();
+    const std::vector<int> order = m_keys.order(visible, m_sort);
+    m_rows.clear();
+    m_rows.reserve(qsizetype(order.size()));
+    m_rowOf.clear();
+    m_rowOf.reserve(qsizetype(order.size()));
+    for (int i : order) {
+        m_rowOf.insert(visible.at(i)->id(), int(m_rows.size()));
+        m_rows.append(visible.at(i));
+    }
+    m_sortedKey = sortKey();
+    m_sortedRevision = m_store->visibleRevision();
+    ++m_resorts;
+}
+
+void LensTableModel::settingChanged(const QString &key)
+{
+    QString *unit = key == unitDistKey     ? &m_unitDist
+                    : key == unitWeightKey ? &m_unitWeight
+                    : key == unitDimKey    ? &m_unitDim
+                                           : nullptr;
+    if (!unit)
+        return;
+    *unit = m_settings->string(key, key == unitDistKey     ? u"both"_s
+                                    : key == unitWeightKey ? u"kg"_s
+                                                           : u"mm"_s);
+    // Units change the cells' text, never the order.
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0, int(LensColumn::CloseFocus)),
+                           index(int(m_rows.size()) - 1, int(LensColumn::Weight)));
+}
+
+LensCore::LensPtr LensTableModel::lensAt(int row) const
+{
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
+}
+
+int LensTableModel::rowOf(const QString &lensId) const
+{
+    return m_rowOf.value(lensId, -1);
+}
+
+int LensTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int LensTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : lensColumnCount;
+}
+
+QVariant LensTableModel::data(const QModelIndex &index, int role) const
+{
+    const LensCore::LensPtr lens = lensAt(index.row());
+    if (!lens)
+        return {};
+    const auto column = LensColumn(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+        return cellText(*lens, column, m_unitDist, m_unitWeight, m_unitDim);
+    case Qt::AccessibleTextRole:
+        return column == LensColumn::Series
+                   ? lens->spokenSeriesTitle()
+                   : cellText(*lens, column, m_unitDist, m_unitWeight, m_unitDim);
+    case LensIdRole: return lens->id();
+    case AnamorphicRole: return lens->isAnamorphic();
+    default: return {};
+    }
+}
+
+QVariant LensTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= lensColumnCount)
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+        return columnTitle(LensColumn(section));
+    return {};
+}
+
+} // namespace Optarium

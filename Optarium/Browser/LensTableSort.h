@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/Lens.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace Optarium {
+
+// The lens table's columns, in display order.
+enum class LensColumn { Brand, Series, Focal, Aperture, Format, CloseFocus, Front, Weight, Mount };
+inline constexpr int lensColumnCount = 9;
+
+// The lens table's order: one column and a direction. Brand sorts by the locale's standard
+// text comparison once its header was clicked; the table's initial order compares brand names
+// by code point instead.
+struct LensSort
+{
+    LensColumn column = LensColumn::Brand;
+    bool ascending = true;
+    bool plainBrand = true;
+
+    static LensSort initial() { return {}; }
+    // What a click on a header does: a new column sorts ascending, the sorted column flips.
+    // Mount is not sortable: the order stays.
+    LensSort clicked(LensColumn header) const;
+    bool operator==(const LensSort &) const = default;
+};
+
+// Sort keys of every lens of one catalog, computed once per catalog so a sort compares only
+// integers and numbers. Non-finite numbers count as missing, so every column is a strict weak
+// order.
+class LensSortKeys final
+{
+public:
+    struct Keys
+    {
+        int plainBrand = 0;
+        int brand = 0;
+        int series = 0;
+        int format = 0;
+        double focal = 0;
+        double aperture = 0;
+        double closeFocus = 0;
+        double front = 0;
+        double weight = 0;
+    };
+
+    LensSortKeys() = default;
+    explicit LensSortKeys(const QList<LensCore::LensPtr> &lenses);
+
+    // Keys of a lens of the catalog these keys were made from; another lens gets its numbers
+    // and rank 0 for the ranked columns.
+    Keys keys(const LensCore::Lens &lens) const;
+
+    // "Sph", or "Ana " followed by the squeeze with 2 decimals and "×" when known.
+    static QString formatText(const LensCore::Lens &lens);
+    // A value as the column sorts it: missing or non-finite counts as `missing`.
+    static double numberKey(const std::optional<double> &value, double missing);
+
+    // The lenses in the order, stable: ties keep their given order.
+    std::vector<int> order(const QList<LensCore::LensPtr> &rows, const LensSort &sort) const;
+
+private:
+    QHash<const LensCore::Lens *, Keys> m_keys;
+};
+
+} // namespace Optarium
