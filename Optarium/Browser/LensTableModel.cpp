@@ -103,15 +103,15 @@ void LensTableModel::setSortOrder(const LensSort &sort)
     // and the current row stay on their lenses.
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    QList<QString> ids;
-    ids.reserve(before.size());
+    QList<const LensCore::Lens *> lenses;
+    lenses.reserve(before.size());
     for (const QModelIndex &index : before)
-        ids.append(m_rows.at(index.row())->id());
+        lenses.append(m_rows.at(index.row()).get());
     fillRows();
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i)
-        after.append(index(m_rowOf.value(ids.at(i)), before.at(i).column()));
+        after.append(index(rowOf(lenses.at(i)), before.at(i).column()));
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -132,15 +132,14 @@ void LensTableModel::fillRows()
         m_keysStale = false;
     }
     const QList<LensCore::LensPtr> &visible = m_store->visible();
-    const std::vector<int> order = m_keys.order(visible, m_sort);
+    // The keys of the published rows are looked up once; header clicks reuse them.
+    if (m_sortedRevision != m_store->visibleRevision())
+        m_visibleKeys = m_keys.keysOf(visible);
+    const std::vector<int> order = LensSortKeys::order(m_visibleKeys, m_sort);
     m_rows.clear();
     m_rows.reserve(qsizetype(order.size()));
-    m_rowOf.clear();
-    m_rowOf.reserve(qsizetype(order.size()));
-    for (int i : order) {
-        m_rowOf.insert(visible.at(i)->id(), int(m_rows.size()));
+    for (int i : order)
         m_rows.append(visible.at(i));
-    }
     m_sortedKey = sortKey();
     m_sortedRevision = m_store->visibleRevision();
     ++m_resorts;
@@ -170,7 +169,19 @@ LensCore::LensPtr LensTableModel::lensAt(int row) const
 
 int LensTableModel::rowOf(const QString &lensId) const
 {
-    return m_rowOf.value(lensId, -1);
+    return rowOf(m_store->byID().value(lensId).get());
+}
+
+int LensTableModel::rowOf(const LensCore::Lens *lens) const
+{
+    // A scan over pointers costs less than keeping an index by id up to date on every sort.
+    if (!lens)
+        return -1;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).get() == lens)
+            return int(i);
+    }
+    return -1;
 }
 
 int LensTableModel::rowCount(const QModelIndex &parent) const

@@ -36,6 +36,7 @@ public:
     LensCore::LensPtr lensAt(int row) const;
     // The row of a lens id, or -1.
     int rowOf(const QString &lensId) const;
+    int rowOf(const LensCore::Lens *lens) const;
     // How often the rows were sorted anew.
     int resorts() const { return m_resorts; }
 
@@ -57,7 +58,7 @@ private:
     bool m_keysStale = true;
     LensSort m_sort = LensSort::initial();
     QList<LensCore::LensPtr> m_rows;
-    QHash<QString, int> m_rowOf;
+    std::vector<LensSortKeys::Keys> m_visibleKeys;
     QString m_sortedKey;
     qint64 m_sortedRevision = -1;
     QString m_unitDist;

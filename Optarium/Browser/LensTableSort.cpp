@@ -129,14 +129,24 @@ LensSortKeys::Keys LensSortKeys::keys(const LensCore::Lens &lens) const
     return k;
 }
 
-std::vector<int> LensSortKeys::order(const QList<LensCore::LensPtr> &rows,
-                                     const LensSort &sort) const
+std::vector<LensSortKeys::Keys> LensSortKeys::keysOf(const QList<LensCore::LensPtr> &rows) const
 {
     std::vector<Keys> keyed;
     keyed.reserve(size_t(rows.size()));
     for (const auto &lens : rows)
         keyed.push_back(keys(*lens));
-    std::vector<int> out(size_t(rows.size()));
+    return keyed;
+}
+
+std::vector<int> LensSortKeys::order(const QList<LensCore::LensPtr> &rows,
+                                     const LensSort &sort) const
+{
+    return order(keysOf(rows), sort);
+}
+
+std::vector<int> LensSortKeys::order(const std::vector<Keys> &keyed, const LensSort &sort)
+{
+    std::vector<int> out(keyed.size());
     for (size_t i = 0; i < out.size(); ++i)
         out[i] = int(i);
     if (sort.column == LensColumn::Mount)

@@ -64,6 +64,9 @@ public:
 
     // The lenses in the order, stable: ties keep their given order.
     std::vector<int> order(const QList<LensCore::LensPtr> &rows, const LensSort &sort) const;
+    // The same over keys looked up once (a header click re-sorts the same rows).
+    std::vector<Keys> keysOf(const QList<LensCore::LensPtr> &rows) const;
+    static std::vector<int> order(const std::vector<Keys> &keyed, const LensSort &sort);
 
 private:
     QHash<const LensCore::Lens *, Keys> m_keys;

@@ -1,0 +1,223 @@
+// The lens table on the generated 20,000-definition catalog, against one full repaint of the
+// same viewport (QWidget::grab) measured in the same run:
+//   - a publication (a new query) reaching the painted table;
+//   - a header click (sort by each sortable column, then the painted table);
+//   - one scroll step (three rows down, then the painted table).
+//
+//   bench_browsertable [--definitions=N] [benchmark flags]
+//
+// Ratios use CPU time. Targets: publication ≤ 3 ×, sort ≤ 3 ×, scroll step ≤ 1.5 ×.
+
+#include "Optarium/Browser/LensTable.h"
+#include "Optarium/Browser/LensTableModel.h"
+#include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/Theme.h"
+#include "Optarium/Kit/ViewSettings.h"
+#include "Optarium/Store/CatalogStore.h"
+#include "bench/ArtifactGenerator.h"
+#include "core/CatalogMapper.h"
+#include "core/PublishedOptariumArtifact.h"
+#include "core/UserDefaults.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+using namespace LensCore;
+using namespace Qt::Literals::StringLiterals;
+using Optarium::CatalogStore;
+using Optarium::LensColumn;
+using Optarium::LensTable;
+
+namespace {
+
+class PaintCounter final : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Optarium::Kit::ViewSettings> settings;
+    std::unique_ptr<CatalogStore> store;
+    std::unique_ptr<LensTable> table;
+    PaintCounter counter;
+    QString queries[2];
+
+    explicit Fixture(const CatalogSnapshot &snapshot)
+    {
+        settings = std::make_unique<Optarium::Kit::ViewSettings>(
+            std::make_shared<SettingsUserDefaults>(dir.filePath(u"settings.ini"_s)));
+        store = std::make_unique<CatalogStore>(std::chrono::milliseconds(0));
+        store->load(snapshot);
+        publish();
+        table = std::make_unique<LensTable>(store.get(), settings.get());
+        table->resize(1100, 900);
+        table->show();
+        table->viewport()->installEventFilter(&counter);
+        settle();
+        for (int i = 0; i < 2; ++i) {
+            const Lens &lens = *snapshot.lenses.at(snapshot.lenses.size() / 3 * (i + 1));
+            queries[i] = lens.brandName().toLower().split(u' ').value(0);
+        }
+    }
+
+    void publish()
+    {
+        const auto *timer = store->findChild<QTimer *>(u"publishTimer"_s);
+        const QDeadlineTimer deadline(10000);
+        while (timer && timer->isActive() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    void waitForPaint(int before)
+    {
+        const QDeadlineTimer deadline(10000);
+        while (counter.paints == before && !deadline.hasExpired())
+            QCoreApplication::processEvents();
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+};
+
+Fixture *g_fixture = nullptr;
+
+void repaint(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(g_fixture->table->viewport()->grab());
+}
+
+void publication(benchmark::State &state)
+{
+    Fixture &f = *g_fixture;
+    int turn = 0;
+    for (auto _ : state) {
+        const int before = f.counter.paints;
+        f.store->setQuery(turn == 2 ? QString() : f.queries[turn]);
+        turn = (turn + 1) % 3;
+        f.publish();
+        f.waitForPaint(before);
+    }
+    state.counters["rows"] = double(f.table->model()->rowCount());
+    f.store->setQuery(QString());
+    f.publish();
+    f.settle();
+}
+
+void headerSort(benchmark::State &state)
+{
+    Fixture &f = *g_fixture;
+    const auto column = LensColumn(state.range(0));
+    for (auto _ : state) {
+        const int before = f.counter.paints;
+        f.table->clickHeader(column);
+        f.waitForPaint(before);
+    }
+    state.counters["rows"] = double(f.table->model()->rowCount());
+}
+
+void scrollStep(benchmark::State &state)
+{
+    Fixture &f = *g_fixture;
+    QScrollBar *bar = f.table->verticalScrollBar();
+    bar->setValue(0);
+    f.settle();
+    for (auto _ : state) {
+        const int before = f.counter.paints;
+        const int next = bar->value() + 3 * LensTable::rowHeight;
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        f.waitForPaint(before);
+    }
+}
+
+class Reporter final : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> times;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ArtifactGenerator::Options options;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--definitions=", 14) == 0) {
+            options.definitions = std::atoi(argv[i] + 14);
+            options.series = std::max(1, options.definitions / 10);
+            options.brands = std::max(1, std::min(100, options.series / 20));
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int benchArgc = int(args.size());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(benchArgc, args.data());
+    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    Optarium::Kit::applyAppearance(Optarium::Kit::Appearance::Light);
+    Optarium::Kit::setAnimationsEnabled(false);
+
+    const auto artifact = PublishedOptariumArtifact::decode(ArtifactGenerator::json(options));
+    const CatalogSnapshot snapshot = CatalogMapper::snapshot(artifact, QString());
+    g_fixture = new Fixture(snapshot);
+
+    benchmark::RegisterBenchmark("repaint", repaint)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("publication", publication)->Unit(benchmark::kMicrosecond);
+    auto *sort = benchmark::RegisterBenchmark("headerSort", headerSort);
+    for (int c = 0; c < int(LensColumn::Mount); ++c)
+        sort->Arg(c);
+    sort->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("scrollStep", scrollStep)->Unit(benchmark::kMicrosecond);
+    benchmark::Initialize(&benchArgc, args.data());
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    auto &t = reporter.times;
+    const double base = t["repaint"];
+    if (base > 0) {
+        std::printf("\nagainst one repaint of the table viewport (%.1f us):\n", base);
+        std::printf("  publication   %.2f x (target 3)\n", t["publication"] / base);
+        double worst = 0;
+        for (int c = 0; c < int(LensColumn::Mount); ++c) {
+            const double r = t["headerSort/" + std::to_string(c)] / base;
+            worst = std::max(worst, r);
+            std::printf("  sort column %d %.2f x\n", c, r);
+        }
+        std::printf("  worst sort    %.2f x (target 3)\n", worst);
+        std::printf("  scroll step   %.2f x (target 1.5)\n", t["scrollStep"] / base);
+    }
+    delete g_fixture;
+    return 0;
+}
