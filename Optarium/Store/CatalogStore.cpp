@@ -6,6 +6,7 @@
 #include <QFutureWatcher>
 #include <QLocale>
 #include <QPointer>
+#include <QStringMatcher>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -384,6 +385,47 @@ bool CatalogStore::matches(const Lens &lens, std::optional<Facet> excluding,
     return failed == 0 && withinLimits(lens);
 }
 
+// Each token is sought through the joined texts once; after a hit the sweep
+// jumps to the next lens, and a hit that runs into the next lens's text is no
+// hit, so the result is that of testing each lens's text on its own.
+std::vector<bool> CatalogStore::searchHits(const QStringList &tokens) const
+{
+    const Index &index = m_index;
+    const std::size_t n = index.searchStart.empty() ? 0 : index.searchStart.size() - 1;
+    std::vector<bool> hit(n, true);
+    if (tokens.isEmpty())
+        return hit;
+    std::vector<qsizetype> found(n, 0);
+    const QChar *text = index.searchText.constData();
+    const qsizetype end = index.searchText.size();
+    const auto starts = index.searchStart.cbegin();
+    for (qsizetype t = 0; t < tokens.size(); ++t) {
+        const QStringMatcher matcher(tokens.at(t));
+        const qsizetype length = tokens.at(t).size();
+        qsizetype from = 0;
+        std::size_t row = 0;
+        while (from < end) {
+            const qsizetype at = matcher.indexIn(text, end, from);
+            if (at < 0)
+                break;
+            row = std::size_t(std::upper_bound(starts + qsizetype(row), starts + qsizetype(n), at) -
+                              starts) -
+                  1;
+            const qsizetype rowEnd = index.searchStart[row + 1];
+            if (at + length > rowEnd) {
+                from = at + 1;
+                continue;
+            }
+            if (found[row] == t)
+                ++found[row];
+            from = rowEnd;
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        hit[i] = found[i] == tokens.size();
+    return hit;
+}
+
 // One pass gives the filtered list and the counts of all six facets: a lens
 // that fails no facet counts for every facet, one that fails exactly one facet
 // counts only for that facet, as that facet's counts leave its own test out.
@@ -406,10 +448,11 @@ void CatalogStore::refreshPass() const
     tallyOf(Facet::coverage).assign(std::size_t(index.coverageKeys.size()), 0);
     tallyOf(Facet::mount).assign(std::size_t(index.mountKeys.size()), 0);
 
+    const std::vector<bool> hits = searchHits(tokens);
     std::vector<int> rows;
     for (qsizetype i = 0; i < m_lenses.size(); ++i) {
         const Lens &lens = *m_lenses.at(i);
-        if (!containsAll(lens.hay(), tokens))
+        if (!hits[std::size_t(i)])
             continue;
         unsigned counted = everyFacet;
         if (!everywhere) {
@@ -576,6 +619,11 @@ CatalogStore::Index CatalogStore::buildIndex(const LensCore::CatalogSnapshot &sn
     const LensList &lenses = snapshot.lenses;
     Index index;
     index.rows.resize(std::size_t(lenses.size()));
+    qsizetype searchSize = 0;
+    for (const LensPtr &lens : lenses)
+        searchSize += lens->hay().size();
+    index.searchText.reserve(searchSize);
+    index.searchStart.reserve(std::size_t(lenses.size()) + 1);
     Interner brand(index.brandKeys), type(index.typeKeys), squeeze(index.squeezeKeys),
         coverage(index.coverageKeys), mount(index.mountKeys), series(index.seriesKeys);
     std::vector<std::vector<int>> members;
@@ -597,7 +645,10 @@ CatalogStore::Index CatalogStore::buildIndex(const LensCore::CatalogSnapshot &sn
         for (const QString &group : lens.mountGroups())
             index.mountIds.push_back(mount(group));
         row.mountEnd = quint32(index.mountIds.size());
+        index.searchStart.push_back(index.searchText.size());
+        index.searchText += lens.hay();
     }
+    index.searchStart.push_back(index.searchText.size());
 
     bySeries.clear();
     bySeries.reserve(qsizetype(members.size()));

@@ -279,6 +279,10 @@ private:
         std::vector<int> brandRank;  // by brand name, current locale
         QStringList brandNames;      // the manufacturer's name, else the key
         std::vector<int> seriesRank; // by series order
+        // Every lens's search text end to end, with where each one starts (and the end),
+        // so a query token is sought in one sweep over contiguous text.
+        QString searchText;
+        std::vector<qsizetype> searchStart;
     };
 
     template <typename T>
@@ -294,6 +298,8 @@ private:
     void schedulePublish(std::chrono::milliseconds delay);
     void publish();
     void refreshPass() const;
+    // Per lens, whether its search text holds every token.
+    std::vector<bool> searchHits(const QStringList &tokens) const;
     unsigned failedFacets(const LensCore::Lens &lens) const;
     bool withinLimits(const LensCore::Lens &lens) const;
     static Index buildIndex(const LensCore::CatalogSnapshot &snapshot,
