@@ -264,11 +264,16 @@ struct SeriesListView::Private
     // Caches that survive publications: by series key, by lens id, by count text length.
     // What a series row needs that no publication changes: its title's natural width and
     // its mounts line. Node-based, so items may point into it.
+    // The title's width is first estimated from cached advances of its characters; the
+    // shaped width is measured only when the estimate is too close to a row's room to
+    // decide the wrap (negative until then, or when the title cannot be estimated).
     struct SeriesInfo
     {
-        qreal titleAdvance = 0;
+        qreal titleAdvance = -1;
+        qreal titleEstimate = -1;
         QString mounts;
     };
+    QHash<char16_t, qreal> charAdvance; // negative: not estimated from the title font alone
     QHash<QString, SeriesInfo> seriesInfo;
     // Dimension strips laid out for the current units, colours and width, by lens id.
     QHash<QString, std::shared_ptr<QTextLayout>> strips;
@@ -325,8 +330,9 @@ struct SeriesListView::Private
     int heightOf(const Item &item);
     int seriesHeight(const SeriesGroup &group);
     int countBoxWidth(qsizetype length);
-    const SeriesInfo &infoOf(const SeriesGroup &group);
-    bool titleWraps(const SeriesGroup &group, const SeriesInfo &info);
+    SeriesInfo &infoOf(const SeriesGroup &group);
+    qreal estimateAdvance(const QString &title);
+    bool titleWraps(const SeriesGroup &group, SeriesInfo &info);
     const CardGeometry &cardGeometryOf(const SeriesGroup &group);
     int itemAt(int docY) const;
     std::optional<int> pinnedHeader(int *offset) const;
@@ -612,12 +618,35 @@ int SeriesListView::Private::countBoxWidth(qsizetype length)
     return w;
 }
 
-const SeriesListView::Private::SeriesInfo &SeriesListView::Private::infoOf(const SeriesGroup &group)
+// Sum of cached per-character advances; -1 when a character needs shaping or another font
+// (surrogates, marks, controls, characters the title font lacks).
+qreal SeriesListView::Private::estimateAdvance(const QString &title)
+{
+    qreal sum = 0;
+    std::optional<QFontMetricsF> fm;
+    for (const QChar c : title) {
+        auto it = charAdvance.constFind(c.unicode());
+        if (it == charAdvance.cend()) {
+            if (!fm)
+                fm.emplace(m().title);
+            const bool plain = !c.isSurrogate() && !c.isMark() &&
+                               c.category() != QChar::Other_Control &&
+                               c.category() != QChar::Other_Format && fm->inFont(c);
+            it = charAdvance.insert(c.unicode(), plain ? fm->horizontalAdvance(c) : -1.0);
+        }
+        if (*it < 0)
+            return -1;
+        sum += *it;
+    }
+    return sum;
+}
+
+SeriesListView::Private::SeriesInfo &SeriesListView::Private::infoOf(const SeriesGroup &group)
 {
     auto it = seriesInfo.find(group.id);
     if (it == seriesInfo.end()) {
         SeriesInfo info;
-        info.titleAdvance = QFontMetricsF(m().title).horizontalAdvance(group.title());
+        info.titleEstimate = estimateAdvance(group.title());
         info.mounts = seriesMountNames(group.all).join(u" · "_s);
         it = seriesInfo.insert(group.id, std::move(info));
     }
@@ -644,16 +673,27 @@ qsizetype countLength(const SeriesGroup &group)
 
 } // namespace
 
-bool SeriesListView::Private::titleWraps(const SeriesGroup &group, const SeriesInfo &info)
+bool SeriesListView::Private::titleWraps(const SeriesGroup &group, SeriesInfo &info)
 {
     const int room = contentWidth() - chevronSide - 8 - 8 - countBoxWidth(countLength(group));
+    if (info.titleAdvance < 0 && info.titleEstimate >= 0) {
+        // Kerning moves a line of Latin text by a few points at most: far from the room,
+        // the estimate decides.
+        const qreal margin = 4 + 0.15 * info.titleEstimate;
+        if (info.titleEstimate + margin < room)
+            return false;
+        if (info.titleEstimate - margin > room)
+            return true;
+    }
+    if (info.titleAdvance < 0)
+        info.titleAdvance = QFontMetricsF(m().title).horizontalAdvance(group.title());
     return info.titleAdvance > room;
 }
 
 int SeriesListView::Private::seriesHeight(const SeriesGroup &group)
 {
     const Metrics &mm = m();
-    const SeriesInfo &info = infoOf(group);
+    SeriesInfo &info = infoOf(group);
     const int titleLines = titleWraps(group, info) ? 2 : 1;
     int h = 2 * rowPad + 4 + std::max(titleLines * mm.titleLine, mm.countHeight) + 6 +
             seriesLine2(mm) + 4;
@@ -1277,6 +1317,7 @@ bool SeriesListView::event(QEvent *event)
         for (auto &cache : d->shaped)
             cache.clear();
         d->seriesInfo.clear();
+        d->charAdvance.clear();
         d->strips.clear();
         d->countWidth.clear();
         d->cardGeometry.clear();
@@ -1750,7 +1791,7 @@ void SeriesListView::Private::paintSeries(QPainter &p, const QRect &r, const Ser
     const QString count = seriesCountText(group);
     const int countW = countBoxWidth(count.size());
     const qreal room = right - left - chevronSide - 8 - 8 - countW;
-    const SeriesInfo &info = infoOf(group);
+    SeriesInfo &info = infoOf(group);
     const bool twoLines = titleWraps(group, info);
     const int line1 = std::max(twoLines ? 2 * mm.titleLine : mm.titleLine, mm.countHeight);
     const qreal cy1 = y + line1 / 2.0;
