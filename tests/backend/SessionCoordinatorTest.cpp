@@ -12,6 +12,7 @@
 #include "tests/backend/FakeConnectivityMonitor.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RunningTask.h"
+#include "tests/support/TestNames.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -1192,7 +1193,8 @@ TEST_P(RefusedActionTest, RefusedSessionEndsFirstOtherFailuresChangeNothing)
 INSTANTIATE_TEST_SUITE_P(
     All, RefusedActionTest,
     ::testing::Combine(::testing::Values(Action::accept, Action::decline, Action::deleteAccount),
-                       ::testing::Values(Kind::unauthenticated, Kind::general)));
+                       ::testing::Values(Kind::unauthenticated, Kind::general)),
+    TestNames::readable);
 
 TEST_F(SessionCoordinatorTest, CompletionWithoutSessionSignsOutWithoutFailing)
 {
