@@ -244,6 +244,65 @@ TEST(JsonReader, FindsKeysInAnyOrderAndTheLastOfARepeatedKey)
     EXPECT_EQ(escaped.integer("n\xe9"_L1), 1);
 }
 
+// Objects with many keys: the last of a repeated key counts wherever the repeat lies.
+struct ManyKeysCase
+{
+    const char *name;
+    int keys;
+    QList<QByteArray> extra; // members appended after "k0" ... "k<keys-1>" (values i)
+    QList<std::pair<QLatin1StringView, qint64>> expected;
+};
+
+void PrintTo(const ManyKeysCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class JsonManyKeys : public ::testing::TestWithParam<ManyKeysCase>
+{};
+
+TEST_P(JsonManyKeys, FindTheLastOfRepeatedKeys)
+{
+    QByteArray json = "{";
+    for (int i = 0; i < GetParam().keys; ++i)
+        json += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ',';
+    for (const QByteArray &member : GetParam().extra)
+        json += member + ',';
+    json.back() = '}';
+    const JsonReader r = JsonReader::parse(json);
+    for (const auto &[key, value] : GetParam().expected)
+        EXPECT_EQ(r.optInteger(key), value) << key.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, JsonManyKeys,
+    ::testing::Values(
+        ManyKeysCase{"distinct", 1000, {}, {{"k999"_L1, 999}, {"k0"_L1, 0}, {"k10"_L1, 10}}},
+        ManyKeysCase{"repeatFarApart", 1000, {R"("k3":-3)"}, {{"k3"_L1, -3}, {"k30"_L1, 30}}},
+        ManyKeysCase{
+            "repeatNearTheEnd", 40, {R"("x":1)", R"("x":2)"}, {{"x"_L1, 2}, {"k39"_L1, 39}}},
+        ManyKeysCase{"prefixesAreOtherKeys",
+                     100,
+                     {R"("k":-1)", R"("k1x":-2)"},
+                     {{"k"_L1, -1}, {"k1"_L1, 1}, {"k1x"_L1, -2}, {"k10"_L1, 10}}},
+        ManyKeysCase{"emptyKeyRepeated", 50, {R"("":1)", R"("":2)"}, {{""_L1, 2}, {"k49"_L1, 49}}},
+        ManyKeysCase{"escapedRepeat", 50, {R"("k\u0031":-1)"}, {{"k1"_L1, -1}, {"k2"_L1, 2}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(JsonReader, ContainersWithBlanksInside)
+{
+    const JsonReader r =
+        JsonReader::parse("{ \"e\" : [ ] , \"o\" : { } , \"l\" : [ { } , {\"a\" : [ 1 , [ ] ] } ] ,"
+                          " \"t\" : [ \"x\" , \"y\" ] , \"n\" : 7 }");
+    EXPECT_EQ(r.textList("e"_L1), QStringList());
+    EXPECT_EQ(r.object("o"_L1, [](const JsonReader &o) { return o.optInteger("a"_L1); }),
+              std::nullopt);
+    EXPECT_EQ(r.objectList("l"_L1, [](const JsonReader &o) { return o.path(); }),
+              (QList<QString>{u"l.0"_s, u"l.1"_s}));
+    EXPECT_EQ(r.textList("t"_L1, JsonReader::Texts::Repeated), (QStringList{u"x"_s, u"y"_s}));
+    EXPECT_EQ(r.integer("n"_L1), 7);
+}
+
 TEST(JsonReader, RepeatedTextsShareOneString)
 {
     const JsonReader r =
