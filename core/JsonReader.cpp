@@ -31,10 +31,13 @@ enum NodeType : quint8 {
 // The index: one 32-bit word per value and per key, in document order, holding the offset
 // of its first byte, from which its type follows. A container that is not empty has a
 // second word after its own: the index after its last descendant (so siblings are found
-// without walking the contents), with SlowKeys for an object. Contents follow their
-// container (an object's as key, value, key, value ...). Scalars are read from the bytes
-// when asked for. At most one word per byte of the document, two per value of [0,0,...].
-constexpr quint32 SlowKeys = 0x80000000u; // a key repeats, or a key is not plain ASCII
+// without walking the contents), with a flag in the top bit. Contents follow their
+// container (an object's as key, value, key, value ...), except numbers, booleans and
+// nulls inside arrays: nothing reads them one by one, so they are only validated, and
+// the flag marks their array. Scalars are read from the bytes when asked for. At most
+// one word per byte of the document; none for a list of numbers.
+constexpr quint32 SlowKeys = 0x80000000u;    // object: a key repeats, or one is not plain ASCII
+constexpr quint32 BareScalars = 0x80000000u; // array: holds elements left out of the index
 constexpr quint32 EndMask = 0x7fffffffu;
 // Objects with more keys than this check for repeats by sorting, not pair by pair.
 constexpr int linearKeyCheck = 32;
@@ -135,9 +138,10 @@ private:
         }
     }
 
-    bool literal(std::string_view word)
+    bool literal(std::string_view word, bool indexed = true)
     {
-        push();
+        if (indexed)
+            push();
         return JsonLexer::literal(m_p, m_end, word);
     }
 
@@ -247,16 +251,29 @@ private:
             return true;
         }
         m_index.push_back(0);
+        bool bare = false;
         for (;;) {
-            if (!value(depth))
+            if (m_p == m_end)
                 return false;
+            const char c = *m_p;
+            if (c == '{' || c == '[' || c == '"') {
+                if (!value(depth))
+                    return false;
+            } else {
+                bare = true;
+                if (!(c == 't'   ? literal("true", false)
+                      : c == 'f' ? literal("false", false)
+                      : c == 'n' ? literal("null", false)
+                                 : number(false)))
+                    return false;
+            }
             bool more = false;
             if (!separator(']', more))
                 return false;
             if (!more)
                 break;
         }
-        m_index[self + 1] = quint32(m_index.size());
+        m_index[self + 1] = quint32(m_index.size()) | (bare ? BareScalars : 0);
         return true;
     }
 
@@ -272,9 +289,10 @@ private:
     }
 
     // A number a double cannot hold (1e400) is refused.
-    bool number()
+    bool number(bool indexed = true)
     {
-        push();
+        if (indexed)
+            push();
         const char *start = m_p;
         bool whole;
         return JsonLexer::number(m_p, m_end, whole) && JsonLexer::fitsDouble(start, m_p);
@@ -350,6 +368,10 @@ struct JsonReader::Document
     bool slowKeys(quint32 object) const
     {
         return hasContents(object) && (index[object + 1] & SlowKeys);
+    }
+    bool bareScalars(quint32 array) const
+    {
+        return hasContents(array) && (index[array + 1] & BareScalars);
     }
 
     // The parser checked every string, so reading one again cannot fail.
@@ -582,6 +604,47 @@ quint32 JsonReader::nextSibling(quint32 node) const
     return m_doc->after(node);
 }
 
+namespace {
+
+// Moves past the object, array or string at `p`, in a document already checked.
+void skipValue(const char *&p, const char *end)
+{
+    int depth = 0;
+    do {
+        const char c = *p;
+        if (c == '"') {
+            quint8 flags;
+            JsonLexer::string(p, end, flags);
+            continue;
+        }
+        if (c == '{' || c == '[')
+            ++depth;
+        else if (c == '}' || c == ']')
+            --depth;
+        ++p;
+    } while (depth > 0 && p < end);
+}
+
+} // namespace
+
+void JsonReader::requireElements(quint32 array, QLatin1StringView key, quint8 type) const
+{
+    if (!m_doc->bareScalars(array))
+        return;
+    // Such an array holds an element of another type: find the first, by its position.
+    const char *end = m_doc->end();
+    const char *p = m_doc->at(array) + 1;
+    for (qsizetype i = 0; p < end; ++i) {
+        JsonLexer::skipSpace(p, end);
+        const quint8 actual = typeOf(*p);
+        if (actual != type)
+            failAt(mismatchOf(actual), key, i);
+        skipValue(p, end);
+        JsonLexer::skipSpace(p, end);
+        ++p; // the comma
+    }
+}
+
 void JsonReader::requireObjectAt(quint32 element, QLatin1StringView key, qsizetype index) const
 {
     const quint8 type = m_doc->type(element);
@@ -690,6 +753,7 @@ std::optional<bool> JsonReader::optBoolean(QLatin1StringView key) const
 
 QStringList JsonReader::texts(quint32 array, QLatin1StringView key, Texts texts) const
 {
+    requireElements(array, key, StringNode);
     const Document &doc = *m_doc;
     const quint32 end = doc.after(array);
     qsizetype count = 0;
