@@ -53,10 +53,10 @@ QByteArray inflateBounded(const char *in, qsizetype inSize, qsizetype limit)
     z_stream &z = stream.z;
 
     const qsizetype capacity = limit + 1;
-    // Start near a typical ratio and grow, so a forged trailer costs no memory up front.
-    qsizetype initial = inSize > capacity / 8 ? capacity : std::max<qsizetype>(inSize * 8, 1 << 20);
+    // Sized once: growing by doubling would copy, and hold old and new together. Pages
+    // are taken as they are written, so a forged trailer costs address space, not memory.
     QByteArray out;
-    out.resize(std::min(initial, capacity));
+    out.resize(capacity);
 
     constexpr qsizetype chunk = std::numeric_limits<uInt>::max();
     const auto *next = reinterpret_cast<const Bytef *>(in);
