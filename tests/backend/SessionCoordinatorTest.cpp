@@ -915,6 +915,9 @@ TEST_P(SignedOutActivationTest, ReloadsABootstrapThatIsNotThere)
     now = now.addSecs(30);
     run(c.becameActive());
     EXPECT_EQ(auth->calls.bootstrap.count(), GetParam().reloads ? 2 : 1);
+    // A load still held would keep its coroutines, and the fakes they hold, past the test.
+    while (auth->calls.bootstrap.waiting())
+        auth->calls.bootstrap.returns(sampleBootstrap());
 }
 
 INSTANTIATE_TEST_SUITE_P(
