@@ -393,6 +393,9 @@ struct HostileCase
     std::function<Reply()> answer;
     std::optional<qint64> maxBodyBytes; // absent: the transport's default
     BackendError expected;
+    // Short only where the case is about time: a slow machine must not turn a refused
+    // body into a time-out.
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt;
 };
 
 void PrintTo(const HostileCase &c, std::ostream *os)
@@ -429,7 +432,7 @@ TEST_P(HostileServer, FailsAndKeepsTheSession)
     signIn();
     api = [](const Request &) { return GetParam().answer(); };
     HTTPRequest r = request(u"/api/trpc/auth.me"_s);
-    r.timeout = std::chrono::milliseconds(200);
+    r.timeout = GetParam().timeout;
     r.maxBodyBytes = GetParam().maxBodyBytes;
     EXPECT_EQ(errorOf(client.send(r, AuthorizationMode::session)), GetParam().expected);
     const std::optional<SessionRecord> after = TestAsync::waitFor(session->record());
@@ -443,7 +446,8 @@ const qint64 apiLimit = URLSessionTransport::defaultMaxBodyBytes;
 INSTANTIATE_TEST_SUITE_P(
     Answers, HostileServer,
     ::testing::Values(
-        HostileCase{"drip", dripping, std::nullopt, BackendError::timeout()},
+        HostileCase{"drip", dripping, std::nullopt, BackendError::timeout(),
+                    std::chrono::milliseconds(200)},
         HostileCase{"declaredTooLarge",
                     [] {
                         return Reply{200, {}, QByteArray(apiLimit + 1, 'x')};
