@@ -103,7 +103,7 @@ HTTPResult BackendClient::validate(HTTPResult result)
         throw BackendError::lensApp(std::move(*error), status);
     if (std::optional<TRPCErrorEnvelope> envelope = TRPCErrorEnvelope::decode(result.body))
         throw BackendError::trpc(envelope->code, envelope->message,
-                                 envelope->httpStatus ? int(*envelope->httpStatus) : status);
+                                 envelope->httpStatus.value_or(status));
     if (status == 401)
         throw BackendError::unauthenticated();
     throw BackendError::http(status);

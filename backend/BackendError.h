@@ -48,7 +48,7 @@ struct BackendError
     {
         QString code;
         QString message;
-        int httpStatus;
+        qint64 httpStatus; // as the error body gave it, which may be any 64-bit number
         bool operator==(const Trpc &) const = default;
     };
     // Status 0: a transport failure that is neither a time-out nor a loss of connectivity.
@@ -81,7 +81,7 @@ struct BackendError
     {
         return {LensApp{std::move(error), httpStatus}};
     }
-    static BackendError trpc(QString code, QString message, int httpStatus)
+    static BackendError trpc(QString code, QString message, qint64 httpStatus)
     {
         return {Trpc{std::move(code), std::move(message), httpStatus}};
     }

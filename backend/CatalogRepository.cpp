@@ -69,19 +69,24 @@ Prepared prepare(const QByteArray &bytes, const CatalogDownload &download,
     if (vouched && bytes.size() != manifest.byteSize)
         return {SyncError{SyncError::SizeMismatch{manifest.byteSize, bytes.size()}}, {}, {}};
 
-    const std::optional<PublishedOptariumArtifact> artifact = decodeArtifact(bytes);
-    if (!artifact)
-        return {SyncError{SyncError::Decoding{u"artifact"_s}}, {}, {}};
-    if (artifact->registryKey != PublishedOptariumArtifact::expectedRegistryKey)
-        return {SyncError{SyncError::WrongRegistryKey{artifact->registryKey}}, {}, {}};
-    if (!PublishedOptariumArtifact::supportedSchemaVersions().contains(artifact->schemaVersion))
-        return {SyncError{SyncError::UnsupportedSchemaVersion{artifact->schemaVersion}}, {}, {}};
-    if (vouched && artifact->counts() != manifest.recordCounts)
-        return {SyncError{SyncError::CountsMismatch{manifest.recordCounts, artifact->counts()}},
-                {},
-                {}};
+    std::optional<CachedCatalog> catalog;
+    {
+        // Freed once mapped, before the previous file is read for the notice.
+        const std::optional<PublishedOptariumArtifact> artifact = decodeArtifact(bytes);
+        if (!artifact)
+            return {SyncError{SyncError::Decoding{u"artifact"_s}}, {}, {}};
+        if (artifact->registryKey != PublishedOptariumArtifact::expectedRegistryKey)
+            return {SyncError{SyncError::WrongRegistryKey{artifact->registryKey}}, {}, {}};
+        if (!PublishedOptariumArtifact::supportedSchemaVersions().contains(artifact->schemaVersion))
+            return {
+                SyncError{SyncError::UnsupportedSchemaVersion{artifact->schemaVersion}}, {}, {}};
+        if (vouched && artifact->counts() != manifest.recordCounts)
+            return {SyncError{SyncError::CountsMismatch{manifest.recordCounts, artifact->counts()}},
+                    {},
+                    {}};
 
-    CachedCatalog catalog{actual, LensCore::CatalogMapper::snapshot(*artifact, actual)};
+        catalog = CachedCatalog{actual, LensCore::CatalogMapper::snapshot(*artifact, actual)};
+    }
 
     std::optional<QByteArray> previous;
     try {
@@ -91,8 +96,8 @@ Prepared prepare(const QByteArray &bytes, const CatalogDownload &download,
     }
     std::optional<LensCore::DataUpdateNotice> notice;
     if (previous) {
-        notice = LensCore::DataUpdateNotice::diff(*previous, bytes, catalog.snapshot.catalogVersion,
-                                                  catalog.snapshot.asOf);
+        notice = LensCore::DataUpdateNotice::diff(
+            *previous, bytes, catalog->snapshot.catalogVersion, catalog->snapshot.asOf);
     }
     return {std::nullopt, std::move(catalog), std::move(notice)};
 }

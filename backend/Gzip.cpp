@@ -53,10 +53,10 @@ QByteArray inflateBounded(const char *in, qsizetype inSize, qsizetype limit)
     z_stream &z = stream.z;
 
     const qsizetype capacity = limit + 1;
-    // Start near a typical ratio and grow, so a forged trailer costs no memory up front.
-    qsizetype initial = inSize > capacity / 8 ? capacity : std::max<qsizetype>(inSize * 8, 1 << 20);
+    // Sized once: growing by doubling would copy, and hold old and new together. Pages
+    // are taken as they are written, so a forged trailer costs address space, not memory.
     QByteArray out;
-    out.resize(std::min(initial, capacity));
+    out.resize(capacity);
 
     constexpr qsizetype chunk = std::numeric_limits<uInt>::max();
     const auto *next = reinterpret_cast<const Bytef *>(in);
@@ -101,7 +101,16 @@ bool isGzip(const QByteArray &data)
     return data.size() >= 2 && byteAt(data, 0) == 0x1F && byteAt(data, 1) == 0x8B;
 }
 
-QByteArray decompress(const QByteArray &data)
+std::optional<std::uint32_t> inflatedSize(const QByteArray &data)
+{
+    if (!isGzip(data) || data.size() < 18)
+        return std::nullopt;
+    const qsizetype t = data.size() - 4;
+    return std::uint32_t(byteAt(data, t)) | (std::uint32_t(byteAt(data, t + 1)) << 8) |
+           (std::uint32_t(byteAt(data, t + 2)) << 16) | (std::uint32_t(byteAt(data, t + 3)) << 24);
+}
+
+QByteArray decompress(const QByteArray &data, std::uint32_t limit)
 {
     if (!isGzip(data))
         throw GzipError::notGzip;
@@ -128,12 +137,9 @@ QByteArray decompress(const QByteArray &data)
     if (pos > end)
         throw GzipError::malformedHeader;
 
-    const qsizetype t = end + 4;
-    const std::uint32_t isize =
-        std::uint32_t(byteAt(data, t)) | (std::uint32_t(byteAt(data, t + 1)) << 8) |
-        (std::uint32_t(byteAt(data, t + 2)) << 16) | (std::uint32_t(byteAt(data, t + 3)) << 24);
+    const std::uint32_t isize = *inflatedSize(data);
     // ISIZE is the length modulo 2^32; below the ceiling that is the length itself.
-    if (isize > maxInflatedSize)
+    if (isize > std::min(limit, maxInflatedSize))
         throw GzipError::inflateFailed;
 
     QByteArray inflated = inflateBounded(data.constData() + pos, end - pos, qsizetype(isize));

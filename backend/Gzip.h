@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <optional>
 
 namespace LensBackend {
 
@@ -17,10 +18,15 @@ inline constexpr std::uint32_t maxInflatedSize = 512u * 1024u * 1024u;
 // True when the data begins with the gzip magic bytes 1F 8B.
 bool isGzip(const QByteArray &data);
 
+// The inflated length a gzip file announces in its trailer (ISIZE, the length modulo
+// 2^32); absent when the data is not gzip or too short to hold a trailer.
+std::optional<std::uint32_t> inflatedSize(const QByteArray &data);
+
 // The inflated content of a one-member gzip file. Throws GzipError. Output is
-// bounded by the trailer's ISIZE (and maxInflatedSize): a stream that would
-// produce more, or that ends before its end marker, fails with inflateFailed.
-QByteArray decompress(const QByteArray &data);
+// bounded by the trailer's ISIZE and by `limit`: a trailer announcing more than
+// `limit`, a stream that would produce more than announced, or one that ends
+// before its end marker fails with inflateFailed.
+QByteArray decompress(const QByteArray &data, std::uint32_t limit = maxInflatedSize);
 
 } // namespace Gzip
 } // namespace LensBackend

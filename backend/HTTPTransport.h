@@ -44,7 +44,11 @@ struct HTTPRequest
     HTTPHeaders headers;
     QByteArray body;
     // Idle time after which the request fails as timed out; absent means the transport's default.
+    // The whole request, however busy, also ends as timed out after a small multiple of it.
     std::optional<std::chrono::milliseconds> timeout;
+    // Largest body accepted, in bytes; absent means the transport's default. A response that
+    // announces or delivers more fails as soon as it does, without reading the rest.
+    std::optional<qint64> maxBodyBytes;
     // When set, abort() on it ends the request, which then fails as cancelled.
     QPointer<AbortSignal> abort;
 };
@@ -75,8 +79,10 @@ struct URLError
         dnsLookupFailed = -1006,
         notConnectedToInternet = -1009,
         badServerResponse = -1011,
+        cannotDecodeContentData = -1016,
         internationalRoamingOff = -1018,
         dataNotAllowed = -1020,
+        dataLengthExceedsMaximum = -1103,
         secureConnectionFailed = -1200,
     };
     Code code;

@@ -16,7 +16,7 @@ const QRegularExpression &pattern()
 {
     static const QRegularExpression re(
         QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d+))?"
-                       "(?:(Z)|([+-])(\\d{2}):?(\\d{2}))$"));
+                       "(?:(Z)|([+-])(\\d{2}):?(\\d{2}))\\z"));
     return re;
 }
 

@@ -167,7 +167,8 @@ LiveAuthAPI::LiveAuthAPI(const BackendClient &client)
 
 QCoro::Task<void> LiveAuthAPI::requireStoredSession()
 {
-    if (!co_await m_session->hasSession())
+    const bool stored = co_await m_session->hasSession();
+    if (!stored)
         throw serverFailure();
 }
 
@@ -200,12 +201,14 @@ QCoro::Task<AuthBootstrap> LiveAuthAPI::bootstrap()
         fail(std::current_exception());
     }
     try {
-        result.passkeysEnabled = (co_await std::move(passkeys)).enabled;
+        const Enabled availability = co_await std::move(passkeys);
+        result.passkeysEnabled = availability.enabled;
     } catch (...) {
         fail(std::current_exception());
     }
     try {
-        result.turnstileActive = (co_await std::move(turnstile)).active;
+        const Active status = co_await std::move(turnstile);
+        result.turnstileActive = status.active;
     } catch (...) {
         fail(std::current_exception());
     }
@@ -372,7 +375,8 @@ QCoro::Task<void> LiveAuthAPI::finishPasskey(QString challengeKey, PasskeyAssert
 
 QCoro::Task<std::optional<MeResponse>> LiveAuthAPI::me()
 {
-    if (!co_await m_session->hasSession())
+    const bool stored = co_await m_session->hasSession();
+    if (!stored)
         co_return std::nullopt;
 
     // An ended session (unauthenticated) means "no account", not a failure.

@@ -57,6 +57,8 @@ QCoro::Task<CatalogDownload> LiveCatalogAPI::downloadArtifact(QString path,
     request.method = "GET";
     request.url = url;
     request.timeout = 120s;
+    // Room for the gzip framing of an artifact that does not compress.
+    request.maxBodyBytes = maxArtifactBytes + maxArtifactBytes / 64 + 1024;
     if (ifNoneMatch)
         request.headers.set("If-None-Match", "W/\"" + ifNoneMatch->toUtf8() + '"');
     QCoro::Task<HTTPResult> sending = m_client.send(std::move(request), AuthorizationMode::session);
@@ -65,12 +67,15 @@ QCoro::Task<CatalogDownload> LiveCatalogAPI::downloadArtifact(QString path,
         co_return CatalogDownload::notModified();
 
     QByteArray bytes = result.body;
+    const std::optional<std::uint32_t> announced = Gzip::inflatedSize(bytes);
+    if (announced ? *announced > maxArtifactBytes : bytes.size() > maxArtifactBytes)
+        throw BackendError::decoding(tooLarge);
     if (Gzip::isGzip(bytes)) {
         // Inflating a catalog takes tens of milliseconds: keep it off the main thread.
         QFuture<std::optional<QByteArray>> work =
             QtConcurrent::run([body = std::move(bytes)]() -> std::optional<QByteArray> {
                 try {
-                    return Gzip::decompress(body);
+                    return Gzip::decompress(body, maxArtifactBytes);
                 } catch (GzipError) {
                     return std::nullopt;
                 }

@@ -14,6 +14,13 @@ class LiveCatalogAPI final : public CatalogAPI
 public:
     // The payload of BackendError::decoding when the artifact cannot be inflated.
     static inline const QString gzipFailure = QStringLiteral("gzip");
+    // The payload of BackendError::decoding when the artifact is larger than maxArtifactBytes.
+    static inline const QString tooLarge = QStringLiteral("artifactSize");
+
+    // Largest inflated artifact accepted. A catalog of 20,000 lenses is about 13 MB; five
+    // times that leaves room to grow, while decoding one this large still fits in a few
+    // hundred megabytes. A larger one is refused before it is inflated or decoded.
+    static constexpr qint64 maxArtifactBytes = 64 * 1024 * 1024;
 
     explicit LiveCatalogAPI(BackendClient client);
 

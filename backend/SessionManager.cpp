@@ -78,7 +78,8 @@ QCoro::Task<std::optional<SessionRecord>> SessionManager::record()
 
 QCoro::Task<bool> SessionManager::hasSession()
 {
-    co_return (co_await load()).has_value();
+    const std::optional<SessionRecord> record = co_await load();
+    co_return record.has_value();
 }
 
 QCoro::Task<> SessionManager::setAccount(std::optional<AccountSummary> account)
@@ -92,12 +93,14 @@ QCoro::Task<> SessionManager::setAccount(std::optional<AccountSummary> account)
 
 QCoro::Task<QString> SessionManager::authorizationHeader()
 {
-    co_return u"Bearer "_s + (co_await validTokens()).token;
+    const auto tokens = co_await validTokens();
+    co_return u"Bearer "_s + tokens.token;
 }
 
 QCoro::Task<QString> SessionManager::accessToken()
 {
-    co_return (co_await validTokens()).token;
+    const auto tokens = co_await validTokens();
+    co_return tokens.token;
 }
 
 QCoro::Task<SessionManager::Access> SessionManager::validTokens()

@@ -44,7 +44,8 @@ QCoro::Task<std::optional<QString>> TurnstileTiming::solvedTokenAfterPause(const
     const std::optional<QString> token = read();
     if (!token)
         co_return std::nullopt;
-    if (!co_await slept(sleep, successPause) || !alive)
+    const bool paused = co_await slept(sleep, successPause);
+    if (!paused || !alive)
         co_return std::nullopt;
     const std::optional<QString> now = read();
     co_return now == token ? token : std::nullopt;
@@ -55,7 +56,8 @@ QCoro::Task<bool> TurnstileTiming::tokenExpired(QString token, const QObject *ow
 {
     const QPointer<const QObject> alive(owner);
     const Sleep sleep = m_sleep;
-    if (!co_await slept(sleep, tokenLifetime) || !alive)
+    const bool waited = co_await slept(sleep, tokenLifetime);
+    if (!waited || !alive)
         co_return false;
     co_return read() == token;
 }

@@ -70,12 +70,21 @@ URLSessionTransport::URLSessionTransport(QNetworkAccessManager *manager) : m_man
 
 std::optional<URLError> URLSessionTransport::failure(std::optional<int> status,
                                                      QNetworkReply::NetworkError error,
-                                                     bool timedOut)
+                                                     bool timedOut, bool tooLarge)
 {
     if (timedOut)
         return URLError{URLError::Code::timedOut};
+    if (tooLarge)
+        return URLError{URLError::Code::dataLengthExceedsMaximum};
     if (isBelowHttp(error, status.has_value()))
         return URLError{codeOf(error)};
+    // Qt's reading of an HTTP status is always one of 400 and up; an error beside a lower
+    // status broke the body, as a failed Content-Encoding decompression does.
+    if (status && *status < 400 && error != QNetworkReply::NoError &&
+        error != QNetworkReply::InsecureRedirectError)
+        return URLError{error == QNetworkReply::UnknownContentError
+                            ? URLError::Code::cannotDecodeContentData
+                            : URLError::Code::unknown};
     if (!status)
         return URLError{error == QNetworkReply::NoError ? URLError::Code::badServerResponse
                                                         : URLError::Code::unknown};
@@ -102,22 +111,43 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     // Qt's own transfer time-out ends a reply as "cancelled"; ours is marked so that it
     // reads as a time-out.
     bool timedOut = false;
+    bool tooLarge = false;
+    QNetworkReply *raw = reply.get();
+    // Queued: aborting finishes the reply, which would end this coroutine (and the timers)
+    // inside the signal that asked for it.
+    const auto stop = [raw](bool &why) {
+        why = true;
+        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    const std::chrono::milliseconds idleTimeout = request.timeout.value_or(defaultTimeout);
     QTimer idle;
     idle.setSingleShot(true);
     idle.setTimerType(Qt::PreciseTimer);
-    idle.setInterval(request.timeout.value_or(defaultTimeout));
-    QNetworkReply *raw = reply.get();
-    QObject::connect(&idle, &QTimer::timeout, raw, [raw, &timedOut] {
-        timedOut = true;
-        // Queued: aborting finishes the reply, which would end this coroutine (and the
-        // timer) inside the timer's own signal.
-        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
+    idle.setInterval(idleTimeout);
+    QObject::connect(&idle, &QTimer::timeout, raw, [&] { stop(timedOut); });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    deadline.setInterval(idleTimeout * deadlineFactor);
+    QObject::connect(&deadline, &QTimer::timeout, raw, [&] { stop(timedOut); });
+
+    const qint64 maxBody = request.maxBodyBytes.value_or(defaultMaxBodyBytes);
     const auto activity = [&idle] { idle.start(); };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, activity);
-    QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, activity);
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, [&] {
+        idle.start();
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (!tooLarge && length.isValid() && length.toLongLong() > maxBody)
+            stop(tooLarge);
+    });
+    // Checked on what is buffered too: a body Qt decompresses grows beyond what arrived.
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, [&](qint64 received, qint64) {
+        idle.start();
+        if (!tooLarge && (received > maxBody || raw->bytesAvailable() > maxBody))
+            stop(tooLarge);
+    });
     QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, activity);
     idle.start();
+    deadline.start();
     if (request.abort) {
         // Queued for the same reason as the time-out's abort.
         QObject::connect(request.abort, &AbortSignal::aborted, raw, &QNetworkReply::abort,
@@ -129,11 +159,12 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     if (!raw->isFinished())
         co_await qCoro(raw).waitForFinished();
     idle.stop();
+    deadline.stop();
 
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const std::optional<int> status =
         statusAttribute.isValid() ? std::optional<int>(statusAttribute.toInt()) : std::nullopt;
-    if (const std::optional<URLError> error = failure(status, raw->error(), timedOut))
+    if (const std::optional<URLError> error = failure(status, raw->error(), timedOut, tooLarge))
         throw *error;
 
     HTTPResult result;

@@ -17,6 +17,11 @@ class URLSessionTransport final : public HTTPTransport
 {
 public:
     static constexpr std::chrono::seconds defaultTimeout{30};
+    // The idle time-out restarts with every byte, so a server that drips could hold a
+    // request forever; each request also ends, as timed out, after this many idle time-outs.
+    static constexpr int deadlineFactor = 3;
+    // API answers are a few kilobytes; requests for more set their own limit.
+    static constexpr qint64 defaultMaxBodyBytes = 1024 * 1024;
 
     // `manager` is not owned and must outlive every send.
     explicit URLSessionTransport(QNetworkAccessManager *manager);
@@ -24,9 +29,11 @@ public:
     QCoro::Task<HTTPResult> send(HTTPRequest request) override;
 
     // How a finished reply ends: absent when its response stands (an HTTP status arrived and
-    // the body came whole), else the failure. `timedOut` marks our own idle time-out.
+    // the body came whole), else the failure. `timedOut` marks our own time-outs, `tooLarge`
+    // our own stop at the body limit.
     static std::optional<URLError> failure(std::optional<int> status,
-                                           QNetworkReply::NetworkError error, bool timedOut);
+                                           QNetworkReply::NetworkError error, bool timedOut,
+                                           bool tooLarge = false);
 
 private:
     QNetworkAccessManager *m_manager;

@@ -8,7 +8,10 @@
 //
 // Reports the sync time, the longest stall of the main thread during it (a 1 ms
 // heartbeat timer; counter max_stall_ms) and the inflate throughput of Gzip::decompress
-// against `gzip -dc` on the same file.
+// against `gzip -dc` on the same file. The d_ benchmarks measure the peak memory of one
+// sync (the process's resident high-water mark, reset before it) as a multiple of the
+// inflated artifact: of the generated catalog, and of that catalog padded with a list
+// of zeros to the largest artifact accepted, the costliest shape to decode.
 
 #include "backend/BackendClient.h"
 #include "backend/CatalogRepository.h"
@@ -37,9 +40,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace LensBackend;
@@ -56,13 +63,22 @@ struct Version
     QByteArray manifest;
 };
 
-Version makeVersion(int revision)
+// The generated catalog; with `padTo`, one more key holding [0,0,...] fills it to that size.
+Version makeVersion(int revision, qsizetype padTo = 0)
 {
     LensCore::ArtifactGenerator::Options options;
     options.definitions = g_definitions;
     options.revision = revision;
     Version v;
     v.json = LensCore::ArtifactGenerator::json(options);
+    if (padTo > 0) {
+        v.json.chop(1);
+        v.json += R"(,"padding":[0)";
+        v.json.reserve(padTo);
+        while (v.json.size() + 4 <= padTo)
+            v.json += ",0";
+        v.json += QByteArray(padTo - v.json.size() - 2, ' ') + "]}";
+    }
     v.gzip = LensCore::ArtifactGenerator::gzip(v.json);
     const auto artifact = LensCore::PublishedOptariumArtifact::decode(v.json);
     v.manifest = QJsonDocument(QJsonObject{{u"registryKey"_s, artifact.registryKey},
@@ -235,6 +251,77 @@ void fullSync(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * v0.json.size());
 }
 
+// Resident memory from /proc/self/status, in bytes: "VmRSS" now or "VmHWM" the peak.
+qint64 residentBytes(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoll(line.substr(field.size() + 1)) * 1024;
+    }
+    return -1;
+}
+
+// One sync from `previous` to `next`, its peak memory above what the process held before.
+void syncPeak(benchmark::State &state, const Version &previous, const Version &next)
+{
+    MemoryBackend server;
+    server.versions[0] = &previous;
+    server.versions[1] = &next;
+    QTemporaryDir dir;
+    QNetworkAccessManager manager;
+    const BackendConfig config = BackendConfig::fromString(server.base());
+    auto transport = std::make_shared<URLSessionTransport>(&manager);
+    auto session = std::make_shared<SessionManager>(config, std::make_shared<InMemorySecureStore>(),
+                                                    transport, u"bench"_s, LensCore::systemClock);
+    run(session->save({{u"a"_s, u"r"_s, std::nullopt}, std::nullopt}));
+    const BackendClient client(config, transport, session, u"bench"_s);
+    CatalogRepository repository(
+        std::make_unique<LiveCatalogAPI>(client),
+        std::make_unique<FileCatalogCache>(dir.filePath(u"cache"_s)),
+        LensCore::NoticeStore(
+            std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"d.ini"_s)), u"n"_s));
+
+    qint64 peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        server.published = 0;
+        std::optional<CachedCatalog> current = run(repository.sync(std::nullopt)).catalog;
+        server.published = 1;
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5"; // resets the high-water mark
+        const qint64 before = residentBytes("VmRSS");
+        state.ResumeTiming();
+        const CatalogSyncResult result = run(repository.sync(current));
+        state.PauseTiming();
+        peak = std::max(peak, residentBytes("VmHWM") - before);
+        if (result.kind != CatalogSyncResult::Kind::updated) {
+            state.SkipWithError("sync did not install the catalog");
+            break;
+        }
+        repository.clear();
+        state.ResumeTiming();
+    }
+    state.counters["inflated_MB"] = double(next.json.size()) / 1e6;
+    state.counters["peak_MB"] = double(peak) / 1e6;
+    state.counters["peak_x_inflated"] = double(peak) / double(next.json.size());
+}
+
+void syncPeakCatalog(benchmark::State &state)
+{
+    const Version v0 = makeVersion(0);
+    const Version v1 = makeVersion(1);
+    syncPeak(state, v0, v1);
+}
+
+void syncPeakTinyValues(benchmark::State &state)
+{
+    const Version v0 = makeVersion(0);
+    const Version padded = makeVersion(1, LiveCatalogAPI::maxArtifactBytes);
+    syncPeak(state, v0, padded);
+}
+
 void inflateOurs(benchmark::State &state)
 {
     const Version v = makeVersion(0);
@@ -276,6 +363,12 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark("c_full_sync", fullSync)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("d_sync_peak_memory_catalog", syncPeakCatalog)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit", syncPeakTinyValues)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

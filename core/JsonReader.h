@@ -57,8 +57,10 @@ private:
 //
 // The reader parses the bytes itself, strictly (RFC 8259: UTF-8 only, no comments or
 // trailing commas, nesting up to 512 levels), into a flat index over the bytes: no
-// QJsonDocument tree, and a text becomes a QString only when it is read. Keys are found
-// fastest when read in the order the document holds them.
+// QJsonDocument tree, and a value is converted only when it is read. The index takes at
+// most 4 bytes per value and key, and nothing for numbers in lists. Keys
+// are found fastest when read in the order the document holds them. Documents of 2 GiB
+// and more are refused.
 //
 // A reader keeps a pointer to the reader it came from, to name paths only when something
 // fails: it can be neither copied nor moved and must not outlive its parent. Reading never
@@ -153,7 +155,11 @@ private:
     quint32 find(QLatin1StringView key) const;
     QStringList texts(quint32 array, QLatin1StringView key, Texts texts) const;
     qsizetype elementCount(quint32 array) const;
+    quint32 firstElement(quint32 array) const;
     quint32 nextSibling(quint32 node) const;
+    // Throws at the first element of the array that is not of the type, when some element
+    // is left out of the index.
+    void requireElements(quint32 array, QLatin1StringView key, quint8 type) const;
     // Throws unless the array element is an object.
     void requireObjectAt(quint32 element, QLatin1StringView key, qsizetype index) const;
     [[noreturn]] void failAt(JsonDecodeError::Kind kind, QLatin1StringView key, qsizetype index,
@@ -162,10 +168,11 @@ private:
     template <typename F>
     auto readObjects(quint32 array, QLatin1StringView key, F &read) const
     {
+        requireElements(array, key, ObjectType);
         QList<std::invoke_result_t<F &, const JsonReader &>> out;
         const qsizetype n = elementCount(array);
         out.reserve(n);
-        quint32 element = array + 1;
+        quint32 element = firstElement(array);
         for (qsizetype i = 0; i < n; ++i, element = nextSibling(element)) {
             requireObjectAt(element, key, i);
             const JsonReader child(m_doc, element, this, key, i);

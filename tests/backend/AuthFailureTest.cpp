@@ -2,6 +2,7 @@
 
 #include "backend/BackendError.h"
 #include "backend/SuperTokensResponse.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                     u"Your session ended. Please sign in again."_s},
         MessageCase{AuthFailure::of(Kind::offline),
                     u"No internet connection. Check your connection and try again."_s},
-        MessageCase{AuthFailure::of(Kind::server), serverText}));
+        MessageCase{AuthFailure::of(Kind::server), serverText}),
+    TestNames::readable);
 
 TEST(AuthFailureMessage, GeneralWithEmptyTextIsPresentButEmpty)
 {

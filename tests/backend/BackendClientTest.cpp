@@ -3,6 +3,7 @@
 #include "tests/backend/BackendTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
@@ -175,7 +176,8 @@ TEST_P(ExpiryMargin, RefreshesOnlyWithinSixtySeconds)
 
 INSTANTIATE_TEST_SUITE_P(Milliseconds, ExpiryMargin,
                          ::testing::Values(std::pair{59'000.0, 1}, std::pair{61'000.0, 0},
-                                           std::pair{59'999.5, 1}, std::pair{60'000.0, 0}));
+                                           std::pair{59'999.5, 1}, std::pair{60'000.0, 0}),
+                         TestNames::readable);
 
 TEST_F(Pipeline, SecondRejectionClearsSessionWhateverTheBody)
 {
@@ -271,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
         // 200 without tokens: the retry goes out with the old token, is rejected again.
         RefreshOutcome{200, {}, BackendError::unauthenticated(), false, {}},
         RefreshOutcome{500, {}, BackendError::http(500), true, u"a1"_s},
-        RefreshOutcome{401, {}, BackendError::unauthenticated(), false, {}}));
+        RefreshOutcome{401, {}, BackendError::unauthenticated(), false, {}}),
+    TestNames::readable);
 
 TEST_F(Pipeline, RefreshWithoutTokensLeavesTokensAsTheyWere)
 {
@@ -327,7 +330,8 @@ TEST_P(SignInDuringRefresh, NewSessionIsUntouched)
         << "the first user's request is not retried with the new user's token";
 }
 
-INSTANTIATE_TEST_SUITE_P(RefreshStatus, SignInDuringRefresh, ::testing::Values(200, 401));
+INSTANTIATE_TEST_SUITE_P(RefreshStatus, SignInDuringRefresh, ::testing::Values(200, 401),
+                         TestNames::readable);
 
 TEST_F(Pipeline, SilentServerTimesOut)
 {
@@ -381,6 +385,90 @@ TEST_F(Pipeline, RedirectsStayWithinTheOrigin)
     EXPECT_EQ(errorOf(client.send(request(u"/away"_s), AuthorizationMode::session)),
               BackendError::http(302));
     EXPECT_TRUE(elsewhere.requests().isEmpty()) << "the token left the origin";
+}
+
+// A server that misbehaves after its status line: the call fails, nothing of the body is
+// taken for an answer, and the session stays as it was.
+struct HostileCase
+{
+    const char *name;
+    std::function<Reply()> answer;
+    std::optional<qint64> maxBodyBytes; // absent: the transport's default
+    BackendError expected;
+    // Short only where the case is about time: a slow machine must not turn a refused
+    // body into a time-out.
+    std::optional<std::chrono::milliseconds> timeout = std::nullopt;
+};
+
+void PrintTo(const HostileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+Reply dripping()
+{
+    Reply r{200, {}, QByteArray(40, 'x')};
+    r.drip = std::chrono::milliseconds(50); // two seconds in all, never idle for long
+    return r;
+}
+
+Reply unsized(QByteArray body)
+{
+    Reply r{200, {}, std::move(body)};
+    r.unsized = true;
+    return r;
+}
+
+// A gzip body whose deflate data breaks off: Qt's decompression fails partway.
+Reply brokenEncoding()
+{
+    const QByteArray header("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    return Reply{200, {{"Content-Encoding", "gzip"}}, header + QByteArray(64, '\xff')};
+}
+
+class HostileServer : public Pipeline, public ::testing::WithParamInterface<HostileCase>
+{};
+
+TEST_P(HostileServer, FailsAndKeepsTheSession)
+{
+    signIn();
+    api = [](const Request &) { return GetParam().answer(); };
+    HTTPRequest r = request(u"/api/trpc/auth.me"_s);
+    r.timeout = GetParam().timeout;
+    r.maxBodyBytes = GetParam().maxBodyBytes;
+    EXPECT_EQ(errorOf(client.send(r, AuthorizationMode::session)), GetParam().expected);
+    const std::optional<SessionRecord> after = TestAsync::waitFor(session->record());
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->tokens.accessToken, u"a1"_s);
+    EXPECT_EQ(after->tokens.refreshToken, u"r1"_s);
+}
+
+const qint64 apiLimit = URLSessionTransport::defaultMaxBodyBytes;
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HostileServer,
+    ::testing::Values(
+        HostileCase{"drip", dripping, std::nullopt, BackendError::timeout(),
+                    std::chrono::milliseconds(200)},
+        HostileCase{"declaredTooLarge",
+                    [] {
+                        return Reply{200, {}, QByteArray(apiLimit + 1, 'x')};
+                    },
+                    std::nullopt, BackendError::http(0)},
+        HostileCase{"sentTooLarge", [] { return unsized(QByteArray(apiLimit + 1, 'x')); },
+                    std::nullopt, BackendError::http(0)},
+        HostileCase{"ownLimit", [] { return unsized(QByteArray(11, 'x')); }, 10,
+                    BackendError::http(0)},
+        HostileCase{"brokenContentEncoding", brokenEncoding, std::nullopt, BackendError::http(0)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Pipeline, BodyAtTheLimitPasses)
+{
+    api = [](const Request &) { return unsized(QByteArray(10, 'x')); };
+    HTTPRequest r = request(u"/ok"_s);
+    r.maxBodyBytes = 10;
+    EXPECT_EQ(TestAsync::waitFor(client.send(r, AuthorizationMode::none)).body,
+              QByteArray(10, 'x'));
 }
 
 } // namespace

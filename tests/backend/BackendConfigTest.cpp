@@ -1,6 +1,7 @@
 #include "backend/BackendConfig.h"
 #include "backend/BackendRoutes.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{u"https://localhost?x=1", BackendConfigError::unexpectedPathOrQuery()},
         ConfigCase{u"https://localhost?", BackendConfigError::unexpectedPathOrQuery()},
         ConfigCase{u"https://localhost#top", BackendConfigError::unexpectedPathOrQuery()},
-        ConfigCase{u"   ", BackendConfigError::missing()}));
+        ConfigCase{u"   ", BackendConfigError::missing()}),
+    TestNames::readable);
 
 TEST(BackendConfigLoad, AbsentKeyOrNonTextValueIsMissing)
 {

@@ -2,6 +2,7 @@
 #include "backend/BackendClient.h"
 #include "backend/HTTPTransport.h"
 #include "tests/backend/BackendTestSupport.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
         TransportCase{"otherError", std::make_exception_ptr(std::runtime_error("x")),
                       BackendError::http(0)},
         TransportCase{"backendError", std::make_exception_ptr(BackendError::unauthenticated()),
-                      BackendError::unauthenticated()}));
+                      BackendError::unauthenticated()}),
+    TestNames::readable);
 
 TEST(BackendError, DescriptionKeepsServerTextAsItIs)
 {
@@ -65,6 +67,8 @@ TEST(BackendError, DescriptionKeepsServerTextAsItIs)
               u"lensApp(RATE_LIMITED, 50%1 off, 429)"_s);
     EXPECT_EQ(BackendError::trpc(u"FORBIDDEN"_s, u"%1 denied"_s, 403).description(),
               u"trpc(FORBIDDEN, %1 denied, 403)"_s);
+    EXPECT_EQ(BackendError::trpc(u"FORBIDDEN"_s, u"m"_s, 4294967699).description(),
+              u"trpc(FORBIDDEN, m, 4294967699)"_s);
 }
 
 TEST(BackendError, ConnectivityIsOfflineOrTimeout)
@@ -138,10 +142,19 @@ INSTANTIATE_TEST_SUITE_P(
             "trpcOwnStatus", 500,
             R"({"error":{"json":{"message":"Too many","data":{"code":"TOO_MANY_REQUESTS","httpStatus":429}}}})",
             BackendError::trpc(u"TOO_MANY_REQUESTS"_s, u"Too many"_s, 429)},
+        ValidateCase{
+            "trpcStatusBeyond32Bits", 403,
+            R"({"error":{"json":{"message":"m","data":{"code":"FORBIDDEN","httpStatus":4294967699}}}})",
+            BackendError::trpc(u"FORBIDDEN"_s, u"m"_s, 4294967699)},
+        ValidateCase{
+            "trpcStatusLargest", 403,
+            R"({"error":{"json":{"message":"m","data":{"code":"FORBIDDEN","httpStatus":9223372036854775807}}}})",
+            BackendError::trpc(u"FORBIDDEN"_s, u"m"_s, 9223372036854775807)},
         ValidateCase{"trpcWithoutData", 400, R"({"error":{"json":{"message":"m"}}})",
                      BackendError::http(400)},
         ValidateCase{"emptyBody401", 401, "", BackendError::unauthenticated()},
         ValidateCase{"html500", 500, "<html>oops</html>", BackendError::http(500)},
-        ValidateCase{"arrayBody", 502, "[1]", BackendError::http(502)}));
+        ValidateCase{"arrayBody", 502, "[1]", BackendError::http(502)}),
+    TestNames::readable);
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/WaitFor.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 
 #include <memory>
 #include <optional>
@@ -87,18 +88,22 @@ private:
     static inline QStringList s_lines;
 };
 
-// An in-memory store that counts reads and can be told to fail.
+// An in-memory store that counts reads and can be told to fail, or to answer reads only
+// after a turn of the event loop, as the keychain does.
 class FakeSecureStore final : public LensBackend::SecureStore
 {
 public:
     int reads = 0;
     bool failWrites = false;
     bool failRemoves = false;
+    bool slowReads = false;
     QList<QByteArray> writes;
 
     QCoro::Task<std::optional<QByteArray>> read(QString account) override
     {
         ++reads;
+        if (slowReads)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         co_return co_await m_items.read(account);
     }
     QCoro::Task<> write(QByteArray data, QString account) override

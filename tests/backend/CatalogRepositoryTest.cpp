@@ -11,6 +11,7 @@
 #include "tests/backend/LoopbackBackend.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,64 @@ TEST_F(CatalogRepositoryTest, FailedWriteKeepsTheOldFileAndNotice)
     EXPECT_EQ(notices.load(), stored);
 }
 
+// The fixture with one more key whose list of zeros takes it to `size` bytes: little to
+// send, a great deal to decode.
+QByteArray paddedTo(const QByteArray &artifact, qsizetype size)
+{
+    QByteArray out = artifact.trimmed().chopped(1) + R"(,"padding":[0)";
+    const QByteArray tail = "]}";
+    while (out.size() + 2 + tail.size() <= size)
+        out += ",0";
+    out += QByteArray(size - out.size() - tail.size(), ' ');
+    return out + tail;
+}
+
+struct OversizedCase
+{
+    const char *name;
+    bool gzip;
+};
+
+class CatalogRepositoryOversized : public CatalogRepositoryTest,
+                                   public testing::WithParamInterface<OversizedCase>
+{};
+
+TEST_P(CatalogRepositoryOversized, IsRefusedAndTheOldCatalogStays)
+{
+    const CachedCatalog first = *sync().catalog;
+    const DataUpdateNotice stored{u"v6"_s, u"2024-01-01"_s, 1, 0, 0, 0, 0, {}, 3};
+    notices.save(stored);
+
+    const QByteArray big = paddedTo(baseArtifact, LiveCatalogAPI::maxArtifactBytes + 1);
+    const QString digest = LensCore::sha256Hex(big);
+    published.bytes = big;
+    published.body = GetParam().gzip ? gzipped(big) : big;
+    published.headers = {{"X-Optarium-Sha256", digest.toLatin1()}};
+
+    const CatalogSyncResult result = sync(first);
+    ASSERT_EQ(result.kind, CatalogSyncResult::Kind::failed) << testing::PrintToString(result);
+    if (GetParam().gzip) {
+        EXPECT_EQ(result.error, (Error{Error::Decoding{LiveCatalogAPI::tooLarge}}));
+    }
+    EXPECT_EQ(cacheFile(), baseArtifact);
+    EXPECT_EQ(notices.load(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, CatalogRepositoryOversized,
+                         testing::Values(OversizedCase{"gzip", true},
+                                         OversizedCase{"plain", false}),
+                         TestNames::readable);
+
+TEST_F(CatalogRepositoryTest, ArtifactAtTheLimitInstalls)
+{
+    const QByteArray atLimit = paddedTo(baseArtifact, LiveCatalogAPI::maxArtifactBytes);
+    published.bytes = atLimit;
+    published.body = gzipped(atLimit);
+    const CatalogSyncResult result = sync();
+    ASSERT_EQ(result.kind, CatalogSyncResult::Kind::updated) << testing::PrintToString(result);
+    EXPECT_EQ(cacheFile()->size(), LiveCatalogAPI::maxArtifactBytes);
+}
+
 class CatalogRepositoryClear : public CatalogRepositoryTest,
                                public testing::WithParamInterface<VerifyCase>
 {};
@@ -386,7 +445,8 @@ TEST_P(CatalogRepositoryLoad, UnacceptableCacheFileIsRemovedAtStart)
 INSTANTIATE_TEST_SUITE_P(Files, CatalogRepositoryLoad,
                          testing::Values(withField(baseArtifact, u"schemaVersion"_s, 3),
                                          withField(baseArtifact, u"registryKey"_s, u"x"_s),
-                                         QByteArray("not json")));
+                                         QByteArray("not json")),
+                         TestNames::readable);
 
 struct MapCase
 {
@@ -465,6 +525,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ETagCase{u"W/\"ABC\""_s, u"abc"_s}, ETagCase{u" \t\"abc\"\u00A0"_s, u"abc"_s},
                     ETagCase{u"\"\"ABC\"\""_s, u"abc"_s}, ETagCase{u"w/\"abc\""_s, u"w/\"abc"_s},
                     ETagCase{u" W/abc"_s, u"abc"_s}, ETagCase{u"\"abc\"\n"_s, u"abc\"\n"_s},
-                    ETagCase{u"\"\"\""_s, u""_s}));
+                    ETagCase{u"\"\"\""_s, u""_s}),
+    TestNames::readable);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/JsonReader.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,11 @@ struct DateCase
     const char *text;
     qint64 msecsSinceEpoch; // -1: no date
 };
+
+void PrintTo(const DateCase &c, std::ostream *os)
+{
+    *os << c.text;
+}
 
 class ISO8601DateParse : public testing::TestWithParam<DateCase>
 {};
@@ -44,7 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                     DateCase{"2025-03-01 10:20:30Z", -1}, DateCase{"2025-03-01t10:20:30z", -1},
                     DateCase{"2025-02-30T10:20:30Z", -1}, DateCase{"2025-03-01T24:20:30Z", -1},
                     DateCase{"2025-03-01T10:20:30.Z", -1}, DateCase{" 2025-03-01T10:20:30Z", -1},
-                    DateCase{"", -1}));
+                    DateCase{"2025-03-01T10:20:30Z\n", -1},
+                    DateCase{"2025-03-01T11:20:30+0100\n", -1},
+                    DateCase{"2025-03-01T10:20:30Z\r\n", -1}, DateCase{"", -1}),
+    TestNames::readable);
 
 struct RefusedCase
 {
@@ -77,6 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{R"({"at":"yesterday"})", LensCore::JsonDecodeError::Kind::Corrupt,
                                 "Not an ISO-8601 date"},
                     RefusedCase{R"({"at":5})", LensCore::JsonDecodeError::Kind::WrongType, ""},
-                    RefusedCase{R"({"at":null})", LensCore::JsonDecodeError::Kind::Null, ""}));
+                    RefusedCase{R"({"at":null})", LensCore::JsonDecodeError::Kind::Null, ""}),
+    TestNames::readable);
 
 } // namespace

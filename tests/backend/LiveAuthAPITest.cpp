@@ -429,4 +429,47 @@ TEST(LiveAuthAPISignIn, AcceptedWithoutTokensIsServerFailure)
               kind(AuthFailure::Kind::server));
 }
 
+// Called straight away, before anything loaded the session record: the check for the
+// stored session then waits on the store.
+struct UnloadedSessionCase
+{
+    const char *name;
+    bool stored;
+    std::optional<AuthFailure> expected;
+};
+
+void PrintTo(const UnloadedSessionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SignInBeforeSessionLoaded : public testing::TestWithParam<UnloadedSessionCase>
+{};
+
+TEST_P(SignInBeforeSessionLoaded, WaitsForTheStoredRecord)
+{
+    LoopbackServer server([](const Request &) { return json(R"({"status":"OK"})"); });
+    const BackendConfig config = BackendConfig::fromString(server.base());
+    auto store = std::make_shared<BackendTest::FakeSecureStore>();
+    if (GetParam().stored)
+        TestAsync::waitFor(
+            store->write(SessionRecord{{u"a"_s, u"r"_s, std::nullopt}, std::nullopt}.toJson(),
+                         config.namespace_));
+    store->slowReads = true;
+    QNetworkAccessManager manager;
+    const auto transport = std::make_shared<URLSessionTransport>(&manager);
+    const auto session =
+        std::make_shared<SessionManager>(config, store, transport, u"t"_s, LensCore::systemClock);
+    LiveAuthAPI api(BackendClient(config, transport, session, u"t"_s));
+
+    EXPECT_EQ(failureOf(api.signIn(u"a@b.c"_s, u"pw"_s, std::nullopt)), GetParam().expected);
+    EXPECT_EQ(store->reads, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, SignInBeforeSessionLoaded,
+                         testing::Values(UnloadedSessionCase{"stored", true, std::nullopt},
+                                         UnloadedSessionCase{"none", false,
+                                                             kind(AuthFailure::Kind::server)}),
+                         caseName);
+
 } // namespace

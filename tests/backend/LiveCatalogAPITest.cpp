@@ -4,6 +4,7 @@
 #include "tests/backend/Gzipped.h"
 #include "tests/backend/LoopbackBackend.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         QByteArray(manifestBody).replace(R"("publishedAt":"2025-03-01T10:20:30Z",)", ""),
         QByteArray(manifestBody).replace(R"("byteSize":10)", R"("byteSize":"10")"),
         QByteArray(manifestBody).replace("2025-03-01T10:20:30Z", "2025-03-01"),
-        QByteArray("not json")));
+        QByteArray("not json")),
+    TestNames::readable);
 
 TEST(LiveCatalogAPI, ManifestKeepsTheBackendsError)
 {
@@ -158,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                     AddressCase{"https://api.example.com", "//evil.example/a", ""},
                     AddressCase{"https://api.example.com", "a", ""},
                     AddressCase{"https://api.example.com", "", ""},
-                    AddressCase{"https://api.example.com", "/a b", ""}));
+                    AddressCase{"https://api.example.com", "/a b", ""}),
+    TestNames::readable);
 
 struct VersionCase
 {
@@ -181,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                     VersionCase{"9223372036854775808", std::nullopt},
                     VersionCase{"12a", std::nullopt}, VersionCase{"", std::nullopt},
                     VersionCase{"+", std::nullopt}, VersionCase{"+-1", std::nullopt},
-                    VersionCase{" 12", std::nullopt}));
+                    VersionCase{" 12", std::nullopt}),
+    TestNames::readable);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "backend/RegistrationPasswordPolicy.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Passwords, PasswordPolicy,
                                                u"\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301",
                                                true, false, noLetter},
                                            PasswordCase{u"!!!!????", true, false, noLetter},
-                                           PasswordCase{u"", false, false, tooShort}));
+                                           PasswordCase{u"", false, false, tooShort}),
+                         TestNames::readable);
 
 } // namespace

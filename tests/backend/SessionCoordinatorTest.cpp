@@ -12,6 +12,7 @@
 #include "tests/backend/FakeConnectivityMonitor.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RunningTask.h"
+#include "tests/support/TestNames.h"
 #include "tests/support/TestPaths.h"
 
 #include <gtest/gtest.h>
@@ -914,6 +915,9 @@ TEST_P(SignedOutActivationTest, ReloadsABootstrapThatIsNotThere)
     now = now.addSecs(30);
     run(c.becameActive());
     EXPECT_EQ(auth->calls.bootstrap.count(), GetParam().reloads ? 2 : 1);
+    // A load still held would keep its coroutines, and the fakes they hold, past the test.
+    while (auth->calls.bootstrap.waiting())
+        auth->calls.bootstrap.returns(sampleBootstrap());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1192,7 +1196,8 @@ TEST_P(RefusedActionTest, RefusedSessionEndsFirstOtherFailuresChangeNothing)
 INSTANTIATE_TEST_SUITE_P(
     All, RefusedActionTest,
     ::testing::Combine(::testing::Values(Action::accept, Action::decline, Action::deleteAccount),
-                       ::testing::Values(Kind::unauthenticated, Kind::general)));
+                       ::testing::Values(Kind::unauthenticated, Kind::general)),
+    TestNames::readable);
 
 TEST_F(SessionCoordinatorTest, CompletionWithoutSessionSignsOutWithoutFailing)
 {

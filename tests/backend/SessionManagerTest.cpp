@@ -1,6 +1,7 @@
 #include "backend/SessionManager.h"
 #include "tests/backend/BackendTestSupport.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         CaptureCase{"emptyRefreshHeaderIsAbsent",
                     SessionRecord{{u"a"_s, u"r"_s, std::nullopt}, std::nullopt},
                     {{"st-access-token", "a2"}, {"st-refresh-token", ""}},
-                    SessionRecord{{u"a2"_s, u"r"_s, std::nullopt}, std::nullopt}}));
+                    SessionRecord{{u"a2"_s, u"r"_s, std::nullopt}, std::nullopt}}),
+    TestNames::readable);
 
 class SessionManagerStore : public ::testing::Test
 {

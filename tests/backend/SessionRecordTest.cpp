@@ -2,6 +2,7 @@
 #include "backend/FrontToken.h"
 #include "tests/backend/BackendTestSupport.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -88,6 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrontCase{"whitespace", base64(R"({"uid":"7","ate":1})").insert(4, ' '), std::nullopt},
         FrontCase{"numericUid", base64(R"({"uid":7,"ate":1700000000123})"), std::nullopt},
         FrontCase{"withoutAte", base64(R"({"uid":"7"})"), std::nullopt},
-        FrontCase{"notJson", base64("hello"), std::nullopt}));
+        FrontCase{"notJson", base64("hello"), std::nullopt}),
+    TestNames::readable);
 
 } // namespace

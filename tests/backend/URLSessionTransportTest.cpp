@@ -1,4 +1,5 @@
 #include "backend/URLSessionTransport.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
                   C::secureConnectionFailed},
         ReplyCase{"tooManyRedirects", 302, E::TooManyRedirectsError, false, C::unknown},
         ReplyCase{"brokenResponse", 200, E::ProtocolFailure, false, C::unknown},
-        ReplyCase{"notHttp", std::nullopt, E::NoError, false, C::badServerResponse}));
+        ReplyCase{"brokenContentEncoding", 200, E::UnknownContentError, false,
+                  C::cannotDecodeContentData},
+        ReplyCase{"unnamedClientStatus", 422, E::UnknownContentError, false, std::nullopt},
+        ReplyCase{"unnamedServerStatus", 507, E::UnknownServerError, false, std::nullopt},
+        ReplyCase{"notHttp", std::nullopt, E::NoError, false, C::badServerResponse}),
+    TestNames::readable);
 
 } // namespace

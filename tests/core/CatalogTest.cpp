@@ -1,5 +1,6 @@
 #include "core/Catalog.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
         SqueezeCase{1.82, u"1.82"_s}, SqueezeCase{1.5, u"1.5"_s}, SqueezeCase{2, u"2"_s},
         SqueezeCase{1.25, u"1.25"_s},
         // Hundredths are rounded half away from zero before formatting.
-        SqueezeCase{1.995, u"2"_s}, SqueezeCase{1.125, u"1.13"_s}, SqueezeCase{1.994, u"1.99"_s}));
+        SqueezeCase{1.995, u"2"_s}, SqueezeCase{1.125, u"1.13"_s}, SqueezeCase{1.994, u"1.99"_s}),
+    TestNames::readable);
 
 struct CovCase
 {
@@ -99,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                 std::nullopt,
                 {u"S16"_s, u"S35"_s, u"FF"_s, u"LF"_s, u"65"_s}},
         // Unicode white space counts as white space.
-        CovCase{u"full\u00A0frame"_s, std::nullopt, {u"FF"_s}}));
+        CovCase{u"full\u00A0frame"_s, std::nullopt, {u"FF"_s}}),
+    TestNames::readable);
 
 INSTANTIATE_TEST_SUITE_P(
     ImageCircle, CovTagsTest,
@@ -108,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CovCase{std::nullopt, 35.9, {u"S35"_s}}, CovCase{std::nullopt, 36, {u"FF"_s}},
                       CovCase{std::nullopt, 46, {u"LF"_s}}, CovCase{std::nullopt, 56, {u"65"_s}},
                       CovCase{std::nullopt, -1, {u"S16"_s}}, CovCase{u"Super 35"_s, 33, {u"S35"_s}},
-                      CovCase{u"Super 35"_s, nan, {u"S35"_s}}, CovCase{std::nullopt, nan, {}}));
+                      CovCase{u"Super 35"_s, nan, {u"S35"_s}}, CovCase{std::nullopt, nan, {}}),
+    TestNames::readable);
 
 TEST(CovTags, SameTextGivesSameTagsAfterADifferentText)
 {
@@ -160,6 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The first fragment in table order decides: "pdf" before "rental".
         KindCase{u"rental_pdf"_s, u"Document"_s}, KindCase{u"image_press"_s, u"Spec sheet"_s},
         KindCase{u"Report"_s, u"Product page"_s}, KindCase{QString(), u"Product page"_s},
-        KindCase{std::nullopt, u"Product page"_s}));
+        KindCase{std::nullopt, u"Product page"_s}),
+    TestNames::readable);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/DataUpdateNotice.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <QJsonDocument>
 
@@ -249,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                     u"+1 lens · +2 series · +2 brands · −1 lens"_s},
         SummaryCase{{u"v3"_s, std::nullopt, 0, 0, 0, 0, 1, {}, 7}, u"v3"_s},
         SummaryCase{{std::nullopt, u"2024"_s, 0, 0, 1234, 0, 0, {}, 0}, u"1234 updated"_s},
-        SummaryCase{{}, QString()}));
+        SummaryCase{{}, QString()}),
+    TestNames::readable);
 
 TEST(DataUpdateNotice, HasChangesCountsEverythingButTheTotal)
 {

@@ -1,5 +1,6 @@
 #include "core/Fmt.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <QLocale>
 
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Many decimals show the stored value's whole exact expansion.
         NumCase{0.1, 50, u"0.1000000000000000055511151231257827021181583404541"_s},
         NumCase{0x1p-60, 70, u"0.000000000000000000867361737988403547205962240695953369140625"_s},
-        NumCase{inf, 2, u"inf"_s}, NumCase{-inf, 1, u"-inf"_s}, NumCase{nan, 1, u"nan"_s}));
+        NumCase{inf, 2, u"inf"_s}, NumCase{-inf, 1, u"-inf"_s}, NumCase{nan, 1, u"nan"_s}),
+    TestNames::readable);
 
 TEST(FmtNum, IgnoresTheDefaultLocale)
 {
@@ -84,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FocalCase{24, nan, u"24mm"_s}, FocalCase{std::nullopt, 70, u"—"_s},
                       FocalCase{0, 70, u"—"_s}, FocalCase{-35, std::nullopt, u"—"_s},
                       FocalCase{inf, std::nullopt, u"—"_s}, FocalCase{nan, 50, u"—"_s},
-                      FocalCase{70, 24, u"70–24mm"_s}, FocalCase{12.25, 18.5, u"12.2–18.5mm"_s}));
+                      FocalCase{70, 24, u"70–24mm"_s}, FocalCase{12.25, 18.5, u"12.2–18.5mm"_s}),
+    TestNames::readable);
 
 struct ApertureCase
 {
@@ -114,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FmtApertureTest,
                                            ApertureCase{u"F"_s, 2.8, 4, u"F2.8–4"_s},
                                            ApertureCase{std::nullopt, 2, 2, u"T2"_s},
                                            ApertureCase{u"T"_s, 1.295, std::nullopt, u"T1.29"_s},
-                                           ApertureCase{std::nullopt, std::nullopt, 4, QString()}));
+                                           ApertureCase{std::nullopt, std::nullopt, 4, QString()}),
+                         TestNames::readable);
 
 struct FtInCase
 {
@@ -138,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FtInCase{-0.45, u"-2′6″"_s},
                       // No whole number of feet can be formed: shown as missing.
                       FtInCase{inf, u"—"_s}, FtInCase{-inf, u"—"_s}, FtInCase{nan, u"—"_s},
-                      FtInCase{1e300, u"—"_s}, FtInCase{-1e300, u"—"_s}));
+                      FtInCase{1e300, u"—"_s}, FtInCase{-1e300, u"—"_s}),
+    TestNames::readable);
 
 struct UnitCase
 {
@@ -168,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{Fmt::dist, 0.45, u"ft"_s, {u"1′6″"_s, std::nullopt}},
                       // Anything unknown, the empty default included, shows both.
                       UnitCase{Fmt::dist, 0.6, QString(), {u"0.6 m"_s, u"2′0″"_s}},
-                      UnitCase{Fmt::dist, nan, u"both"_s, {u"nan m"_s, u"—"_s}}));
+                      UnitCase{Fmt::dist, nan, u"both"_s, {u"nan m"_s, u"—"_s}}),
+    TestNames::readable);
 
 INSTANTIATE_TEST_SUITE_P(
     Weight, FmtUnitTest,
@@ -176,14 +182,16 @@ INSTANTIATE_TEST_SUITE_P(
                       UnitCase{Fmt::weight, 1.2, u"both"_s, {u"1.2 kg"_s, u"2.65 lb"_s}},
                       UnitCase{Fmt::weight, 1.2, u"kg"_s, {u"1.2 kg"_s, std::nullopt}},
                       UnitCase{Fmt::weight, 1.2, u"LB"_s, {u"1.2 kg"_s, std::nullopt}},
-                      UnitCase{Fmt::weight, 0.0004, u"kg"_s, {u"0 kg"_s, std::nullopt}}));
+                      UnitCase{Fmt::weight, 0.0004, u"kg"_s, {u"0 kg"_s, std::nullopt}}),
+    TestNames::readable);
 
 INSTANTIATE_TEST_SUITE_P(
     Dimension, FmtUnitTest,
     ::testing::Values(UnitCase{Fmt::dim, 95, u"in"_s, {u"3.74 in"_s, std::nullopt}},
                       UnitCase{Fmt::dim, 95, u"mm"_s, {u"95 mm"_s, std::nullopt}},
                       UnitCase{Fmt::dim, 95.25, u"both"_s, {u"95.2 mm"_s, u"3.75 in"_s}},
-                      UnitCase{Fmt::dim, 95, u"cm"_s, {u"95 mm"_s, std::nullopt}}));
+                      UnitCase{Fmt::dim, 95, u"cm"_s, {u"95 mm"_s, std::nullopt}}),
+    TestNames::readable);
 
 TEST(FmtJoined, AddsTheSecondFormAfterAMiddleDot)
 {

@@ -2,6 +2,7 @@
 #include "core/FocalLength.h"
 #include "core/LensFilter.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MatchesFocalTest,
                                            RangeCase{std::nullopt, 24, true, false},
                                            RangeCase{std::nullopt, 23, false, false},
                                            RangeCase{30, 50, true, false},
-                                           RangeCase{75, 100, false, false}));
+                                           RangeCase{75, 100, false, false}),
+                         TestNames::readable);
 
 } // namespace

@@ -151,50 +151,77 @@ void readItemIds(const JsonReader &r)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JsonValues,
-    ::testing::Values(
-        ValueCase{"required_text", R"({"a":"x"})", [](auto &r) { r.text("a"_L1); }, {}, {}},
-        ValueCase{"missing_required", R"({"b":"x"})", [](auto &r) { r.text("a"_L1); },
-                  Kind::Missing, u"a"_s},
-        ValueCase{"null_required", R"({"a":null})", [](auto &r) { r.number("a"_L1); }, Kind::Null,
-                  u"a"_s},
-        ValueCase{"number_as_text", R"({"a":"1.5"})", [](auto &r) { r.number("a"_L1); },
-                  Kind::WrongType, u"a"_s},
-        ValueCase{"optional_missing", R"({})", [](auto &r) { r.optText("a"_L1); }, {}, {}},
-        ValueCase{"optional_null", R"({"a":null})", [](auto &r) { r.optNumber("a"_L1); }, {}, {}},
-        ValueCase{"optional_of_another_type", R"({"a":"x"})", [](auto &r) { r.optNumber("a"_L1); },
-                  Kind::WrongType, u"a"_s},
-        ValueCase{"boolean_as_number", R"({"a":1})", [](auto &r) { r.boolean("a"_L1); },
-                  Kind::WrongType, u"a"_s},
-        ValueCase{"integer_with_fraction", R"({"a":2.5})", [](auto &r) { r.integer("a"_L1); },
-                  Kind::Corrupt, u"a"_s},
-        ValueCase{"integer_beyond_64_bits", R"({"a":9223372036854775808})",
-                  [](auto &r) { r.optInteger("a"_L1); }, Kind::Corrupt, u"a"_s},
-        ValueCase{"text_list_with_a_number", R"({"a":["x",1]})",
-                  [](auto &r) { r.textList("a"_L1); }, Kind::WrongType, u"a.1"_s},
-        ValueCase{"text_list_with_null", R"({"a":["x",null]})",
-                  [](auto &r) { r.optTextList("a"_L1); }, Kind::Null, u"a.1"_s},
-        ValueCase{"text_list_as_text", R"({"a":"x"})", [](auto &r) { r.textList("a"_L1); },
-                  Kind::WrongType, u"a"_s},
-        ValueCase{"nested_wrong_type", R"({"result":{"data":{"json":{"expiresAt":5}}}})",
-                  readEnvelopeExpiry, Kind::WrongType, u"result.data.json.expiresAt"_s},
-        ValueCase{"nested_null_object", R"({"result":{"data":{"json":null}}})", readEnvelopeExpiry,
-                  Kind::Null, u"result.data.json"_s},
-        ValueCase{"nested_missing_key", R"({"result":{"data":{"json":{}}}})", readEnvelopeExpiry,
-                  Kind::Missing, u"result.data.json.expiresAt"_s},
-        ValueCase{"top_level_missing_key", R"({"error":{}})", readEnvelopeExpiry, Kind::Missing,
-                  u"result"_s},
-        ValueCase{"list_element_key", R"({"items":[{"id":1},{"id":2},{"id":"3"}]})", readItemIds,
-                  Kind::WrongType, u"items.2.id"_s},
-        ValueCase{"list_element_not_an_object", R"({"items":[{"id":1},[]]})", readItemIds,
-                  Kind::WrongType, u"items.1"_s},
-        ValueCase{"caller_refuses_a_value", R"({"o":{"when":"yesterday"}})",
-                  [](auto &r) {
-                      r.object("o"_L1, [](const JsonReader &o) {
-                          o.fail(Kind::Corrupt, "when"_L1);
-                          return 0;
-                      });
-                  },
-                  Kind::Corrupt, u"o.when"_s}),
+    ::testing::Values(ValueCase{"required_text",
+                                R"({"a":"x"})",
+                                [](auto &r) { r.text("a"_L1); },
+                                {},
+                                {}},
+                      ValueCase{"missing_required", R"({"b":"x"})", [](auto &r) { r.text("a"_L1); },
+                                Kind::Missing, u"a"_s},
+                      ValueCase{"null_required", R"({"a":null})", [](auto &r) { r.number("a"_L1); },
+                                Kind::Null, u"a"_s},
+                      ValueCase{"number_as_text", R"({"a":"1.5"})",
+                                [](auto &r) { r.number("a"_L1); }, Kind::WrongType, u"a"_s},
+                      ValueCase{
+                          "optional_missing", R"({})", [](auto &r) { r.optText("a"_L1); }, {}, {}},
+                      ValueCase{"optional_null",
+                                R"({"a":null})",
+                                [](auto &r) { r.optNumber("a"_L1); },
+                                {},
+                                {}},
+                      ValueCase{"optional_of_another_type", R"({"a":"x"})",
+                                [](auto &r) { r.optNumber("a"_L1); }, Kind::WrongType, u"a"_s},
+                      ValueCase{"boolean_as_number", R"({"a":1})",
+                                [](auto &r) { r.boolean("a"_L1); }, Kind::WrongType, u"a"_s},
+                      ValueCase{"integer_with_fraction", R"({"a":2.5})",
+                                [](auto &r) { r.integer("a"_L1); }, Kind::Corrupt, u"a"_s},
+                      ValueCase{"integer_beyond_64_bits", R"({"a":9223372036854775808})",
+                                [](auto &r) { r.optInteger("a"_L1); }, Kind::Corrupt, u"a"_s},
+                      ValueCase{"text_list_with_a_number", R"({"a":["x",1]})",
+                                [](auto &r) { r.textList("a"_L1); }, Kind::WrongType, u"a.1"_s},
+                      ValueCase{"text_list_with_null", R"({"a":["x",null]})",
+                                [](auto &r) { r.optTextList("a"_L1); }, Kind::Null, u"a.1"_s},
+                      ValueCase{"text_list_as_text", R"({"a":"x"})",
+                                [](auto &r) { r.textList("a"_L1); }, Kind::WrongType, u"a"_s},
+                      ValueCase{
+                          "nested_wrong_type", R"({"result":{"data":{"json":{"expiresAt":5}}}})",
+                          readEnvelopeExpiry, Kind::WrongType, u"result.data.json.expiresAt"_s},
+                      ValueCase{"nested_null_object", R"({"result":{"data":{"json":null}}})",
+                                readEnvelopeExpiry, Kind::Null, u"result.data.json"_s},
+                      ValueCase{"nested_missing_key", R"({"result":{"data":{"json":{}}}})",
+                                readEnvelopeExpiry, Kind::Missing, u"result.data.json.expiresAt"_s},
+                      ValueCase{"top_level_missing_key", R"({"error":{}})", readEnvelopeExpiry,
+                                Kind::Missing, u"result"_s},
+                      ValueCase{"list_element_key", R"({"items":[{"id":1},{"id":2},{"id":"3"}]})",
+                                readItemIds, Kind::WrongType, u"items.2.id"_s},
+                      ValueCase{"list_element_not_an_object", R"({"items":[{"id":1},[]]})",
+                                readItemIds, Kind::WrongType, u"items.1"_s},
+                      ValueCase{"list_element_a_number_after_objects",
+                                R"({"items":[{"id":1},{"id":[1,{"x":"]"}]}, 3 ]})", readItemIds,
+                                Kind::WrongType, u"items.2"_s},
+                      ValueCase{"list_element_null", R"({"items":[{"id":1},null,{"id":2}]})",
+                                readItemIds, Kind::Null, u"items.1"_s},
+                      ValueCase{"list_element_text_before_a_number",
+                                R"({"items":[{"id":1},"x",true]})", readItemIds, Kind::WrongType,
+                                u"items.1"_s},
+                      ValueCase{"text_list_with_an_object_before_a_number",
+                                R"({"a":["x",{"b":[0]},0]})", [](auto &r) { r.textList("a"_L1); },
+                                Kind::WrongType, u"a.1"_s},
+                      ValueCase{"text_list_with_false_first", R"({"a":[false,"x"]})",
+                                [](auto &r) { r.textList("a"_L1); }, Kind::WrongType, u"a.0"_s},
+                      ValueCase{"numbers_in_lists_are_skipped",
+                                R"({"n":[1,-2.5e3,true,null,[0,0]],"a":"x"})",
+                                [](auto &r) { r.text("a"_L1); },
+                                {},
+                                {}},
+                      ValueCase{"caller_refuses_a_value", R"({"o":{"when":"yesterday"}})",
+                                [](auto &r) {
+                                    r.object("o"_L1, [](const JsonReader &o) {
+                                        o.fail(Kind::Corrupt, "when"_L1);
+                                        return 0;
+                                    });
+                                },
+                                Kind::Corrupt, u"o.when"_s}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // --- Values as read -----------------------------------------------------------------
@@ -297,6 +324,65 @@ TEST(JsonReader, FindsKeysInAnyOrderAndTheLastOfARepeatedKey)
     const JsonReader escaped = JsonReader::parse(R"({"st\u0061bleKey":"k","n\u00e9":1})");
     EXPECT_EQ(escaped.text("stableKey"_L1), u"k"_s);
     EXPECT_EQ(escaped.integer("n\xe9"_L1), 1);
+}
+
+// Objects with many keys: the last of a repeated key counts wherever the repeat lies.
+struct ManyKeysCase
+{
+    const char *name;
+    int keys;
+    QList<QByteArray> extra; // members appended after "k0" ... "k<keys-1>" (values i)
+    QList<std::pair<QLatin1StringView, qint64>> expected;
+};
+
+void PrintTo(const ManyKeysCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class JsonManyKeys : public ::testing::TestWithParam<ManyKeysCase>
+{};
+
+TEST_P(JsonManyKeys, FindTheLastOfRepeatedKeys)
+{
+    QByteArray json = "{";
+    for (int i = 0; i < GetParam().keys; ++i)
+        json += "\"k" + QByteArray::number(i) + "\":" + QByteArray::number(i) + ',';
+    for (const QByteArray &member : GetParam().extra)
+        json += member + ',';
+    json.back() = '}';
+    const JsonReader r = JsonReader::parse(json);
+    for (const auto &[key, value] : GetParam().expected)
+        EXPECT_EQ(r.optInteger(key), value) << key.data();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, JsonManyKeys,
+    ::testing::Values(
+        ManyKeysCase{"distinct", 1000, {}, {{"k999"_L1, 999}, {"k0"_L1, 0}, {"k10"_L1, 10}}},
+        ManyKeysCase{"repeatFarApart", 1000, {R"("k3":-3)"}, {{"k3"_L1, -3}, {"k30"_L1, 30}}},
+        ManyKeysCase{
+            "repeatNearTheEnd", 40, {R"("x":1)", R"("x":2)"}, {{"x"_L1, 2}, {"k39"_L1, 39}}},
+        ManyKeysCase{"prefixesAreOtherKeys",
+                     100,
+                     {R"("k":-1)", R"("k1x":-2)"},
+                     {{"k"_L1, -1}, {"k1"_L1, 1}, {"k1x"_L1, -2}, {"k10"_L1, 10}}},
+        ManyKeysCase{"emptyKeyRepeated", 50, {R"("":1)", R"("":2)"}, {{""_L1, 2}, {"k49"_L1, 49}}},
+        ManyKeysCase{"escapedRepeat", 50, {R"("k\u0031":-1)"}, {{"k1"_L1, -1}, {"k2"_L1, 2}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(JsonReader, ContainersWithBlanksInside)
+{
+    const JsonReader r =
+        JsonReader::parse("{ \"e\" : [ ] , \"o\" : { } , \"l\" : [ { } , {\"a\" : [ 1 , [ ] ] } ] ,"
+                          " \"t\" : [ \"x\" , \"y\" ] , \"n\" : 7 }");
+    EXPECT_EQ(r.textList("e"_L1), QStringList());
+    EXPECT_EQ(r.object("o"_L1, [](const JsonReader &o) { return o.optInteger("a"_L1); }),
+              std::nullopt);
+    EXPECT_EQ(r.objectList("l"_L1, [](const JsonReader &o) { return o.path(); }),
+              (QList<QString>{u"l.0"_s, u"l.1"_s}));
+    EXPECT_EQ(r.textList("t"_L1, JsonReader::Texts::Repeated), (QStringList{u"x"_s, u"y"_s}));
+    EXPECT_EQ(r.integer("n"_L1), 7);
 }
 
 TEST(JsonReader, RepeatedTextsShareOneString)

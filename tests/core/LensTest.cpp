@@ -1,6 +1,7 @@
 #include "core/Lens.h"
 #include "core/TextPool.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -223,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Names, SearchTextTest,
                          ::testing::Values(u"Plain ASCII Name"_s, u"ÅNGSTRÖM Ñandú"_s,
                                            u"ΣΊΓΜΑ Ωμέγα"_s, u"ДЖУПИТЕР"_s, u"İstanbul Optik"_s,
                                            u"A\u030ANGSTROM"_s, u"Ｆｕｌｌｗｉｄｔｈ"_s,
-                                           u"\U00010400 Deseret"_s, u"Ǆemal Ǉ"_s));
+                                           u"\U00010400 Deseret"_s, u"Ǆemal Ǉ"_s),
+                         TestNames::readable);
 
 struct FocalCase
 {
@@ -267,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, LensFocalTest,
                                            FocalCase{none, none, 70, none, none, u"—"_s},
                                            FocalCase{0, none, 70, none, none, u"—"_s},
                                            FocalCase{nan, 35, nan, 35, 35, u"35mm"_s},
-                                           FocalCase{-35, -24, 70, none, none, u"—"_s}));
+                                           FocalCase{-35, -24, 70, none, none, u"—"_s}),
+                         TestNames::readable);
 
 TEST(Lens, EqualityAndHashFollowTheId)
 {
@@ -328,6 +331,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"stop 9 ties with absent", 50, none, 9, 50, none, none, false, false},
         OrderCase{"NaN stop counts as absent", 50, none, nan, 50, none, none, false, false},
         OrderCase{"no focal, by stop", none, none, 2, none, none, 1.4, false, true},
-        OrderCase{"identical", 50, none, 2, 50, none, 2, false, false}));
+        OrderCase{"identical", 50, none, 2, 50, none, 2, false, false}),
+    TestNames::readable);
 
 } // namespace

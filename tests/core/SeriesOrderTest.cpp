@@ -1,5 +1,6 @@
 #include "core/SeriesOrder.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <QLocale>
 
@@ -66,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{{u"Élan"_s, 2, u"a"_s}, {u"Elan"_s, 2, u"b"_s}, false, true},
         OrderCase{{u"Élan"_s, 2, u"a"_s}, {u"Fuji"_s, 2, u"b"_s}, true, false},
         // Keys compare by code point, not by UTF-16 unit.
-        OrderCase{{u"X"_s, 2, u"\uFF21"_s}, {u"X"_s, 2, u"\U0001F600"_s}, true, false}));
+        OrderCase{{u"X"_s, 2, u"\uFF21"_s}, {u"X"_s, 2, u"\U0001F600"_s}, true, false}),
+    TestNames::readable);
 
 } // namespace
 

@@ -1,16 +1,19 @@
 #include "core/Sha256.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>
 
 using namespace LensCore;
 
-struct DigestCase {
+struct DigestCase
+{
     QByteArray input;
     const char *expected;
 };
 
-class Sha256HexTest : public ::testing::TestWithParam<DigestCase> {};
+class Sha256HexTest : public ::testing::TestWithParam<DigestCase>
+{};
 
 TEST_P(Sha256HexTest, KnownVectors)
 {
@@ -27,4 +30,5 @@ INSTANTIATE_TEST_SUITE_P(
         DigestCase{QByteArray("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
                    "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
         DigestCase{QByteArray(1000000, 'a'),
-                   "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"}));
+                   "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"}),
+    TestNames::readable);

@@ -86,9 +86,27 @@ void LoopbackServer::answer(QTcpSocket *socket, const Reply &reply)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
     for (const Header &h : reply.headers)
         out += h.first + ": " + h.second + "\r\n";
-    out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    if (!reply.unsized)
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
+    if (reply.drip.count() > 0) {
+        socket->write(out);
+        drip(socket, reply.body, reply.drip);
+        return;
+    }
     out += reply.body;
     socket->write(out);
     socket->disconnectFromHost();
+}
+
+void LoopbackServer::drip(QTcpSocket *socket, QByteArray rest, std::chrono::milliseconds interval)
+{
+    if (rest.isEmpty() || socket->state() != QAbstractSocket::ConnectedState) {
+        socket->disconnectFromHost();
+        return;
+    }
+    socket->write(rest.left(1));
+    QTimer::singleShot(interval, socket, [this, socket, rest = rest.mid(1), interval] {
+        drip(socket, rest, interval);
+    });
 }

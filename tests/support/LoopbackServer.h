@@ -44,6 +44,10 @@ public:
         QByteArray body;
         std::chrono::milliseconds delay{0};
         bool silent = false; // read the request, never answer
+        // When set, the body follows the head one byte at a time, this far apart.
+        std::chrono::milliseconds drip{0};
+        // Without Content-Length: the body ends when the connection closes.
+        bool unsized = false;
     };
 
     using Handler = std::function<Reply(const Request &)>;
@@ -63,6 +67,7 @@ private:
     void accept();
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Reply &reply);
+    void drip(QTcpSocket *socket, QByteArray rest, std::chrono::milliseconds interval);
 
     QTcpServer m_server;
     Handler m_handler;

@@ -1,6 +1,7 @@
 #include "tests/app/store/StoreCatalog.h"
 
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -233,7 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TokenCase{u"  Master  PRIME "_s, {u"master"_s, u"prime"_s}},
                       TokenCase{u"   "_s, {}}, TokenCase{u""_s, {}},
                       TokenCase{u"a\tb"_s, {u"a\tb"_s}}, TokenCase{u"a\nb"_s, {u"a\nb"_s}},
-                      TokenCase{u"E\u0301"_s, {u"\u00e9"_s}}));
+                      TokenCase{u"E\u0301"_s, {u"\u00e9"_s}}),
+    TestNames::readable);
 
 // The facet counts and the filtered list come from one shared pass; they must
 // agree with the predicate lens by lens.

@@ -1,6 +1,7 @@
 #include "tests/app/store/StoreCatalog.h"
 
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -208,6 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
     CatalogStore, BlankQueryTest,
     ::testing::Values(BlankQueryCase{u"  "_s, false, 2}, BlankQueryCase{u"\t"_s, false, 2},
                       BlankQueryCase{u""_s, false, 2}, BlankQueryCase{u"\u00a0\u2003"_s, false, 2},
-                      BlankQueryCase{u"\n"_s, true, 1}, BlankQueryCase{u" x "_s, true, 1}));
+                      BlankQueryCase{u"\n"_s, true, 1}, BlankQueryCase{u" x "_s, true, 1}),
+    TestNames::readable);
 
 } // namespace
