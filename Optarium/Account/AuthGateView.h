@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Optarium/Account/WelcomeView.h"
 #include "backend/AuthState.h"
 #include "backend/CatalogState.h"
 
@@ -56,6 +57,13 @@ public:
 
     GateScreen screen() const { return m_screen; }
     QWidget *currentWidget() const { return m_current; }
+    // The application's authenticator, handed to every welcome screen for its sign-in screen.
+    void setPasskeyAuthenticator(Platform::PasskeyAuthenticator *passkeys)
+    {
+        m_passkeys = passkeys;
+        if (auto *welcome = qobject_cast<WelcomeView *>(m_current.data()))
+            welcome->setPasskeyAuthenticator(passkeys);
+    }
 
 private:
     void refresh(bool animated);
@@ -64,6 +72,7 @@ private:
 
     QPointer<LensBackend::SessionCoordinator> m_coordinator;
     ContentFactory m_content;
+    Platform::PasskeyAuthenticator *m_passkeys = nullptr;
     QStackedLayout *m_layout;
     GateScreen m_screen = GateScreen::launch;
     QPointer<QWidget> m_current;

@@ -4,6 +4,8 @@
 #include "Optarium/Account/AuthButton.h"
 #include "Optarium/Account/CredentialFields.h"
 #include "Optarium/Account/LinkButton.h"
+#include "Optarium/Account/OAuthButtons.h"
+#include "Optarium/Account/PasskeyButton.h"
 #include "Optarium/Account/TurnstileSection.h"
 #include "backend/SessionCoordinator.h"
 
@@ -104,8 +106,10 @@ void SignInModel::submit()
 }
 
 SignInView::SignInView(LensBackend::SessionCoordinator *coordinator,
-                       LensBackend::AuthBootstrap bootstrap, QWidget *parent)
-    : AuthForm(parent), m_model(std::make_shared<SignInModel>(coordinator, std::move(bootstrap)))
+                       LensBackend::AuthBootstrap bootstrap,
+                       Platform::PasskeyAuthenticator *passkeys, QWidget *parent)
+    : AuthForm(parent), m_model(std::make_shared<SignInModel>(coordinator, std::move(bootstrap))),
+      m_https(coordinator && coordinator->config().supportsWebCredentials())
 {
     addWidget(new AuthTitle(tr("Sign in"), tr("Use your vantrel account."), this));
 
@@ -141,15 +145,23 @@ SignInView::SignInView(LensBackend::SessionCoordinator *coordinator,
             [this] { Q_EMIT forgotPasswordRequested(trimmedEmail(m_model->email())); });
     addWidget(forgot);
 
-    // The identity-provider and passkey buttons come here once the backend offers them
-    // over https.
+    // Provider and passkey sign-in share the screen's task, so one step runs at a time.
     m_alternatives = new QWidget(this);
     m_alternatives->setObjectName(QStringLiteral("signIn.alternatives"));
     auto *alternatives = new QVBoxLayout(m_alternatives);
     alternatives->setContentsMargins(0, 0, 0, 0);
     alternatives->setSpacing(AuthForm::spacing);
+    alternatives->addWidget(new OrDivider(m_alternatives));
+    m_providers = new OAuthButtons(coordinator, m_model->task(), m_alternatives);
+    m_providers->setIdentifierPrefix(QStringLiteral("signIn.provider"));
+    alternatives->addWidget(m_providers);
+    if (passkeys) {
+        m_passkey = new PasskeyButton(coordinator, passkeys, m_model->task(), m_alternatives);
+        alternatives->addWidget(m_passkey);
+    }
     m_alternatives->hide();
     addWidget(m_alternatives);
+    refreshAlternatives();
 
     connect(m_model.get(), &SignInModel::changed, this, &SignInView::refresh);
     refresh();
@@ -159,6 +171,20 @@ void SignInView::setBootstrap(LensBackend::AuthBootstrap bootstrap)
 {
     m_model->setBootstrap(std::move(bootstrap));
     m_turnstile->setActive(m_model->bootstrap().turnstileActive);
+    refreshAlternatives();
+}
+
+void SignInView::refreshAlternatives()
+{
+    // Over plain http the backend's callbacks and relying party cannot be trusted.
+    const LensBackend::AuthBootstrap &bootstrap = m_model->bootstrap();
+    if (m_providers->providers() != bootstrap.providers)
+        m_providers->setProviders(bootstrap.providers);
+    if (m_passkey)
+        m_passkey->setVisible(bootstrap.passkeysEnabled);
+    // Without an authenticator a passkey-only area would be a bare divider.
+    const bool passkeys = bootstrap.passkeysEnabled && m_passkey;
+    m_alternatives->setVisible(m_https && (!bootstrap.providers.isEmpty() || passkeys));
 }
 
 void SignInView::refresh()

@@ -14,10 +14,16 @@ namespace LensBackend {
 class SessionCoordinator;
 }
 
+namespace Optarium::Platform {
+class PasskeyAuthenticator;
+}
+
 namespace Optarium::Account {
 
 class AuthButton;
 class CredentialFields;
+class OAuthButtons;
+class PasskeyButton;
 class TurnstileSection;
 
 // What the sign-in screen decides and does, apart from its widgets. A running step holds
@@ -75,13 +81,14 @@ class SignInView final : public AuthForm
     Q_OBJECT
 
 public:
+    // Without `passkeys` (the application's authenticator) there is no passkey button.
     SignInView(LensBackend::SessionCoordinator *coordinator, LensBackend::AuthBootstrap bootstrap,
-               QWidget *parent = nullptr);
+               Platform::PasskeyAuthenticator *passkeys = nullptr, QWidget *parent = nullptr);
 
     const std::shared_ptr<SignInModel> &model() const { return m_model; }
     void setBootstrap(LensBackend::AuthBootstrap bootstrap);
-    // Where the identity-provider and passkey buttons go ("signIn.alternatives"); hidden
-    // while empty.
+    // The identity-provider and passkey buttons under an "or" divider ("signIn.alternatives");
+    // shown only over https when the backend offers providers or passkeys.
     QWidget *alternatives() const { return m_alternatives; }
 
 Q_SIGNALS:
@@ -90,12 +97,16 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    void refreshAlternatives();
 
     std::shared_ptr<SignInModel> m_model;
     CredentialFields *m_fields;
     TurnstileSection *m_turnstile;
     AuthButton *m_submit;
     QWidget *m_alternatives;
+    OAuthButtons *m_providers;
+    PasskeyButton *m_passkey = nullptr;
+    bool m_https;
 };
 
 } // namespace Optarium::Account

@@ -16,6 +16,10 @@ class SessionCoordinator;
 struct AuthBootstrap;
 } // namespace LensBackend
 
+namespace Optarium::Platform {
+class PasskeyAuthenticator;
+}
+
 namespace Optarium::Account {
 
 class AuthButton;
@@ -42,6 +46,12 @@ public:
                const QLocale &locale = QLocale());
 
     void setReason(std::optional<LensBackend::SignedOutReason> reason);
+    // The application's authenticator for the sign-in screens pushed from now on; none, no
+    // passkey button.
+    void setPasskeyAuthenticator(Platform::PasskeyAuthenticator *passkeys)
+    {
+        m_passkeys = passkeys;
+    }
     void push(WelcomeRoute route);
     NavigationStack *navigation() const { return m_navigation; }
 
@@ -50,6 +60,7 @@ private:
     void openForgotPassword(const QString &email);
 
     QPointer<LensBackend::SessionCoordinator> m_coordinator;
+    Platform::PasskeyAuthenticator *m_passkeys = nullptr;
     NavigationStack *m_navigation;
     QWidget *m_banner;
     QLabel *m_bannerText;

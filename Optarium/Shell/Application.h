@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Optarium/Platform/Fido2Authenticator.h"
 #include "Optarium/Shell/CompositionRoot.h"
 #include "backend/BackendConfig.h"
 
@@ -111,6 +112,9 @@ private:
     Kit::ViewSettings *m_settings;
     Kit::AppUpdater *m_updater;
     Platform::AppearanceFollower *m_appearance;
+    // Passkey sign-in of every window; it outlives the windows, which go first.
+    std::unique_ptr<Platform::PasskeyAuthenticator> m_passkeys =
+        std::make_unique<Platform::Fido2Authenticator>();
     std::unique_ptr<CatalogStore> m_store;
     std::optional<Environment> m_environment;
     bool m_wired = false;

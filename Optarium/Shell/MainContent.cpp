@@ -52,9 +52,11 @@ QWidget *makeMisconfiguredView(QWidget *parent)
 }
 
 QWidget *makeGatedRoot(LensBackend::SessionCoordinator *coordinator, ContentFactory content,
-                       QWidget *parent)
+                       QWidget *parent, Platform::PasskeyAuthenticator *passkeys)
 {
-    return new Account::AuthGateView(coordinator, std::move(content), parent);
+    auto *gate = new Account::AuthGateView(coordinator, std::move(content), parent);
+    gate->setPasskeyAuthenticator(passkeys);
+    return gate;
 }
 
 ContentFactory browserFactory(CatalogStore *store, Kit::ViewSettings *settings,

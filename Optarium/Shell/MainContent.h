@@ -14,6 +14,9 @@ class ViewSettings;
 namespace Optarium {
 class CatalogStore;
 }
+namespace Optarium::Platform {
+class PasskeyAuthenticator;
+}
 
 namespace Optarium::Shell {
 
@@ -23,9 +26,10 @@ using ContentFactory = std::function<QWidget *(QWidget *parent)>;
 QWidget *makeMisconfiguredView(QWidget *parent);
 
 // The main window's content over a working configuration: the authentication gate, whose
-// signed-in content is the catalog browser.
+// signed-in content is the catalog browser. `passkeys` (the application's authenticator, may
+// be null) backs the sign-in screen's passkey button.
 QWidget *makeGatedRoot(LensBackend::SessionCoordinator *coordinator, ContentFactory content,
-                       QWidget *parent);
+                       QWidget *parent, Platform::PasskeyAuthenticator *passkeys = nullptr);
 
 // The catalog browser of one main window.
 ContentFactory browserFactory(CatalogStore *store, Kit::ViewSettings *settings,
