@@ -206,7 +206,8 @@ TEST(LensDetailContent, OpticsSqueezeAndSiblingTexts)
 
 TEST(LensDetailContent, SourceIdsKeepTheirFirstPlace)
 {
-    RawSeries series{.stableKey = u"s"_s, .sourceIds = QStringList{u"c"_s, u"a"_s, u"d"_s}};
+    RawSeries series{.stableKey = u"s"_s, .manufacturerKey = {}, .displayName = {}};
+    series.sourceIds = QStringList{u"c"_s, u"a"_s, u"d"_s};
     RawDefinition d = base();
     d.sourceIds = QStringList{u"a"_s, u"b"_s};
     d.enrichmentSourceIds = QStringList{u"b"_s, u"c"_s};
