@@ -1,7 +1,9 @@
 #include "Optarium/Account/AuthGateView.h"
 
-#include "Optarium/Account/PendingAccountView.h"
+#include "Optarium/Account/ProviderConsentView.h"
+#include "Optarium/Account/RegisterView.h"
 #include "Optarium/Account/StatusScreens.h"
+#include "Optarium/Account/VerifyEmailView.h"
 #include "Optarium/Account/WelcomeView.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Spring.h"
@@ -99,8 +101,8 @@ void AuthGateView::refresh(bool animated)
         // Same kind of screen: it keeps its view state and takes the new payload.
         if (auto *welcome = qobject_cast<WelcomeView *>(m_current))
             welcome->setReason(stateReason(state));
-        else if (auto *pending = qobject_cast<PendingAccountView *>(m_current))
-            pending->setEmail(stateEmail(state));
+        else if (auto *verify = qobject_cast<VerifyEmailView *>(m_current))
+            verify->setEmail(stateEmail(state).value_or(QString()));
         return;
     }
 
@@ -127,17 +129,18 @@ QWidget *AuthGateView::makeScreen(GateScreen screen)
     switch (screen) {
     case GateScreen::launch:
         return new LaunchView(this);
-    case GateScreen::welcome:
-        return new WelcomeView(coordinator, stateReason(state), this);
+    case GateScreen::welcome: {
+        auto *welcome = new WelcomeView(coordinator, stateReason(state), this);
+        welcome->setPasskeyAuthenticator(m_passkeys);
+        return welcome;
+    }
     case GateScreen::finishRegistration:
-        return new PendingAccountView(PendingAccountView::Kind::finishRegistration, coordinator,
-                                      stateEmail(state), this);
+        return new RegisterView(coordinator, RegisterModel::Mode::finishSetup, std::nullopt,
+                                stateEmail(state), this);
     case GateScreen::verifyEmail:
-        return new PendingAccountView(PendingAccountView::Kind::verifyEmail, coordinator,
-                                      stateEmail(state), this);
+        return new VerifyEmailView(coordinator, stateEmail(state).value_or(QString()), this);
     case GateScreen::providerConsent:
-        return new PendingAccountView(PendingAccountView::Kind::providerConsent, coordinator,
-                                      stateEmail(state), this);
+        return new ProviderConsentView(coordinator, stateEmail(state), this);
     case GateScreen::content:
         if (m_content) {
             if (QWidget *content = m_content(this))

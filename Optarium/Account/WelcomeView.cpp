@@ -6,7 +6,7 @@
 #include "Optarium/Account/BusySpinner.h"
 #include "Optarium/Account/ForgotPasswordView.h"
 #include "Optarium/Account/NavigationStack.h"
-#include "Optarium/Account/PendingAccountView.h"
+#include "Optarium/Account/RegisterView.h"
 #include "Optarium/Account/SignInView.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Painting.h"
@@ -237,8 +237,8 @@ void WelcomeView::push(WelcomeRoute route)
                 &WelcomeView::openForgotPassword);
         m_navigation->push(screen, tr("Sign in"));
     } else {
-        m_navigation->push(new PendingAccountView(PendingAccountView::Kind::registration,
-                                                  m_coordinator, std::nullopt),
+        m_navigation->push(new RegisterView(m_coordinator, RegisterModel::Mode::create,
+                                            ready->bootstrap, std::nullopt),
                            tr("Create account"));
     }
 }

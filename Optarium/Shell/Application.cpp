@@ -10,6 +10,7 @@
 #include "Optarium/Shell/InfoDictionary.h"
 #include "Optarium/Shell/MainContent.h"
 #include "Optarium/Shell/MainWindow.h"
+#include "Optarium/Shell/SettingsView.h"
 #include "Optarium/Store/CatalogStore.h"
 #include "backend/Log.h"
 #include "backend/SessionCoordinator.h"
@@ -208,7 +209,7 @@ QWidget *Application::mainContent()
         return makeMisconfiguredView(nullptr);
     return makeGatedRoot(c,
                          browserFactory(store(), m_settings, m_updater, [this] { showSettings(); }),
-                         nullptr);
+                         nullptr, m_passkeys.get());
 }
 
 MainWindow *Application::newMainWindow()
@@ -269,9 +270,16 @@ void Application::showAbout()
 
 void Application::showSettings()
 {
-    if (!m_settingsWindow)
-        m_settingsWindow =
-            new SettingsWindow(coordinator() ? nullptr : makeMisconfiguredView(nullptr));
+    if (!m_settingsWindow) {
+        if (LensBackend::SessionCoordinator *c = coordinator()) {
+            m_settingsWindow = new SettingsWindow(new SettingsView(
+                store(), c, m_settings, m_options.info, [this] { checkForUpdates(); }));
+            // The window takes the height of the folded form.
+            m_settingsWindow->adjustSize();
+        } else {
+            m_settingsWindow = new SettingsWindow(makeMisconfiguredView(nullptr));
+        }
+    }
     bringToFront(m_settingsWindow);
 }
 

@@ -1,0 +1,151 @@
+#include "Optarium/Account/AccountSection.h"
+
+#include "Optarium/Account/AccountStyle.h"
+#include "Optarium/Account/DeleteAccountSheet.h"
+#include "Optarium/Kit/Painting.h"
+#include "Optarium/Kit/QVButton.h"
+#include "Optarium/Kit/Typography.h"
+#include "backend/SessionCoordinator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Optarium::Account {
+
+using LensBackend::SessionCoordinator;
+
+namespace {
+
+QCoro::Task<> signOut(QPointer<SessionCoordinator> coordinator)
+{
+    try {
+        if (coordinator)
+            co_await coordinator->signOut();
+    } catch (...) {
+        // Signing out always ends signed out.
+    }
+}
+
+} // namespace
+
+QString AccountSection::signedInAs(const LensBackend::AccountSummary &account)
+{
+    if (account.email && !account.email->isEmpty())
+        return *account.email;
+    if (account.displayName && !account.displayName->isEmpty())
+        return *account.displayName;
+    return QStringLiteral("—");
+}
+
+AccountSection::AccountSection(SessionCoordinator *coordinator, QWidget *parent)
+    : QWidget(parent), m_coordinator(coordinator)
+{
+    setObjectName(QStringLiteral("settings.account"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    QLabel *header = makeLabel(tr("Account"), Kit::font(13, QFont::DemiBold), Kit::Color::Fg2,
+                               this);
+    header->setContentsMargins(10, 0, 0, 0);
+    column->addWidget(header);
+
+    m_card = new QWidget(this);
+    auto *rows = new QVBoxLayout(m_card);
+    rows->setContentsMargins(12, 10, 12, 10);
+    rows->setSpacing(10);
+    auto *emailRow = new QHBoxLayout;
+    emailRow->addWidget(makeLabel(tr("Signed in as"), Kit::font(13), Kit::Color::Fg, m_card));
+    emailRow->addStretch(1);
+    m_email = makeLabel(QString(), Kit::font(13), Kit::Color::Fg2, m_card);
+    m_email->setObjectName(QStringLiteral("settings.account.email"));
+    m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    emailRow->addWidget(m_email);
+    rows->addLayout(emailRow);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(10);
+    auto *signOutButton = new Kit::QVButton(tr("Sign out"), m_card);
+    signOutButton->setObjectName(QStringLiteral("settings.account.signOut"));
+    signOutButton->setAccessibleName(tr("Sign out"));
+    connect(signOutButton, &QPushButton::clicked, this, &AccountSection::confirmSignOut);
+    buttons->addWidget(signOutButton);
+    auto *deleteButton = new Kit::QVButton(tr("Delete account…"), m_card);
+    deleteButton->setObjectName(QStringLiteral("settings.account.delete"));
+    deleteButton->setAccessibleName(tr("Delete account…"));
+    tint(deleteButton, QPalette::ButtonText, &systemRed);
+    connect(deleteButton, &QPushButton::clicked, this, &AccountSection::openDeleteSheet);
+    buttons->addWidget(deleteButton);
+    buttons->addStretch(1);
+    rows->addLayout(buttons);
+    column->addWidget(m_card);
+
+    if (coordinator)
+        connect(coordinator, &SessionCoordinator::authStateChanged, this,
+                &AccountSection::refresh);
+    refresh();
+}
+
+void AccountSection::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    Kit::paintRoundedBox(painter, QRectF(m_card->geometry()), 8, Kit::color(Kit::Color::Card),
+                         Kit::color(Kit::Color::Border));
+}
+
+void AccountSection::refresh()
+{
+    const std::optional<LensBackend::AccountSummary> account =
+        m_coordinator ? m_coordinator->account() : std::nullopt;
+    if (!account) {
+        // Leaving the signed-in state closes what was open; both start over next time.
+        if (m_confirmation)
+            m_confirmation->deleteLater();
+        if (m_sheet) {
+            m_sheet->hide();
+            m_sheet->deleteLater();
+        }
+        hide();
+        return;
+    }
+    m_email->setText(signedInAs(*account));
+    m_email->setAccessibleName(m_email->text());
+    show();
+}
+
+void AccountSection::confirmSignOut()
+{
+    if (m_confirmation)
+        return;
+    auto *box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("settings.account.signOutConfirmation"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(tr("Sign out of Optarium?"));
+    box->setText(tr("Sign out of Optarium?"));
+    QPushButton *confirm = box->addButton(tr("Sign out"), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("settings.account.signOutConfirmation.signOut"));
+    confirm->setAccessibleName(tr("Sign out"));
+    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setAccessibleName(cancel->text().remove(QLatin1Char('&')));
+    box->setDefaultButton(cancel);
+    connect(confirm, &QPushButton::clicked, this,
+            [target = m_coordinator] { signOut(target); });
+    m_confirmation = box;
+    box->open();
+}
+
+void AccountSection::openDeleteSheet()
+{
+    if (m_sheet)
+        return;
+    auto *sheet = new DeleteAccountSheet(m_coordinator, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = sheet;
+    sheet->open();
+}
+
+} // namespace Optarium::Account
