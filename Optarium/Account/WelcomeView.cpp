@@ -232,7 +232,7 @@ void WelcomeView::push(WelcomeRoute route)
     if (!ready)
         return;
     if (route == WelcomeRoute::signIn) {
-        auto *screen = new SignInView(m_coordinator, ready->bootstrap);
+        auto *screen = new SignInView(m_coordinator, ready->bootstrap, m_passkeys);
         connect(screen, &SignInView::forgotPasswordRequested, this,
                 &WelcomeView::openForgotPassword);
         m_navigation->push(screen, tr("Sign in"));
