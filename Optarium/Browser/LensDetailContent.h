@@ -31,7 +31,7 @@ struct Tile
     bool operator==(const Tile &) const = default;
 };
 
-// A specification row; an absent value reads "Not published".
+// A row of the lens data; an absent value reads "Not published".
 struct SpecRow
 {
     QString label;

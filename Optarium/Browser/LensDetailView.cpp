@@ -200,7 +200,7 @@ private:
     bool m_current = false;
 };
 
-// One specification row: the label, and the value (wrapping, right-aligned) or "Not
+// One row of the lens data: the label, and the value (wrapping, right-aligned) or "Not
 // published"; a divider under every row but the last.
 class SpecRowWidget final : public QWidget
 {
@@ -286,7 +286,7 @@ private:
     bool m_last = false;
 };
 
-// The rounded card behind the specification rows.
+// The rounded card behind the rows of lens data.
 class SpecCard final : public QWidget
 {
 public:

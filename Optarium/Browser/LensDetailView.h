@@ -16,7 +16,7 @@ class ViewSettings;
 
 // The detail pane: everything the catalog knows about one lens, read-only. A header, four
 // stat tiles, the other lenses of the series as chips (a click shows that lens here without
-// changing the window's selection), the fifteen specification rows and the source cards.
+// changing the window's selection), the fifteen rows of lens data and the source cards.
 // A compact header slides in once the content is scrolled past 96. Re-renders at once when
 // the catalog or a unit setting changes.
 class LensDetailView final : public QWidget

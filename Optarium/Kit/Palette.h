@@ -42,7 +42,7 @@ std::optional<Color> colorFromName(const QString &name);
 QColor color(Color c, qreal opacity = 1.0);
 QColor color(Color c, bool dark, qreal opacity);
 
-// The value colour of a specification row, by exact label text.
+// The value colour of a lens data row, by exact label text.
 std::optional<Color> specLabelColor(const QString &label);
 
 // Linear blend of two colours, alpha included (t = 0 gives `a`, 1 gives `b`); used by
