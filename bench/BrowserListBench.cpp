@@ -17,25 +17,20 @@
 #include "Optarium/Kit/ScrollerStyler.h"
 #include "Optarium/Kit/Theme.h"
 #include "Optarium/Store/CatalogStore.h"
-#include "bench/ArtifactGenerator.h"
+#include "bench/BrowserBenchSupport.h"
 #include "core/CatalogMapper.h"
 #include "core/PublishedOptariumArtifact.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QPixmap>
 #include <QScrollBar>
-#include <QStyleFactory>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
 #include <cstdio>
-#include <cstring>
-#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -46,27 +41,13 @@ using namespace Qt::Literals::StringLiterals;
 using Optarium::CatalogStore;
 using Optarium::OnScreenBrands;
 using Optarium::SeriesListView;
+using namespace BenchSupport;
 
 namespace {
 
 CatalogSnapshot *g_snapshot = nullptr;
 size_t g_snapshotHeap = 0;
 QString g_queries[2];
-
-// Counts the paints of a widget, so a step can wait until its result is on screen.
-class PaintCounter final : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 struct Fixture
 {
@@ -80,7 +61,7 @@ struct Fixture
         store = std::make_unique<CatalogStore>(std::chrono::milliseconds(0));
         onScreen = std::make_unique<OnScreenBrands>();
         store->load(*g_snapshot);
-        publish(*store);
+        waitForPublication(*store);
     }
 
     void createView()
@@ -92,28 +73,9 @@ struct Fixture
         settle();
     }
 
-    static void publish(CatalogStore &store)
-    {
-        const auto *timer = store.findChild<QTimer *>(u"publishTimer"_s);
-        const QDeadlineTimer deadline(10000);
-        while (timer && timer->isActive() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-
-    // Runs the event loop until the list has painted since `before` was read (its relayout
-    // is a zero timer, its paint a posted update request; either may already have run).
-    void waitForPaint(int before)
-    {
-        const QDeadlineTimer deadline(10000);
-        while (counter.paints == before && !deadline.hasExpired())
-            QCoreApplication::processEvents();
-    }
-
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
+    // Until the list has painted since `before` was read (its relayout is a zero timer, its
+    // paint a posted update request; either may already have run).
+    void waitForPaint(int before) const { counter.waitForPaint(before); }
 };
 
 Fixture *g_fixture = nullptr;
@@ -146,20 +108,13 @@ void publicationStoreOnly(benchmark::State &state)
 {
     CatalogStore store(std::chrono::milliseconds(0));
     store.load(*g_snapshot);
-    Fixture::publish(store);
+    waitForPublication(store);
     int turn = 0;
     for (auto _ : state) {
         store.setQuery(g_queries[turn]);
         turn ^= 1;
-        Fixture::publish(store);
+        waitForPublication(store);
     }
-}
-
-qint64 threadCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
 void publication(benchmark::State &state)
@@ -176,7 +131,7 @@ void publication(benchmark::State &state)
         const int before = f.counter.paints;
         f.store->setQuery(g_queries[turn]);
         turn ^= 1;
-        Fixture::publish(*f.store);
+        waitForPublication(*f.store);
         f.waitForPaint(before);
         listNs += threadCpuNs() - announced;
         // The same repaint taken right there, with the caches as the step left them.
@@ -191,8 +146,8 @@ void publication(benchmark::State &state)
     state.counters["list_us"] = double(listNs) / 1000.0 / double(state.iterations());
     state.counters["grab_us"] = double(grabNs) / 1000.0 / double(state.iterations());
     f.store->setQuery(QString());
-    Fixture::publish(*f.store);
-    f.settle();
+    waitForPublication(*f.store);
+    settle();
 }
 
 // The list's own part: the published values announced again, relaid out and painted.
@@ -200,8 +155,8 @@ void publicationListOnly(benchmark::State &state)
 {
     Fixture &f = *g_fixture;
     f.store->setQuery(state.range(0) ? QString() : g_queries[0]);
-    Fixture::publish(*f.store);
-    f.settle();
+    waitForPublication(*f.store);
+    settle();
     for (auto _ : state) {
         const int before = f.counter.paints;
         Q_EMIT f.store->visibleChanged();
@@ -210,8 +165,8 @@ void publicationListOnly(benchmark::State &state)
     }
     state.counters["rows"] = double(f.view->rowKeys().size());
     f.store->setQuery(QString());
-    Fixture::publish(*f.store);
-    f.settle();
+    waitForPublication(*f.store);
+    settle();
 }
 
 // All 20,000 lenses back after a narrow query, and narrow again: the largest relayouts.
@@ -223,12 +178,12 @@ void publicationAllAndBack(benchmark::State &state)
         const int before = f.counter.paints;
         f.store->setQuery(turn ? QString() : g_queries[0]);
         turn ^= 1;
-        Fixture::publish(*f.store);
+        waitForPublication(*f.store);
         f.waitForPaint(before);
     }
     f.store->setQuery(QString());
-    Fixture::publish(*f.store);
-    f.settle();
+    waitForPublication(*f.store);
+    settle();
 }
 
 // The first series row on screen, opened and closed.
@@ -236,7 +191,7 @@ void cardOpening(benchmark::State &state)
 {
     Fixture &f = *g_fixture;
     f.view->verticalScrollBar()->setValue(0);
-    f.settle();
+    settle();
     QString key;
     for (const QString &k : f.view->rowKeys()) {
         if (!k.contains(u':') && k != u"bars"_s) {
@@ -253,7 +208,7 @@ void cardOpening(benchmark::State &state)
         f.store->toggleExpanded(key);
         f.waitForPaint(opened);
         f.view->verticalScrollBar()->setValue(0);
-        f.settle();
+        settle();
         state.ResumeTiming();
     }
 }
@@ -263,7 +218,7 @@ void scrollStep(benchmark::State &state)
     Fixture &f = *g_fixture;
     QScrollBar *bar = f.view->verticalScrollBar();
     bar->setValue(0);
-    f.settle();
+    settle();
     for (auto _ : state) {
         const int before = f.counter.paints;
         const int next = bar->value() + 40;
@@ -317,45 +272,30 @@ void writeShots(const QString &dir)
     QDir().mkpath(dir);
     const QStringList keys = f.view->rowKeys();
     f.store->setExpanded({keys.value(3)});
-    Fixture::publish(*f.store);
-    f.settle();
+    waitForPublication(*f.store);
+    settle();
     for (const auto appearance :
          {Optarium::Kit::Appearance::Light, Optarium::Kit::Appearance::Dark}) {
         Optarium::Kit::applyAppearance(appearance);
-        f.settle();
+        settle();
         const QString name =
             appearance == Optarium::Kit::Appearance::Light ? u"light"_s : u"dark"_s;
         f.view->grab().save(dir + u"/series-list-20000-"_s + name + u".png"_s);
     }
     Optarium::Kit::applyAppearance(Optarium::Kit::Appearance::Light);
     f.store->setExpanded({});
-    Fixture::publish(*f.store);
-    f.settle();
+    waitForPublication(*f.store);
+    settle();
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    ArtifactGenerator::Options options;
-    QString shots;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--definitions=", 14) == 0) {
-            options.definitions = std::atoi(argv[i] + 14);
-            options.series = std::max(1, options.definitions / 10);
-            options.brands = std::max(1, std::min(100, options.series / 20));
-        } else if (std::strncmp(argv[i], "--shots=", 8) == 0) {
-            shots = QString::fromLocal8Bit(argv[i] + 8);
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    int benchArgc = int(args.size());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(benchArgc, args.data());
-    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+    Arguments arguments(argc, argv);
+    const QString shots = arguments.takeValue("--shots");
+    const ArtifactGenerator::Options options = arguments.options();
+    const auto app = makeApplication(arguments);
     // The window's scroll bars, as the application installs them.
     Optarium::Kit::ScrollerStyler::install();
     Optarium::Kit::applyAppearance(Optarium::Kit::Appearance::Light);
@@ -390,7 +330,7 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("cardOpening", cardOpening)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("scrollStep", scrollStep)->Unit(benchmark::kMicrosecond);
     benchmark::AddCustomContext("queries", (g_queries[0] + u" | "_s + g_queries[1]).toStdString());
-    benchmark::Initialize(&benchArgc, args.data());
+    benchmark::Initialize(&arguments.argc(), arguments.argv());
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -16,108 +16,32 @@
 #include "Optarium/Kit/Theme.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Store/CatalogStore.h"
-#include "bench/ArtifactGenerator.h"
-#include "core/CatalogMapper.h"
-#include "core/PublishedOptariumArtifact.h"
+#include "bench/BrowserBenchSupport.h"
 #include "core/UserDefaults.h"
 #include "tests/app/store/StoreCatalog.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <functional>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Optarium;
+using namespace BenchSupport;
 
 namespace {
 
 bool g_trace = false;
-QElapsedTimer *g_clock = nullptr;
 
 void mark(const char *what)
 {
-    if (g_trace && g_clock)
-        std::printf("  %s at %.1f\n", what, g_clock->nsecsElapsed() / 1e6);
-}
-
-// With --trace, names every event that keeps the main thread longer than 4 ms.
-class TimingApplication final : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!g_trace)
-            return QApplication::notify(receiver, event);
-        QElapsedTimer t;
-        t.start();
-        const int type = event->type();
-        const bool result = QApplication::notify(receiver, event);
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (ms > 4)
-            std::printf("    %.1f ms: event %d to %s \"%s\"\n", ms, type,
-                        receiver->metaObject()->className(),
-                        qPrintable(receiver->objectName()));
-        return result;
-    }
-};
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void spin(int ms)
-{
-    const QDeadlineTimer until(ms, Qt::PreciseTimer);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
-
-// Runs `work` with a 1 ms heartbeat on the main thread; returns the longest gap between two
-// beats, in ms, until `done` holds (then `settleMs` more).
-double longestStall(const std::function<void()> &work, const std::function<bool()> &done,
-                    int settleMs)
-{
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worst = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, now - last);
-        if (g_trace && now - last > 6000000)
-            std::printf("  gap %.1f ms ending at %.1f\n", (now - last) / 1e6, now / 1e6);
-        last = now;
-    });
-    g_clock = &clock;
-    clock.start();
-    heartbeat.start();
-    spin(50);
-    worst = 0;
-    last = clock.nsecsElapsed();
-    work();
-    const QDeadlineTimer limit(30000);
-    while (!done() && !limit.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    spin(settleMs);
-    heartbeat.stop();
-    return worst / 1e6;
+    if (g_trace && BenchSupport::stallClockMs() >= 0)
+        std::printf("  %s at %.1f\n", what, BenchSupport::stallClockMs());
 }
 
 // Two series of 30 lenses with 10 sources each, so every switch re-sets every chip and card.
@@ -193,30 +117,16 @@ void detailSwitch(Kit::ViewSettings *settings)
 
 int main(int argc, char **argv)
 {
-    int definitions = 20000;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--definitions=", 14) == 0)
-            definitions = std::atoi(argv[i] + 14);
-        if (std::strcmp(argv[i], "--trace") == 0)
-            g_trace = true;
-    }
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimingApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-    Kit::applyAppearance(Kit::Appearance::Light);
+    Arguments arguments(argc, argv);
+    g_trace = arguments.takeFlag("--trace");
+    const auto app = makeApplication(arguments, g_trace);
     QTemporaryDir dir;
     Kit::ViewSettings settings(
         std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"settings.ini"_s)));
 
     detailSwitch(&settings);
 
-    LensCore::ArtifactGenerator::Options options;
-    options.definitions = definitions;
-    options.series = std::max(1, definitions / 10);
-    const LensCore::CatalogSnapshot snapshot = LensCore::CatalogMapper::snapshot(
-        LensCore::PublishedOptariumArtifact::decode(LensCore::ArtifactGenerator::json(options)),
-        QString());
+    const LensCore::CatalogSnapshot snapshot = BenchSupport::snapshot(arguments.options());
     std::printf("catalog: %lld definitions\n", qlonglong(snapshot.lenses.size()));
 
     if (g_trace) {
@@ -250,7 +160,7 @@ int main(int argc, char **argv)
         sidebar.setSelection(std::nullopt);
         std::printf("  sidebar refresh %.2f ms\n", t.nsecsElapsed() / 1e6);
     }
-    const double idle = longestStall([] {}, [] { return true; }, 500);
+    const double idle = longestStall([] {}, [] { return true; }, 500, g_trace);
     std::printf("heartbeat alone (500 ms): longest gap %.2f ms\n", idle);
 
     for (const bool background : {true, false}) {
@@ -277,7 +187,7 @@ int main(int argc, char **argv)
                 else
                     store.load(snapshot);
             },
-            [&] { return store.loaded() && store.visibleRevision() > 0; }, 300);
+            [&] { return store.loaded() && store.visibleRevision() > 0; }, 300, g_trace);
         std::printf("cached start, %s load into the store under the window: longest stall "
                     "%.2f ms%s\n",
                     background ? "worker" : "main-thread", stall,
@@ -301,7 +211,7 @@ int main(int argc, char **argv)
                                                       store.query() == word &&
                                                       store.visibleRevision() > published;
                                            },
-                                           300);
+                                           300, g_trace);
         std::printf("typing \"%s\" (one key every 110 ms): longest stall %.2f ms (target <= 16); "
                     "%lld lenses visible\n",
                     qPrintable(word), typing, qlonglong(store.visible().size()));

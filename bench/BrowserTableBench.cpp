@@ -14,22 +14,16 @@
 #include "Optarium/Kit/Theme.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Store/CatalogStore.h"
-#include "bench/ArtifactGenerator.h"
-#include "core/CatalogMapper.h"
-#include "core/PublishedOptariumArtifact.h"
+#include "bench/BrowserBenchSupport.h"
 #include "core/UserDefaults.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QScrollBar>
-#include <QStyleFactory>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <memory>
 
@@ -38,22 +32,9 @@ using namespace Qt::Literals::StringLiterals;
 using Optarium::CatalogStore;
 using Optarium::LensColumn;
 using Optarium::LensTable;
+using namespace BenchSupport;
 
 namespace {
-
-class PaintCounter final : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 struct Fixture
 {
@@ -82,24 +63,8 @@ struct Fixture
         }
     }
 
-    void publish()
-    {
-        const auto *timer = store->findChild<QTimer *>(u"publishTimer"_s);
-        const QDeadlineTimer deadline(10000);
-        while (timer && timer->isActive() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    void waitForPaint(int before)
-    {
-        const QDeadlineTimer deadline(10000);
-        while (counter.paints == before && !deadline.hasExpired())
-            QCoreApplication::processEvents();
-    }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
+    void publish() const { waitForPublication(*store); }
+    void waitForPaint(int before) const { counter.waitForPaint(before); }
 };
 
 Fixture *g_fixture = nullptr;
@@ -124,7 +89,7 @@ void publication(benchmark::State &state)
     state.counters["rows"] = double(f.table->model()->rowCount());
     f.store->setQuery(QString());
     f.publish();
-    f.settle();
+    settle();
 }
 
 void headerSort(benchmark::State &state)
@@ -144,7 +109,7 @@ void scrollStep(benchmark::State &state)
     Fixture &f = *g_fixture;
     QScrollBar *bar = f.table->verticalScrollBar();
     bar->setValue(0);
-    f.settle();
+    settle();
     for (auto _ : state) {
         const int before = f.counter.paints;
         const int next = bar->value() + 3 * LensTable::rowHeight;
@@ -169,27 +134,11 @@ public:
 
 int main(int argc, char **argv)
 {
-    ArtifactGenerator::Options options;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--definitions=", 14) == 0) {
-            options.definitions = std::atoi(argv[i] + 14);
-            options.series = std::max(1, options.definitions / 10);
-            options.brands = std::max(1, std::min(100, options.series / 20));
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    int benchArgc = int(args.size());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(benchArgc, args.data());
-    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-    Optarium::Kit::applyAppearance(Optarium::Kit::Appearance::Light);
+    Arguments arguments(argc, argv);
+    const auto app = makeApplication(arguments);
     Optarium::Kit::setAnimationsEnabled(false);
 
-    const auto artifact = PublishedOptariumArtifact::decode(ArtifactGenerator::json(options));
-    const CatalogSnapshot snapshot = CatalogMapper::snapshot(artifact, QString());
+    const CatalogSnapshot snapshot = BenchSupport::snapshot(arguments.options());
     g_fixture = new Fixture(snapshot);
 
     benchmark::RegisterBenchmark("repaint", repaint)->Unit(benchmark::kMicrosecond);
@@ -199,7 +148,7 @@ int main(int argc, char **argv)
         sort->Arg(c);
     sort->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("scrollStep", scrollStep)->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&benchArgc, args.data());
+    benchmark::Initialize(&arguments.argc(), arguments.argv());
     Reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -13,124 +13,32 @@
 #include "Optarium/Kit/Theme.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Store/CatalogStore.h"
-#include "bench/ArtifactGenerator.h"
-#include "core/CatalogMapper.h"
-#include "core/PublishedOptariumArtifact.h"
+#include "bench/BrowserBenchSupport.h"
 #include "core/UserDefaults.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QPixmap>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <functional>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Optarium;
-
-namespace {
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void spin(int ms)
-{
-    const QDeadlineTimer until(ms, Qt::PreciseTimer);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-}
-
-// Runs `work` with a 1 ms heartbeat on the main thread; returns the longest gap between two
-// beats, in ms, until `done` holds (then `settleMs` more).
-double longestStall(const std::function<void()> &work, const std::function<bool()> &done,
-                    int settleMs)
-{
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worst = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        worst = std::max(worst, now - last);
-        last = now;
-    });
-    clock.start();
-    heartbeat.start();
-    spin(50);
-    worst = 0;
-    last = clock.nsecsElapsed();
-    work();
-    const QDeadlineTimer limit(30000);
-    while (!done() && !limit.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    spin(settleMs);
-    heartbeat.stop();
-    return worst / 1e6;
-}
-
-bool g_trace = false;
-
-// Names every event that takes more than 4 ms, with --trace.
-class TimingApplication final : public QApplication
-{
-public:
-    using QApplication::QApplication;
-
-    bool notify(QObject *receiver, QEvent *event) override
-    {
-        if (!g_trace)
-            return QApplication::notify(receiver, event);
-        QElapsedTimer t;
-        t.start();
-        const int type = event->type();
-        const bool result = QApplication::notify(receiver, event);
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (ms > 4)
-            std::printf("    %.1f ms: event %d to %s \"%s\"\n", ms, type,
-                        receiver->metaObject()->className(), qPrintable(receiver->objectName()));
-        return result;
-    }
-};
-
-} // namespace
+using namespace BenchSupport;
 
 int main(int argc, char **argv)
 {
-    int definitions = 20000;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--definitions=", 14) == 0)
-            definitions = std::atoi(argv[i] + 14);
-        if (std::strcmp(argv[i], "--trace") == 0)
-            g_trace = true;
-    }
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    TimingApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-    Kit::applyAppearance(Kit::Appearance::Light);
+    Arguments arguments(argc, argv);
+    const auto app = makeApplication(arguments, arguments.takeFlag("--trace"));
     QTemporaryDir dir;
     Kit::ViewSettings settings(
         std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"settings.ini"_s)));
 
-    LensCore::ArtifactGenerator::Options options;
-    options.definitions = definitions;
-    options.series = std::max(1, definitions / 10);
-    const LensCore::CatalogSnapshot snapshot = LensCore::CatalogMapper::snapshot(
-        LensCore::PublishedOptariumArtifact::decode(LensCore::ArtifactGenerator::json(options)),
-        QString());
+    const LensCore::CatalogSnapshot snapshot = BenchSupport::snapshot(arguments.options());
     std::printf("catalog: %lld definitions\n", qlonglong(snapshot.lenses.size()));
 
     CatalogStore store;

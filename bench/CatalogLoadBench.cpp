@@ -5,7 +5,7 @@
 //
 // --artifact-dir also writes the generated artifact (inflated and gzip) there.
 
-#include "bench/ArtifactGenerator.h"
+#include "bench/BrowserBenchSupport.h"
 #include "core/CatalogMapper.h"
 #include "core/DataUpdateNotice.h"
 #include "core/PublishedOptariumArtifact.h"
@@ -17,7 +17,6 @@
 #include <malloc.h>
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,22 +102,10 @@ public:
 
 int main(int argc, char **argv)
 {
-    ArtifactGenerator::Options options;
-    QString artifactDir;
-    std::vector<char *> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--definitions=", 14) == 0) {
-            options.definitions = std::atoi(argv[i] + 14);
-            options.series = std::max(1, options.definitions / 10);
-            options.brands = std::max(1, std::min(100, options.series / 20));
-        } else if (std::strncmp(argv[i], "--artifact-dir=", 15) == 0) {
-            artifactDir = QString::fromLocal8Bit(argv[i] + 15);
-        } else {
-            args.push_back(argv[i]);
-        }
-    }
-    int benchArgc = static_cast<int>(args.size());
-    benchmark::Initialize(&benchArgc, args.data());
+    BenchSupport::Arguments arguments(argc, argv);
+    const QString artifactDir = arguments.takeValue("--artifact-dir");
+    ArtifactGenerator::Options options = arguments.options();
+    benchmark::Initialize(&arguments.argc(), arguments.argv());
 
     g_base = ArtifactGenerator::json(options);
     options.revision = 1;
