@@ -5,18 +5,22 @@
 #include "Optarium/Kit/Typography.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QPainter>
-
-#include <cmath>
 
 namespace Optarium::Kit {
 
 namespace {
-constexpr qreal padX = 5;
+constexpr QMarginsF padding(5, 0, 5, 0);
 constexpr qreal minWidth = 22;
 constexpr qreal minHeight = 20;
 constexpr qreal radius = 4;
+
+TextBoxLook boxLook()
+{
+    const CountBox::Look l = CountBox::look();
+    return {CountBox::font(), l.text, QColor(), l.border, radius, padding};
+}
+
 } // namespace
 
 CountBox::Look CountBox::look()
@@ -31,23 +35,12 @@ QFont CountBox::font()
 
 QSize CountBox::sizeFor(const QString &text)
 {
-    const QFontMetricsF fm(font());
-    return QSize(int(std::ceil(qMax(minWidth, fm.horizontalAdvance(text) + 2 * padX))),
-                 int(std::ceil(qMax(minHeight, fm.height()))));
+    return textBoxSize(font(), padding, text, QSizeF(minWidth, minHeight));
 }
 
 void CountBox::paint(QPainter &painter, const QRectF &rect, const QString &text)
 {
-    const Look l = look();
-    paintRoundedBox(painter, rect, radius, QColor(), l.border);
-    painter.save();
-    const QFont f = font();
-    painter.setFont(f);
-    painter.setPen(l.text);
-    const QRectF textRect = rect.adjusted(padX, 0, -padX, 0);
-    const QString shown = QFontMetricsF(f).elidedText(text, Qt::ElideRight, textRect.width() + 0.5);
-    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
-    painter.restore();
+    paintTextBox(painter, rect, boxLook(), text);
 }
 
 QRectF CountBox::paint(QPainter &painter, const QPointF &topLeft, const QString &text)
@@ -68,12 +61,7 @@ CountBox::CountBox(const QString &text, QWidget *parent) : QWidget(parent)
 
 void CountBox::setText(const QString &text)
 {
-    if (text == m_text)
-        return;
-    m_text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
+    replaceShownText(*this, m_text, text);
 }
 
 QSize CountBox::sizeHint() const

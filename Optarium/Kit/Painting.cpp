@@ -1,9 +1,12 @@
 #include "Optarium/Kit/Painting.h"
 
 #include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
+
+#include <cmath>
 
 namespace Optarium::Kit {
 
@@ -27,6 +30,41 @@ void paintRoundedBox(QPainter &painter, const QRectF &rect, qreal radius, const 
         painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), inner, inner);
     }
     painter.restore();
+}
+
+QSize textBoxSize(const QFont &font, const QMarginsF &padding, const QString &text,
+                  const QSizeF &minimum)
+{
+    const QFontMetricsF fm(font);
+    const qreal padX = padding.left() + padding.right();
+    const qreal padY = padding.top() + padding.bottom();
+    return QSize(int(std::ceil(qMax(minimum.width(), fm.horizontalAdvance(text) + padX))),
+                 int(std::ceil(qMax(minimum.height(), fm.height() + padY))));
+}
+
+void paintTextBox(QPainter &painter, const QRectF &rect, const TextBoxLook &look,
+                  const QString &text)
+{
+    paintRoundedBox(painter, rect, look.radius, look.fill, look.border);
+    painter.save();
+    painter.setFont(look.font);
+    painter.setPen(look.text);
+    const QRectF textRect = rect.marginsRemoved(look.padding);
+    // Half a point of slack so a text measured to fit is not elided by rounding.
+    const QString shown =
+        QFontMetricsF(look.font).elidedText(text, Qt::ElideRight, textRect.width() + 0.5);
+    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
+    painter.restore();
+}
+
+void replaceShownText(QWidget &widget, QString &shown, const QString &text)
+{
+    if (text == shown)
+        return;
+    shown = text;
+    widget.setAccessibleName(text);
+    widget.updateGeometry();
+    widget.update();
 }
 
 bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point)

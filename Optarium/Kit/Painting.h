@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
+#include <QMarginsF>
 #include <QObject>
 #include <QRectF>
+#include <QString>
 
 class QPainter;
 class QWidget;
@@ -13,6 +16,28 @@ namespace Optarium::Kit {
 // shape (an invalid or fully clear colour draws nothing). Antialiased; restores the painter.
 void paintRoundedBox(QPainter &painter, const QRectF &rect, qreal radius, const QColor &fill,
                      const QColor &border);
+
+// A one-line tag: its text centred within `padding` on a rounded box, elided at the right when
+// the box is narrower than the text. Pills and count boxes are drawn with it.
+struct TextBoxLook
+{
+    QFont font;
+    QColor text;
+    QColor fill;
+    QColor border;
+    qreal radius = 0;
+    QMarginsF padding;
+};
+
+// The box's natural size for a text, at least `minimum`, rounded up to whole points.
+QSize textBoxSize(const QFont &font, const QMarginsF &padding, const QString &text,
+                  const QSizeF &minimum = {});
+void paintTextBox(QPainter &painter, const QRectF &rect, const TextBoxLook &look,
+                  const QString &text);
+
+// Gives a widget that shows `shown` a new text: its accessible name follows it and its size is
+// asked again. Nothing happens when the text is the same.
+void replaceShownText(QWidget &widget, QString &shown, const QString &text);
 
 // The same shape as a path, for hit testing (a chip's hover area) and clipping.
 bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point);

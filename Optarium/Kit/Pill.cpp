@@ -5,17 +5,13 @@
 #include "Optarium/Kit/Typography.h"
 
 #include <QEvent>
-#include <QFontMetricsF>
 #include <QPainter>
-
-#include <cmath>
 
 namespace Optarium::Kit {
 
 namespace {
 
-constexpr qreal padX = 6;
-constexpr qreal padY = 2;
+constexpr QMarginsF padding(6, 2, 6, 2);
 constexpr qreal radius = 4;
 
 Color tint(Pill::Kind kind)
@@ -29,6 +25,12 @@ Color tint(Pill::Kind kind)
         break;
     }
     return Color::Fg2;
+}
+
+TextBoxLook boxLook(Pill::Kind kind, bool mono)
+{
+    const Pill::Look l = Pill::look(kind);
+    return {Pill::font(mono), l.text, l.fill, l.border, radius, padding};
 }
 
 } // namespace
@@ -48,23 +50,12 @@ QFont Pill::font(bool mono)
 
 QSize Pill::sizeFor(const QString &text, bool mono)
 {
-    const QFontMetricsF fm(font(mono));
-    return QSize(int(std::ceil(fm.horizontalAdvance(text) + 2 * padX)),
-                 int(std::ceil(fm.height() + 2 * padY)));
+    return textBoxSize(font(mono), padding, text);
 }
 
 void Pill::paint(QPainter &painter, const QRectF &rect, const QString &text, Kind kind, bool mono)
 {
-    const Look l = look(kind);
-    paintRoundedBox(painter, rect, radius, l.fill, l.border);
-    painter.save();
-    const QFont f = font(mono);
-    painter.setFont(f);
-    painter.setPen(l.text);
-    const QRectF textRect = rect.adjusted(padX, padY, -padX, -padY);
-    const QString shown = QFontMetricsF(f).elidedText(text, Qt::ElideRight, textRect.width() + 0.5);
-    painter.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, shown);
-    painter.restore();
+    paintTextBox(painter, rect, boxLook(kind, mono), text);
 }
 
 QRectF Pill::paint(QPainter &painter, const QPointF &topLeft, const QString &text, Kind kind,
@@ -86,12 +77,7 @@ Pill::Pill(const QString &text, Kind kind, bool mono, QWidget *parent)
 
 void Pill::setText(const QString &text)
 {
-    if (text == m_text)
-        return;
-    m_text = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
+    replaceShownText(*this, m_text, text);
 }
 
 void Pill::setKind(Kind kind)
