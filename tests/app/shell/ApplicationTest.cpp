@@ -7,6 +7,7 @@
 #include "Optarium/Shell/MainWindow.h"
 #include "Optarium/Store/CatalogStore.h"
 #include "backend/SessionCoordinator.h"
+#include "tests/app/shell/ShellFlowFixture.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/app/support/Screenshots.h"
 #include "tests/e2e/TestBackendProcess.h"
@@ -29,8 +30,6 @@ using namespace Qt::Literals::StringLiterals;
 using RunningTask::waitUntil;
 
 namespace {
-
-const QString demoPassword = u"correct-horse-9"_s;
 
 QStringList menuTexts(QMainWindow *window)
 {
@@ -93,68 +92,15 @@ TEST(ApplicationWithoutBackend, ShowsTheMisconfigurationScreenWhileAboutAndUpdat
     EXPECT_EQ(feed->window()->detail(), u"This build has no update feed."_s);
 }
 
-// The application against the local backend, signed in through the account service as the
-// sign-in screen does it.
-class ApplicationFlow : public ::testing::Test
-{
-protected:
-    ApplicationFlow()
-    {
-        backend.control({{u"op"_s, u"reset"_s}});
-        backend.control({{u"op"_s, u"createAccount"_s},
-                         {u"email"_s, u"shell@optarium.test"_s},
-                         {u"password"_s, demoPassword}});
-        app = std::make_unique<Application>(installation.options(
-            ShellInstallation::info(backend.url(), backend.url() + u"/updates/feed.json"_s)));
-    }
-
-    int requestsTo(const QString &path)
-    {
-        return backend.control({{u"op"_s, u"requests"_s}, {u"path"_s, path}})
-            .value(u"requests"_s)
-            .toArray()
-            .size();
-    }
-
-    void signIn()
-    {
-        LensBackend::SessionCoordinator *c = app->coordinator();
-        ASSERT_TRUE(waitUntil([&] { return c->authState().is<LensBackend::AuthState::SignedOut>(); }));
-        QCoro::waitFor(c->auth().signIn(u"shell@optarium.test"_s, demoPassword, std::nullopt));
-        QCoro::waitFor(c->didAuthenticate());
-        ASSERT_TRUE(c->isSignedIn());
-    }
-
-    TestBackendProcess backend;
-    ShellInstallation installation;
-    std::unique_ptr<Application> app;
-};
-
 TEST_F(ApplicationFlow, SigningInOnTheScreensLoadsTheCatalogIntoTheStoreAndShowsTheBrowser)
 {
     MainWindow *window = app->launch();
-    auto *gate = window->findChild<Account::AuthGateView *>();
-    ASSERT_NE(gate, nullptr);
-    const auto find = [&](const QString &name) { return window->findChild<QWidget *>(name); };
-    const auto enabled = [&](const QString &name) {
-        QWidget *widget = find(name);
-        return widget && widget->isEnabled() && widget->isVisible();
-    };
-    ASSERT_TRUE(waitUntil([&] { return enabled(u"welcome.signIn"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return usable(window, u"welcome.signIn"_s); }));
     OptariumTest::shoot(window, u"main-welcome"_s);
     EXPECT_FALSE(app->store()->loaded());
 
-    QTest::mouseClick(static_cast<QAbstractButton *>(find(u"welcome.signIn"_s)), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return enabled(u"signIn.email"_s); }));
-    QTest::keyClicks(find(u"signIn.email"_s), u"shell@optarium.test"_s);
-    QTest::keyClicks(find(u"signIn.password"_s), demoPassword);
-    ASSERT_TRUE(enabled(u"signIn.submit"_s));
-    QTest::mouseClick(static_cast<QAbstractButton *>(find(u"signIn.submit"_s)), Qt::LeftButton);
-
-    ASSERT_TRUE(waitUntil([&] { return app->store()->loaded(); }));
-    EXPECT_TRUE(waitUntil([&] { return gate->screen() == Account::GateScreen::content; }));
+    ASSERT_NO_FATAL_FAILURE(signInOnScreens(window));
     EXPECT_FALSE(app->store()->lenses().empty());
-    EXPECT_TRUE(waitUntil([&] { return !app->store()->visible().empty(); }));
     RunningTask::drainEvents();
     OptariumTest::shoot(window, u"main-signed-in"_s);
     // The first frame brought the network monitor and the update check.
