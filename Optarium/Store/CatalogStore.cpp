@@ -385,40 +385,39 @@ bool CatalogStore::matches(const Lens &lens, std::optional<Facet> excluding,
     return failed == 0 && withinLimits(lens);
 }
 
-// Each token is sought through the joined texts once; after a hit the sweep
-// jumps to the next lens, and a hit that runs into the next lens's text is no
-// hit, so the result is that of testing each lens's text on its own.
+// Each token is sought once through the distinct words; a word it occurs in
+// marks every lens whose text holds that word. A lens passes when every token
+// marked it, which is the result of testing each lens's text on its own, as a
+// token (never a space) can only occur inside one space-separated word.
 std::vector<bool> CatalogStore::searchHits(const QStringList &tokens) const
 {
     const Index &index = m_index;
-    const std::size_t n = index.searchStart.empty() ? 0 : index.searchStart.size() - 1;
+    const std::size_t n = index.rows.size();
     std::vector<bool> hit(n, true);
     if (tokens.isEmpty())
         return hit;
     std::vector<qsizetype> found(n, 0);
-    const QChar *text = index.searchText.constData();
-    const qsizetype end = index.searchText.size();
-    const auto starts = index.searchStart.cbegin();
+    const QChar *text = index.wordText.constData();
+    const qsizetype end = index.wordText.size();
+    const std::size_t words = index.wordStart.size();
     for (qsizetype t = 0; t < tokens.size(); ++t) {
         const QStringMatcher matcher(tokens.at(t));
-        const qsizetype length = tokens.at(t).size();
         qsizetype from = 0;
-        std::size_t row = 0;
+        std::size_t word = 0;
         while (from < end) {
             const qsizetype at = matcher.indexIn(text, end, from);
             if (at < 0)
                 break;
-            row = std::size_t(std::upper_bound(starts + qsizetype(row), starts + qsizetype(n), at) -
-                              starts) -
-                  1;
-            const qsizetype rowEnd = index.searchStart[row + 1];
-            if (at + length > rowEnd) {
-                from = at + 1;
-                continue;
+            word = std::size_t(std::upper_bound(index.wordStart.cbegin() + qsizetype(word),
+                                                index.wordStart.cend(), at) -
+                               index.wordStart.cbegin()) -
+                   1;
+            for (quint32 k = index.wordLensStart[word]; k < index.wordLensStart[word + 1]; ++k) {
+                qsizetype &count = found[std::size_t(index.wordLenses[k])];
+                if (count == t)
+                    ++count;
             }
-            if (found[row] == t)
-                ++found[row];
-            from = rowEnd;
+            from = word + 1 < words ? index.wordStart[word + 1] : end;
         }
     }
     for (std::size_t i = 0; i < n; ++i)
@@ -535,8 +534,9 @@ const CatalogStore::FacetCounts &CatalogStore::facetCounts(Facet facet) const
 }
 
 // Groups the filtered lenses by series, each series under the brand of its
-// first lens in focal order. The focal order of a series' filtered lenses is
-// their order in the series' sorted list, recorded at load.
+// first lens in focal order. Walking every lens in the order recorded at load
+// (series rank, then focal position) meets each series' filtered lenses
+// together and in focal order, and the series in the order a brand lists them.
 const CatalogStore::BrandGroups &CatalogStore::groups() const
 {
     if (m_groupsRevision == m_revision)
@@ -544,65 +544,57 @@ const CatalogStore::BrandGroups &CatalogStore::groups() const
     refreshPass();
     const Index &index = m_index;
 
-    std::vector<int> seriesSlot(std::size_t(index.seriesKeys.size()), -1);
-    std::vector<std::vector<int>> seriesRows;
+    std::vector<int> seriesCount(std::size_t(index.seriesKeys.size()), 0);
+    std::vector<char> passed(index.rows.size(), 0);
     for (const int row : m_cacheFilteredRows) {
-        int &slot = seriesSlot[std::size_t(index.rows[std::size_t(row)].series)];
-        if (slot < 0) {
-            slot = int(seriesRows.size());
-            seriesRows.emplace_back();
-        }
-        seriesRows[std::size_t(slot)].push_back(row);
+        passed[std::size_t(row)] = 1;
+        ++seriesCount[std::size_t(index.rows[std::size_t(row)].series)];
     }
 
-    struct BrandSeries
-    {
-        int brand;
-        std::vector<std::pair<int, SeriesGroup>> series; // with the series rank
-    };
     std::vector<int> brandSlot(std::size_t(index.brandKeys.size()), -1);
-    std::vector<BrandSeries> brands;
-    for (std::vector<int> &rows : seriesRows) {
-        std::sort(rows.begin(), rows.end(), [&](int a, int b) {
-            return index.rows[std::size_t(a)].seriesPosition <
-                   index.rows[std::size_t(b)].seriesPosition;
-        });
-        const Index::Row &first = index.rows[std::size_t(rows.front())];
-        const Lens &firstLens = *m_lenses.at(rows.front());
-        SeriesGroup group;
-        group.id = index.seriesKeys.at(first.series);
-        group.series = firstLens.sharedSeries();
-        group.name = firstLens.seriesName();
-        group.lenses.reserve(qsizetype(rows.size()));
-        for (const int row : rows)
-            group.lenses.append(m_lenses.at(row));
-        group.all = m_bySeries.value(group.id, group.lenses);
-
-        int &slot = brandSlot[std::size_t(first.brand)];
-        if (slot < 0) {
-            slot = int(brands.size());
-            brands.push_back({first.brand, {}});
+    BrandGroups brands;
+    std::vector<int> brandIds;
+    int current = -1;
+    SeriesGroup *group = nullptr;
+    for (const int row : index.groupOrder) {
+        if (!passed[std::size_t(row)])
+            continue;
+        const Index::Row &r = index.rows[std::size_t(row)];
+        if (r.series != current) {
+            current = r.series;
+            int &slot = brandSlot[std::size_t(r.brand)];
+            if (slot < 0) {
+                slot = int(brands.size());
+                BrandGroup brand;
+                brand.id = index.brandKeys.at(r.brand);
+                brand.name = index.brandNames.at(r.brand);
+                brands.append(std::move(brand));
+                brandIds.push_back(r.brand);
+            }
+            const Lens &first = *m_lenses.at(row);
+            SeriesGroup next;
+            next.id = index.seriesKeys.at(r.series);
+            next.series = first.sharedSeries();
+            next.name = first.seriesName();
+            next.lenses.reserve(seriesCount[std::size_t(r.series)]);
+            next.all = index.seriesLenses[std::size_t(r.series)];
+            QList<SeriesGroup> &series = brands[slot].series;
+            series.append(std::move(next));
+            group = &series.last();
         }
-        brands[std::size_t(slot)].series.emplace_back(index.seriesRank[std::size_t(first.series)],
-                                                      std::move(group));
+        group->lenses.append(m_lenses.at(row));
     }
 
-    std::sort(brands.begin(), brands.end(), [&](const BrandSeries &a, const BrandSeries &b) {
-        return index.brandRank[std::size_t(a.brand)] < index.brandRank[std::size_t(b.brand)];
+    std::vector<int> order(std::size_t(brands.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return index.brandRank[std::size_t(brandIds[std::size_t(a)])] <
+               index.brandRank[std::size_t(brandIds[std::size_t(b)])];
     });
     BrandGroups result;
-    result.reserve(qsizetype(brands.size()));
-    for (BrandSeries &brand : brands) {
-        std::sort(brand.series.begin(), brand.series.end(),
-                  [](const auto &a, const auto &b) { return a.first < b.first; });
-        BrandGroup group;
-        group.id = index.brandKeys.at(brand.brand);
-        group.name = index.brandNames.at(brand.brand);
-        group.series.reserve(qsizetype(brand.series.size()));
-        for (auto &series : brand.series)
-            group.series.append(std::move(series.second));
-        result.append(std::move(group));
-    }
+    result.reserve(brands.size());
+    for (const int slot : order)
+        result.append(std::move(brands[slot]));
     m_cacheGroups = std::move(result);
     m_groupsRevision = m_revision;
     return m_cacheGroups;
@@ -619,11 +611,9 @@ CatalogStore::Index CatalogStore::buildIndex(const LensCore::CatalogSnapshot &sn
     const LensList &lenses = snapshot.lenses;
     Index index;
     index.rows.resize(std::size_t(lenses.size()));
-    qsizetype searchSize = 0;
-    for (const LensPtr &lens : lenses)
-        searchSize += lens->hay().size();
-    index.searchText.reserve(searchSize);
-    index.searchStart.reserve(std::size_t(lenses.size()) + 1);
+    // Word ids by text (views into the lenses' own texts) and, per word, its lenses.
+    QHash<QStringView, int> wordIds;
+    std::vector<std::vector<int>> wordMembers;
     Interner brand(index.brandKeys), type(index.typeKeys), squeeze(index.squeezeKeys),
         coverage(index.coverageKeys), mount(index.mountKeys), series(index.seriesKeys);
     std::vector<std::vector<int>> members;
@@ -645,13 +635,44 @@ CatalogStore::Index CatalogStore::buildIndex(const LensCore::CatalogSnapshot &sn
         for (const QString &group : lens.mountGroups())
             index.mountIds.push_back(mount(group));
         row.mountEnd = quint32(index.mountIds.size());
-        index.searchStart.push_back(index.searchText.size());
-        index.searchText += lens.hay();
+        for (const QStringView word : QStringView(lens.hay()).tokenize(u' ', Qt::SkipEmptyParts)) {
+            auto it = wordIds.constFind(word);
+            if (it == wordIds.cend()) {
+                it = wordIds.insert(word, int(wordMembers.size()));
+                wordMembers.emplace_back();
+            }
+            std::vector<int> &holders = wordMembers[std::size_t(it.value())];
+            if (holders.empty() || holders.back() != int(i))
+                holders.push_back(int(i));
+        }
     }
-    index.searchStart.push_back(index.searchText.size());
+    std::vector<QStringView> words(wordMembers.size());
+    for (auto it = wordIds.cbegin(); it != wordIds.cend(); ++it)
+        words[std::size_t(it.value())] = it.key();
+    qsizetype wordChars = 0;
+    std::size_t wordRefs = 0;
+    for (std::size_t id = 0; id < words.size(); ++id) {
+        wordChars += words[id].size() + 1;
+        wordRefs += wordMembers[id].size();
+    }
+    index.wordText.reserve(wordChars);
+    index.wordStart.reserve(words.size());
+    index.wordLensStart.reserve(words.size() + 1);
+    index.wordLenses.reserve(wordRefs);
+    for (std::size_t id = 0; id < words.size(); ++id) {
+        if (id > 0)
+            index.wordText += u' ';
+        index.wordStart.push_back(index.wordText.size());
+        index.wordText += words[id];
+        index.wordLensStart.push_back(quint32(index.wordLenses.size()));
+        index.wordLenses.insert(index.wordLenses.end(), wordMembers[id].begin(),
+                                wordMembers[id].end());
+    }
+    index.wordLensStart.push_back(quint32(index.wordLenses.size()));
 
     bySeries.clear();
     bySeries.reserve(qsizetype(members.size()));
+    index.seriesLenses.reserve(members.size());
     for (std::size_t id = 0; id < members.size(); ++id) {
         std::vector<int> &rows = members[id];
         std::stable_sort(rows.begin(), rows.end(),
@@ -663,6 +684,7 @@ CatalogStore::Index CatalogStore::buildIndex(const LensCore::CatalogSnapshot &sn
             list.append(lenses.at(rows[position]));
         }
         bySeries.insert(index.seriesKeys.at(qsizetype(id)), list);
+        index.seriesLenses.push_back(std::move(list));
     }
 
     const QCollator collator = nameCollator();
@@ -681,6 +703,13 @@ CatalogStore::Index CatalogStore::buildIndex(const LensCore::CatalogSnapshot &sn
         const int c = seriesKeys[std::size_t(a)].compare(seriesKeys[std::size_t(b)]);
         return c != 0 ? c < 0 : seriesOrders[std::size_t(a)] < seriesOrders[std::size_t(b)];
     });
+    std::vector<int> seriesByRank(members.size());
+    for (std::size_t id = 0; id < members.size(); ++id)
+        seriesByRank[std::size_t(index.seriesRank[id])] = int(id);
+    index.groupOrder.reserve(std::size_t(lenses.size()));
+    for (const int id : seriesByRank)
+        index.groupOrder.insert(index.groupOrder.end(), members[std::size_t(id)].begin(),
+                                members[std::size_t(id)].end());
 
     for (const QString &key : std::as_const(index.brandKeys)) {
         const auto manufacturer = manufacturers.constFind(key);

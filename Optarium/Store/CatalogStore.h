@@ -279,10 +279,18 @@ private:
         std::vector<int> brandRank;  // by brand name, current locale
         QStringList brandNames;      // the manufacturer's name, else the key
         std::vector<int> seriesRank; // by series order
-        // Every lens's search text end to end, with where each one starts (and the end),
-        // so a query token is sought in one sweep over contiguous text.
-        QString searchText;
-        std::vector<qsizetype> searchStart;
+        // Every lens, by series rank and then by focal position in its series: the order in
+        // which the groups list them.
+        std::vector<int> groupOrder;
+        std::vector<LensList> seriesLenses; // by series id, in focal order
+        // The distinct words of the search texts (split at spaces, which no query token
+        // holds, so a token only ever matches inside one word), end to end with a space
+        // between and where each starts; per word, the lenses whose text holds it, ascending.
+        // A token is sought once through the words rather than through every lens's text.
+        QString wordText;
+        std::vector<qsizetype> wordStart;
+        std::vector<quint32> wordLensStart; // one more than words
+        std::vector<int> wordLenses;
     };
 
     template <typename T>

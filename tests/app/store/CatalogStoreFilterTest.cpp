@@ -316,6 +316,16 @@ INSTANTIATE_TEST_SUITE_P(
                                       s.setQuery(u"a"_s);
                                       s.setSqueezes({u"1"_s});
                                   }},
+                      // Tokens inside words, two in one word, one spanning a tab, one
+                      // running past a word's end, and the same word in many lenses.
+                      FilterState{"QueryInsideWords",
+                                  [](CatalogStore &s) { s.setQuery(u"ph lph ign"_s); }},
+                      FilterState{"QueryAcrossATab",
+                                  [](CatalogStore &s) { s.setQuery(u"ery\tle"_s); }},
+                      FilterState{"QueryPastAWordEnd",
+                                  [](CatalogStore &s) { s.setQuery(u"arriz"_s); }},
+                      FilterState{"QueryCommonWord",
+                                  [](CatalogStore &s) { s.setQuery(u"pl prime"_s); }},
                       FilterState{"SearchEverywhere",
                                   [](CatalogStore &s) {
                                       s.setQuery(u"c"_s);
