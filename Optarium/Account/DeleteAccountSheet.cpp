@@ -9,6 +9,7 @@
 #include "Optarium/Kit/Typography.h"
 #include "backend/SessionCoordinator.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -94,7 +95,7 @@ DeleteAccountSheet::DeleteAccountSheet(SessionCoordinator *coordinator, QWidget 
     setWindowModality(Qt::WindowModal);
     setAutoFillBackground(true);
     tint(this, {{QPalette::Window, Kit::Color::Bg}});
-    setMaximumWidth(480);
+    setMaximumWidth(maximumWidth);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -159,6 +160,30 @@ DeleteAccountSheet::DeleteAccountSheet(SessionCoordinator *coordinator, QWidget 
 
     connect(m_task.get(), &AuthTask::runningChanged, this, &DeleteAccountSheet::refresh);
     refresh();
+}
+
+QSize DeleteAccountSheet::sizeHint() const
+{
+    // The bullets wrap: the sheet is as tall as its column at the width it gets.
+    const int width = qMin(maximumWidth, QDialog::sizeHint().width());
+    return {width, layout()->totalHeightForWidth(width)};
+}
+
+bool DeleteAccountSheet::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)
+        fitHeight();
+    return handled;
+}
+
+void DeleteAccountSheet::fitHeight()
+{
+    // A window's layout keeps only its one-line minimum; wrapped lines and the error line
+    // need the height for the width the sheet has.
+    const int needed = layout()->totalHeightForWidth(width());
+    if (minimumHeight() != needed)
+        setMinimumHeight(needed);
 }
 
 void DeleteAccountSheet::refresh()

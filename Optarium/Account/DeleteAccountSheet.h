@@ -26,6 +26,7 @@ class DeleteAccountSheet final : public QDialog
 
 public:
     static constexpr int deletionDays = 30;
+    static constexpr int maximumWidth = 480;
 
     DeleteAccountSheet(LensBackend::SessionCoordinator *coordinator, QWidget *parent = nullptr);
 
@@ -40,11 +41,17 @@ public:
     const std::shared_ptr<AuthTask> &task() const { return m_task; }
     void runDeletion();
 
+    QSize sizeHint() const override;
+
 public Q_SLOTS:
     void reject() override;
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     void refresh();
+    void fitHeight();
 
     QPointer<LensBackend::SessionCoordinator> m_coordinator;
     std::shared_ptr<AuthTask> m_task = std::make_shared<AuthTask>();

@@ -3,15 +3,8 @@
 #include "tests/app/account/WebFlowFixture.h"
 #include "tests/app/support/Screenshots.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWebEngineCertificateError>
 #include <QWebEnginePage>
 
 #include <gtest/gtest.h>
@@ -33,41 +26,6 @@ TEST(OAuthButtonTitles, NameIsShownAsSentAndAmpersandsStayLiteral)
               (WebAuthCallback{u"api.vantrel.test"_s, u"/auth/callback/apple"_s}));
 }
 
-// A certificate for 127.0.0.1 made for this run only; the test trusts it for the app's own
-// network access and, page by page, in the sign-in dialog.
-struct TestCertificate
-{
-    TestCertificate()
-    {
-        QProcess openssl;
-        openssl.start(u"openssl"_s,
-                      {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s,
-                       u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s, u"-days"_s, u"1"_s,
-                       u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
-                       u"subjectAltName=IP:127.0.0.1"_s, u"-keyout"_s, keyFile(), u"-out"_s,
-                       certFile()});
-        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
-            qFatal("openssl could not make the test certificate");
-        const QList<QSslCertificate> made = QSslCertificate::fromPath(certFile());
-        if (made.isEmpty())
-            qFatal("the test certificate is unreadable");
-        certificate = made.first();
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificate(certificate);
-        QSslConfiguration::setDefaultConfiguration(tls);
-    }
-
-    QString certFile() const { return folder.filePath(u"cert.pem"_s); }
-    QString keyFile() const { return folder.filePath(u"key.pem"_s); }
-    QStringList serverArguments() const
-    {
-        return {u"--tls-cert"_s, certFile(), u"--tls-key"_s, keyFile()};
-    }
-
-    QTemporaryDir folder;
-    QSslCertificate certificate;
-};
-
 class ProviderSignInFlow : public testing::Test
 {
 protected:
@@ -85,21 +43,9 @@ protected:
         window.resize(420, 200);
         window.show();
         QObject::connect(&session, &Platform::WebAuthSession::pageCreated, &session,
-                         [this](QWebEnginePage *page) {
-                             QObject::connect(page, &QWebEnginePage::certificateError, page,
-                                              [this](QWebEngineCertificateError error) {
-                                                  trustOwnCertificate(error);
-                                              });
-                         });
+                         [this](QWebEnginePage *page) { certificate.trustIn(page); });
         QObject::connect(&session, &Platform::WebAuthSession::dialogOpened, &session,
                          [this](Platform::WebAuthDialog *d) { dialog = d; });
-    }
-
-    void trustOwnCertificate(QWebEngineCertificateError &error)
-    {
-        const auto chain = error.certificateChain();
-        if (!chain.isEmpty() && chain.first() == certificate.certificate)
-            error.acceptCertificate();
     }
 
     QAbstractButton *row(const QString &id) const
@@ -121,7 +67,7 @@ protected:
             20000);
     }
 
-    TestCertificate certificate;
+    WebFlowTest::TestCertificate certificate;
     TestBackendProcess backend{certificate.serverArguments()};
     WebFlowTest::App app{backend.url()};
     std::shared_ptr<AuthTask> task = std::make_shared<AuthTask>();
