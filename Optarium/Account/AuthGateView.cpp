@@ -1,5 +1,6 @@
 #include "Optarium/Account/AuthGateView.h"
 
+#include "Optarium/Account/NavigationStack.h"
 #include "Optarium/Account/ProviderConsentView.h"
 #include "Optarium/Account/RegisterView.h"
 #include "Optarium/Account/StatusScreens.h"
@@ -103,6 +104,10 @@ void AuthGateView::refresh(bool animated)
             welcome->setReason(stateReason(state));
         else if (auto *verify = qobject_cast<VerifyEmailView *>(m_current))
             verify->setEmail(stateEmail(state).value_or(QString()));
+        else if (auto *stack = qobject_cast<NavigationStack *>(m_current)) {
+            if (auto *finish = qobject_cast<RegisterView *>(stack->screenAt(0)))
+                finish->setEmail(stateEmail(state));
+        }
         return;
     }
 
@@ -134,9 +139,14 @@ QWidget *AuthGateView::makeScreen(GateScreen screen)
         welcome->setPasskeyAuthenticator(m_passkeys);
         return welcome;
     }
-    case GateScreen::finishRegistration:
-        return new RegisterView(coordinator, RegisterModel::Mode::finishSetup, std::nullopt,
-                                stateEmail(state), this);
+    case GateScreen::finishRegistration: {
+        // Its own stack, so the step title shows as the stack's title.
+        auto *finish = new RegisterView(coordinator, RegisterModel::Mode::finishSetup,
+                                        std::nullopt, stateEmail(state));
+        auto *stack = new NavigationStack(finish, this);
+        stack->setObjectName(QStringLiteral("register.navigation"));
+        return stack;
+    }
     case GateScreen::verifyEmail:
         return new VerifyEmailView(coordinator, stateEmail(state).value_or(QString()), this);
     case GateScreen::providerConsent:

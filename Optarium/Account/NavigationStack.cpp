@@ -7,6 +7,7 @@
 #include "Optarium/Kit/Typography.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -91,20 +92,26 @@ NavigationStack::NavigationStack(QWidget *root, QWidget *parent) : QWidget(paren
     back->setObjectName(QStringLiteral("navigation.back"));
     connect(back, &QAbstractButton::clicked, this, &NavigationStack::pop);
     bar->addWidget(back);
+    m_back = back;
     m_title = makeLabel(QString(), Kit::font(13, QFont::DemiBold), Kit::Color::Fg, m_bar);
+    m_title->setObjectName(QStringLiteral("navigation.title"));
     m_title->setAlignment(Qt::AlignCenter);
     bar->addWidget(m_title, 1);
-    // Balances the back button so the title stays centred.
+    // Balances the back button so the title stays centred, also while the button is hidden.
     auto *spacer = new QWidget(m_bar);
     spacer->setFixedWidth(back->sizeHint().width());
     bar->addWidget(spacer);
+    QSizePolicy keepRoom = back->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    back->setSizePolicy(keepRoom);
     layout->addWidget(m_bar);
 
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack, 1);
     m_stack->addWidget(root);
     m_pages.append(root);
-    m_titles.append(QString());
+    m_titles.append(root->windowTitle());
+    root->installEventFilter(this);
     refreshBar();
 }
 
@@ -113,6 +120,7 @@ void NavigationStack::push(QWidget *screen, const QString &title)
     m_stack->addWidget(screen);
     m_pages.append(screen);
     m_titles.append(title);
+    screen->installEventFilter(this);
     m_stack->setCurrentWidget(screen);
     refreshBar();
     Q_EMIT depthChanged(depth());
@@ -150,10 +158,27 @@ QString NavigationStack::title() const
     return m_titles.last();
 }
 
+bool NavigationStack::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::WindowTitleChange) {
+        for (qsizetype i = 0; i < m_pages.size(); ++i) {
+            if (m_pages.at(i) == watched) {
+                m_titles[i] = m_pages.at(i)->windowTitle();
+                refreshBar();
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void NavigationStack::refreshBar()
 {
-    m_bar->setVisible(m_pages.size() > 1);
+    const bool above = m_pages.size() > 1;
+    m_back->setVisible(above);
+    m_bar->setVisible(above || !m_titles.last().isEmpty());
     m_title->setText(m_titles.last());
+    m_title->setAccessibleName(m_titles.last());
 }
 
 } // namespace Optarium::Account

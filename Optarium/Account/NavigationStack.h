@@ -9,13 +9,16 @@ class QStackedWidget;
 
 namespace Optarium::Account {
 
-// A stack of screens with a back bar over every screen above the root: "Back" on the left
-// ("navigation.back"), the top screen's title in the middle. Going back deletes the top.
+// A stack of screens with a bar over the top screen: "Back" on the left ("navigation.back")
+// above the root, the top screen's title in the middle ("navigation.title"). A root without
+// a title shows no bar. A screen's title follows its window title when that changes, so a
+// screen can retitle itself. Going back deletes the top.
 class NavigationStack final : public QWidget
 {
     Q_OBJECT
 
 public:
+    // The root's title is its window title.
     explicit NavigationStack(QWidget *root, QWidget *parent = nullptr);
 
     // Takes ownership; `screen` shows on top with `title` in the bar.
@@ -29,10 +32,14 @@ public:
 Q_SIGNALS:
     void depthChanged(int depth);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void refreshBar();
 
     QWidget *m_bar;
+    QWidget *m_back;
     QLabel *m_title;
     QStackedWidget *m_stack;
     QList<QPointer<QWidget>> m_pages;

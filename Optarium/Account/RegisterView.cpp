@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -195,6 +196,14 @@ void RegisterModel::setToken(const std::optional<QString> &token)
     Q_EMIT changed();
 }
 
+void RegisterModel::setStateEmail(std::optional<QString> email)
+{
+    if (m_stateEmail == email)
+        return;
+    m_stateEmail = std::move(email);
+    Q_EMIT changed();
+}
+
 void RegisterModel::setPendingIntentId(std::optional<QString> id)
 {
     if (m_pendingIntentId == id)
@@ -339,6 +348,29 @@ SymbolLabel *requirementChip(const QString &text, QWidget *parent)
     return chip;
 }
 
+// A click on a checkbox's separate label toggles the box, as a click on its own text would.
+class ClickForwarder final : public QObject
+{
+public:
+    ClickForwarder(QWidget *label, QAbstractButton *button) : QObject(label), m_button(button)
+    {
+        label->installEventFilter(this);
+        label->setCursor(Qt::PointingHandCursor);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_button &&
+            m_button->isEnabled())
+            m_button->click();
+        return false;
+    }
+
+private:
+    QPointer<QAbstractButton> m_button;
+};
+
 void setMet(SymbolLabel *chip, bool met)
 {
     chip->setSymbol(met ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"));
@@ -422,12 +454,10 @@ RegisterView::RegisterView(SessionCoordinator *coordinator, RegisterModel::Mode 
         fields->addWidget(m_match);
         addWidget(m_fields);
     } else {
-        const std::optional<QString> &address = m_model->stateEmail();
-        addWidget(new AuthTitle(tr("Finish account setup"),
-                                address ? std::optional<QString>(
-                                              tr("Signed in as %1.").arg(*address))
-                                        : std::nullopt,
-                                this));
+        m_header = column(this, 0);
+        m_header->setObjectName(QStringLiteral("register.header"));
+        addWidget(m_header);
+        refreshHeader();
     }
 
     // The legal section, or a spinner until the bootstrap is ready.
@@ -437,12 +467,28 @@ RegisterView::RegisterView(SessionCoordinator *coordinator, RegisterModel::Mode 
         new BusySpinner(BusySpinner::regularSize, Kit::Color::Fg2, spinnerPage));
     m_legal->addWidget(spinnerPage);
     auto *legalPage = column(m_legal, 8);
-    m_agree = new QCheckBox(legalPage);
+    // The box and its label apart: a checkbox draws its text on one line, and the titles
+    // of the legal documents make it longer than the column.
+    auto *toggle = new QWidget(legalPage);
+    auto *toggleRow = new QHBoxLayout(toggle);
+    toggleRow->setContentsMargins(0, 0, 0, 0);
+    toggleRow->setSpacing(6);
+    m_agree = new QCheckBox(toggle);
     m_agree->setObjectName(QStringLiteral("register.legalToggle"));
-    m_agree->setFont(Kit::font(13));
-    tint(m_agree, {{QPalette::WindowText, Kit::Color::Fg}});
+    m_agree->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The style draws the box's outline from the window colour, darker: on qvBg it vanishes
+    // in the dark appearance.
+    tint(m_agree, {{QPalette::Window, Kit::Color::Fg3},
+                   {QPalette::Base, Kit::Color::Card},
+                   {QPalette::Text, Kit::Color::Fg}});
     connect(m_agree, &QCheckBox::toggled, m_model.get(), &RegisterModel::setAgreed);
-    legalPage->layout()->addWidget(m_agree);
+    toggleRow->addWidget(m_agree, 0, Qt::AlignTop);
+    m_agreeText = makeLabel(QString(), Kit::font(13), Kit::Color::Fg, toggle);
+    m_agreeText->setObjectName(QStringLiteral("register.legalText"));
+    m_agreeText->setWordWrap(true);
+    new ClickForwarder(m_agreeText, m_agree);
+    toggleRow->addWidget(m_agreeText, 1);
+    legalPage->layout()->addWidget(toggle);
     m_links = new LegalLinks(coordinator, QStringLiteral("register"), legalPage);
     legalPage->layout()->addWidget(m_links);
     m_legal->addWidget(legalPage);
@@ -482,9 +528,30 @@ RegisterView::RegisterView(SessionCoordinator *coordinator, RegisterModel::Mode 
     refresh();
 }
 
+void RegisterView::setEmail(std::optional<QString> email)
+{
+    m_model->setStateEmail(std::move(email));
+}
+
+void RegisterView::refreshHeader()
+{
+    if (!m_header || (m_shownEmail == m_model->stateEmail() && m_header->layout()->count() > 0))
+        return;
+    m_shownEmail = m_model->stateEmail();
+    while (QLayoutItem *item = m_header->layout()->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_header->layout()->addWidget(new AuthTitle(
+        tr("Finish account setup"),
+        m_shownEmail ? std::optional<QString>(tr("Signed in as %1.").arg(*m_shownEmail))
+                     : std::nullopt,
+        m_header));
+}
+
 void RegisterView::loadBootstrapWhileSpinning()
 {
-    // Once per screen: a failed load leaves the spinner until the screen is made anew.
+    // Once while the spinner shows: a failed load leaves it in place without a retry.
     if (m_loadingBootstrap)
         return;
     m_loadingBootstrap = true;
@@ -499,11 +566,13 @@ void RegisterView::refresh()
         const QString label = tr("I agree to the %1 and acknowledge the %2")
                                   .arg(bootstrap->legal.terms.title, bootstrap->legal.privacy.title);
         if (m_agree->accessibleName() != label) {
-            m_agree->setText(buttonText(label));
+            m_agreeText->setText(label);
             m_agree->setAccessibleName(label);
             m_links->setLegal(bootstrap->legal);
         }
         m_legal->setCurrentIndex(1);
+        // The spinner went; when it comes back it loads again.
+        m_loadingBootstrap = false;
     } else {
         m_legal->setCurrentIndex(0);
         loadBootstrapWhileSpinning();
@@ -534,6 +603,8 @@ void RegisterView::refresh()
     m_submit->setTitle(model.stepTitle());
     m_submit->setAccessibleName(model.stepTitle());
     m_submit->setEnabled(model.canSubmit());
+    setWindowTitle(model.stepTitle());
+    refreshHeader();
 }
 
 } // namespace Optarium::Account

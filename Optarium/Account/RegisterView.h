@@ -83,6 +83,8 @@ public:
     void setConfirmation(const QString &confirmation);
     void setAgreed(bool agreed);
     void setToken(const std::optional<QString> &token);
+    // finishSetup: the e-mail of the coordinator's state changed.
+    void setStateEmail(std::optional<QString> email);
 
     void submit();
     void signOut();
@@ -115,7 +117,8 @@ private:
 // "Create account" (from the welcome screen) and "Finish account setup" (an account whose
 // registration was never completed): the fields, the password rule, the legal agreement
 // with its links, the security check, and the step that signs up and completes the
-// registration once, however often its completion has to be retried.
+// registration once, however often its completion has to be retried. Its window title is
+// the step title, which a navigation stack shows in its bar.
 class RegisterView final : public AuthForm
 {
     Q_OBJECT
@@ -126,18 +129,24 @@ public:
                  std::optional<QString> email, QWidget *parent = nullptr);
 
     const std::shared_ptr<RegisterModel> &model() const { return m_model; }
+    // finishSetup: the state's e-mail changed; the screen keeps everything else.
+    void setEmail(std::optional<QString> email);
 
 private:
     void refresh();
+    void refreshHeader();
     void loadBootstrapWhileSpinning();
 
     std::shared_ptr<RegisterModel> m_model;
+    QWidget *m_header = nullptr;
+    std::optional<QString> m_shownEmail;
     QWidget *m_fields = nullptr;
     SymbolLabel *m_lengthChip = nullptr;
     SymbolLabel *m_letterChip = nullptr;
     SymbolLabel *m_match = nullptr;
     QStackedWidget *m_legal;
     QCheckBox *m_agree;
+    QLabel *m_agreeText;
     LegalLinks *m_links;
     TurnstileSection *m_turnstile = nullptr;
     AuthButton *m_submit;

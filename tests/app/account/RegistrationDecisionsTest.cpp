@@ -1,9 +1,12 @@
 #include "Optarium/Account/DeleteAccountSheet.h"
+#include "Optarium/Account/NavigationStack.h"
 #include "Optarium/Account/RegisterView.h"
 #include "Optarium/Account/VerifyEmailView.h"
 #include "backend/AuthFailure.h"
 #include "backend/RegistrationPasswordPolicy.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -157,6 +160,58 @@ TEST(RegistrationModel, AgreementFollowsTheMatchAndTheStepTitleThePendingIntent)
     // Without a coordinator there is no ready bootstrap: nothing to submit.
     finish->setAgreed(true);
     EXPECT_FALSE(finish->canSubmit());
+}
+
+// ---- the navigation bar ----
+
+TEST(NavigationStack, BarShowsTheTopTitleAndFollowsAScreenThatRetitlesItself)
+{
+    auto bar = [](NavigationStack &stack) {
+        auto *title = stack.findChild<QLabel *>(u"navigation.title"_s);
+        auto *back = stack.findChild<QAbstractButton *>(u"navigation.back"_s);
+        return std::tuple(title->isVisibleTo(&stack) ? title->text() : u"(none)"_s,
+                          back->isVisibleTo(&stack));
+    };
+
+    NavigationStack untitled(new QWidget);
+    EXPECT_EQ(bar(untitled), std::tuple(u"(none)"_s, false));
+    auto *pushed = new QWidget;
+    untitled.push(pushed, u"Create account"_s);
+    EXPECT_EQ(bar(untitled), std::tuple(u"Create account"_s, true));
+    pushed->setWindowTitle(u"Finish account setup"_s);
+    EXPECT_EQ(bar(untitled), std::tuple(u"Finish account setup"_s, true));
+    untitled.pop();
+    EXPECT_EQ(bar(untitled), std::tuple(u"(none)"_s, false));
+
+    // A titled root shows its title without a way back, and follows it.
+    auto *root = new QWidget;
+    root->setWindowTitle(u"Finish account setup"_s);
+    NavigationStack titled(root);
+    EXPECT_EQ(bar(titled), std::tuple(u"Finish account setup"_s, false));
+    root->setWindowTitle(u"Other"_s);
+    EXPECT_EQ(bar(titled), std::tuple(u"Other"_s, false));
+}
+
+TEST(RegisterView, NavigationTitleIsTheStepTitleAndFinishSetupTakesANewAddress)
+{
+    RegisterView create(nullptr, RegisterModel::Mode::create, AuthBootstrap{}, std::nullopt);
+    EXPECT_EQ(create.windowTitle(), u"Create account"_s);
+
+    RegisterView finish(nullptr, RegisterModel::Mode::finishSetup, std::nullopt, std::nullopt);
+    EXPECT_EQ(finish.windowTitle(), u"Finish account setup"_s);
+    auto header = [&] {
+        const QList<AuthTitle *> titles = finish.findChildren<AuthTitle *>();
+        return titles.size() == 1 ? titles[0]->accessibleName() : u"(%1 titles)"_s.arg(titles.size());
+    };
+    EXPECT_EQ(header(), u"Finish account setup"_s);
+    const std::shared_ptr<RegisterModel> model = finish.model();
+    model->setAgreed(true);
+    finish.setEmail(u"a@optarium.test"_s);
+    EXPECT_EQ(header(), u"Finish account setup, Signed in as a@optarium.test."_s);
+    finish.setEmail(std::nullopt);
+    EXPECT_EQ(header(), u"Finish account setup"_s);
+    EXPECT_EQ(finish.model(), model);
+    EXPECT_TRUE(model->agreed());
 }
 
 // ---- e-mail verification ----
