@@ -5,6 +5,7 @@
 #include "Optarium/Account/NavigationStack.h"
 #include "Optarium/Account/RegisterView.h"
 #include "Optarium/Account/SymbolLabel.h"
+#include "Optarium/Account/TurnstileSection.h"
 #include "Optarium/Account/VerifyEmailView.h"
 #include "Optarium/Kit/LinkOpener.h"
 #include "tests/support/QtPrinters.h"
@@ -112,7 +113,7 @@ TEST_F(RegistrationFlow, RegistersVerifiesThroughTheMailedLinkAndReachesTheCatal
     EXPECT_FALSE(enabled(u"register.submit"_s));
     EXPECT_FALSE(enabled(u"register.legalToggle"_s));
     EXPECT_FALSE(visibleNow(u"register.passwordMatch"_s));
-    EXPECT_FALSE(visibleNow(u"register.turnstile"_s));
+    EXPECT_FALSE(visibleNow<TurnstileSection>(u""_s));
     shoot(u"register-empty"_s);
 
     // A legal link opens the backend's page and leaves the screen as it is.
@@ -150,7 +151,7 @@ TEST_F(RegistrationFlow, RegistersVerifiesThroughTheMailedLinkAndReachesTheCatal
     EXPECT_EQ(text(u"verifyEmail.resend"_s), u"Resend email"_s);
     EXPECT_TRUE(enabled(u"verifyEmail.resend"_s));
     EXPECT_FALSE(visibleNow(u"verifyEmail.status"_s));
-    EXPECT_FALSE(visibleNow(u"verifyEmail.turnstile"_s));
+    EXPECT_FALSE(visibleNow<TurnstileSection>(u""_s));
     EXPECT_FALSE(visibleNow(u"navigation.title"_s));
     shoot(u"verify-email"_s);
 
@@ -202,6 +203,93 @@ TEST_F(RegistrationFlow, RegistersVerifiesThroughTheMailedLinkAndReachesTheCatal
     EXPECT_EQ(requestsTo(u"/api/auth/signup"_s).size(), 1);
 }
 
+TEST_F(RegistrationFlow, RefusalsKeepTheFormAndLeaveNoAccount)
+{
+    const QString taken = u"taken@optarium.test"_s;
+    createAccount(taken);
+    launch();
+    ASSERT_NO_FATAL_FAILURE(openRegistration());
+    auto *screen = find<RegisterView>(u"register.view"_s);
+    ASSERT_TRUE(screen);
+
+    // Seven characters with a letter: the password rule refuses it before any call.
+    type(u"register.email"_s, u"short@optarium.test"_s);
+    type(u"register.password"_s, u"abcdef1"_s);
+    type(u"register.confirmPassword"_s, u"abcdef1"_s);
+    click(u"register.legalToggle"_s);
+    click(u"register.submit"_s);
+    ASSERT_TRUE(waitUntil([&] { return !screen->model()->task()->isRunning(); }));
+    EXPECT_EQ(text(u"register.error"_s), u"Password must be at least 8 characters."_s);
+    EXPECT_EQ(requestsTo(u"/api/trpc/auth.prepareRegistrationConsent"_s).size(), 0);
+    EXPECT_EQ(text(u"register.submit"_s), u"Create account"_s);
+
+    // An address that is already registered.
+    auto *emailField = find<QLineEdit>(u"register.email"_s);
+    emailField->clear();
+    type(u"register.email"_s, taken);
+    for (const QString &name : {u"register.password"_s, u"register.confirmPassword"_s}) {
+        find<QLineEdit>(name)->clear();
+        type(name, password);
+    }
+    // Losing the match switched the agreement off.
+    EXPECT_FALSE(find<QCheckBox>(u"register.legalToggle"_s)->isChecked());
+    click(u"register.legalToggle"_s);
+    click(u"register.submit"_s);
+    ASSERT_TRUE(waitUntil([&] { return !screen->model()->task()->isRunning(); }));
+    EXPECT_EQ(text(u"register.error"_s),
+              u"An account with this email already exists. Try signing in instead."_s);
+    EXPECT_EQ(text(u"register.submit"_s), u"Create account"_s);
+    EXPECT_EQ(find<QLineEdit>(u"register.email"_s)->text(), taken);
+    EXPECT_EQ(requestsTo(completionPath).size(), 0);
+    EXPECT_TRUE(app->coordinator.authState().is<AuthState::SignedOut>());
+    shoot(u"register-refused"_s);
+}
+
+TEST_F(RegistrationFlow, VerificationMailNeedsACheckAfterTheFirstMinute)
+{
+    const QString email = u"checked@optarium.test"_s;
+    control(u"configure"_s, {{u"turnstileActive"_s, true}});
+    // No check page: the tokens come from the test, as the page would hand them over.
+    control(u"fault"_s, {{u"path"_s, u"/api/lens-app/turnstile"_s}, {u"status"_s, 404}});
+    auto issue = [&](const QString &action) {
+        return control(u"issueTurnstileToken"_s, {{u"action"_s, action}})[u"token"_s].toString();
+    };
+    launch();
+    ASSERT_NO_FATAL_FAILURE(openRegistration());
+    fillIn(email);
+    EXPECT_FALSE(enabled(u"register.submit"_s));
+    find<TurnstileSection>(u""_s)->setToken(issue(u"signup"_s));
+    click(u"register.submit"_s);
+    ASSERT_TRUE(showing(GateScreen::verifyEmail));
+
+    // During the first minute after the sign-up the resend needs no check.
+    EXPECT_FALSE(visibleNow<TurnstileSection>(u""_s));
+    click(u"verifyEmail.resend"_s);
+    ASSERT_TRUE(
+        waitUntil([&] { return text(u"verifyEmail.resend"_s) == u"Resend email (30 s)"_s; }));
+
+    now = now.addSecs(61);
+    auto *section = find<TurnstileSection>(u""_s);
+    ASSERT_TRUE(section);
+    EXPECT_EQ(text(u"verifyEmail.resend"_s), u"Resend email"_s);
+    EXPECT_FALSE(enabled(u"verifyEmail.resend"_s));
+    const QString token = issue(u"email-verification"_s);
+    section->setToken(token);
+    EXPECT_TRUE(enabled(u"verifyEmail.resend"_s));
+    shoot(u"verify-email-check"_s);
+    click(u"verifyEmail.resend"_s);
+    ASSERT_TRUE(
+        waitUntil([&] { return text(u"verifyEmail.resend"_s) == u"Resend email (30 s)"_s; }));
+    EXPECT_EQ(section->token(), std::nullopt);
+    EXPECT_EQ(text(u"verifyEmail.status"_s), u"A new verification email is on its way."_s);
+
+    const QJsonArray resends = requestsTo(u"/api/auth/user/email/verify/token"_s);
+    ASSERT_EQ(resends.size(), 3); // the registration's, then the two resends
+    EXPECT_FALSE(resends[1][u"headers"_s].toObject().contains(u"x-turnstile-token"_s));
+    EXPECT_EQ(resends[2][u"headers"_s][u"x-turnstile-token"_s].toString(), token);
+    EXPECT_EQ(outbox().size(), 3);
+}
+
 TEST_F(RegistrationFlow, FailedCompletionFinishesWithTheSameIntentAndOneSignUp)
 {
     const QString email = u"retry@optarium.test"_s;
@@ -209,7 +297,7 @@ TEST_F(RegistrationFlow, FailedCompletionFinishesWithTheSameIntentAndOneSignUp)
     EXPECT_EQ(text(u"register.submit"_s), u"Finish account setup"_s);
     EXPECT_EQ(navigationTitle(), u"Finish account setup"_s);
     EXPECT_FALSE(visibleNow(u"register.email"_s));
-    EXPECT_FALSE(visibleNow(u"register.turnstile"_s));
+    EXPECT_FALSE(visibleNow<TurnstileSection>(u""_s));
     EXPECT_TRUE(find<QCheckBox>(u"register.legalToggle"_s)->isChecked());
     EXPECT_TRUE(enabled(u"register.submit"_s));
     EXPECT_TRUE(app->coordinator.authState().is<AuthState::SignedOut>());
