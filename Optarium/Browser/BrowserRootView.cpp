@@ -24,6 +24,7 @@
 #include "Optarium/Kit/ViewSettings.h"
 
 #include <QBoxLayout>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -32,6 +33,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace std::chrono_literals;
@@ -124,6 +126,74 @@ protected:
     }
 };
 
+// The slid-over sidebar's trailing hairline and the shadow it casts on the content: black at
+// 0.22 from the sidebar's rectangle moved 6 to the right and blurred with radius 18 (a
+// Gaussian of that deviation). Only the part right of the sidebar shows, so the widget starts
+// on the sidebar's last column (the hairline) and reaches as far as the shadow does.
+class BrowserRootView::SidebarEdge final : public QWidget
+{
+public:
+    static constexpr qreal shadowOpacity = 0.22;
+    static constexpr qreal shadowOffset = 6;
+    static constexpr qreal shadowBlur = 18;
+    static constexpr int shadowReach = int(shadowOffset + 3 * shadowBlur);
+
+    explicit SidebarEdge(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"sidebarEdge"_s);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity)
+    {
+        opacity = qBound(0.0, opacity, 1.0);
+        if (opacity == m_opacity)
+            return;
+        m_opacity = opacity;
+        setVisible(opacity > 0);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_shadow.height() != height())
+            m_shadow = shadowImage(height());
+        QPainter p(this);
+        p.setOpacity(m_opacity);
+        p.drawImage(QPoint(1, 0), m_shadow);
+        p.fillRect(QRect(0, 0, 1, height()), Kit::color(Color::Border, 0.55));
+    }
+
+private:
+    static qreal cover(qreal z) { return 0.5 * std::erfc(-z / std::sqrt(2.0)); }
+
+    // The blurred rectangle is the product of two edge profiles: across its trailing edge
+    // (6 right of the sidebar's) and along its full height, which fades to half at the top
+    // and bottom ends.
+    static QImage shadowImage(int height)
+    {
+        QImage image(shadowReach, qMax(1, height), QImage::Format_ARGB32_Premultiplied);
+        std::vector<qreal> across(size_t(image.width()));
+        for (int x = 0; x < image.width(); ++x)
+            across[size_t(x)] = cover((shadowOffset - (x + 0.5)) / shadowBlur);
+        for (int y = 0; y < image.height(); ++y) {
+            const qreal along =
+                cover((y + 0.5) / shadowBlur) - cover((y + 0.5 - height) / shadowBlur);
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                line[x] = qRgba(0, 0, 0,
+                                int(std::lround(255 * shadowOpacity * across[size_t(x)] * along)));
+        }
+        return image;
+    }
+
+    qreal m_opacity = 0;
+    QImage m_shadow;
+};
+
 // The detail pane's resize handle: a transparent 9-wide hit area over the pane's rule.
 class BrowserRootView::Handle final : public QWidget
 {
@@ -213,6 +283,7 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     , m_behaviour(new SidebarBehaviour(settings, this))
     , m_pinButton(new SidebarPinButton)
     , m_corner(new InnerCorner(12, this))
+    , m_sidebarEdge(new SidebarEdge(this))
     , m_sidebarRule(new Rule(this))
     , m_resultsTopRule(new Rule(this))
     , m_handleRule(new Rule(this))
@@ -304,12 +375,16 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
         if (!m_selectedLens)
             setDetailProgress(0);
     });
+    // The sidebar's slide and its edge's fade share one spring: x is the offset, y the edge's
+    // opacity.
     connect(m_sidebarAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_sidebarOffset = v.toReal();
+        const QPointF state = v.toPointF();
+        m_sidebarOffset = state.x();
+        m_sidebarEdge->setOpacity(state.y());
         relayout();
     });
     m_detailAnimation->jumpTo(0.0);
-    m_sidebarAnimation->jumpTo(0.0);
+    m_sidebarAnimation->jumpTo(QPointF(0, 0));
     connect(m_bannerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         static_cast<BannerSlot *>(m_bannerHolder)->setReveal(v.toReal());
     });
@@ -317,6 +392,14 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
         if (!m_store->dataNotice())
             m_bannerHolder->hide();
     });
+
+    // Paint order, set once: the columns, their hairlines and corner, the handle, then the
+    // sidebar with its edge. (A raise repaints the raised widget, so it stays out of the
+    // layout pass.)
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_resultsTopRule, m_corner, m_handleRule, m_detailTopRule,
+                                          m_handle, m_sidebar, m_sidebarEdge})
+        w->raise();
 
     updateResults();
     updateBanner();
@@ -343,6 +426,11 @@ double BrowserRootView::detailWidth() const
 BrowserRootView::Geometry BrowserRootView::currentGeometry() const
 {
     return geometry(width(), sidebarPinned(), m_behaviour->hoverOpen(), detailWidth());
+}
+
+qreal BrowserRootView::sidebarEdgeOpacity() const
+{
+    return m_sidebarEdge->opacity();
 }
 
 QWidget *BrowserRootView::results() const
@@ -494,8 +582,9 @@ void BrowserRootView::showEvent(QShowEvent *event)
         // Each appearance starts pinned, whatever was stored.
         m_appeared = true;
         m_behaviour->adoptWindowSize(width());
-        m_sidebarAnimation->jumpTo(0.0);
+        m_sidebarAnimation->jumpTo(QPointF(0, 0));
         m_sidebarOffset = 0;
+        m_sidebarEdge->setOpacity(0);
     }
     // The mouse-down monitor sees this window's clicks only.
     m_behaviour->watchWindow(window()->windowHandle());
@@ -511,12 +600,15 @@ void BrowserRootView::hideEvent(QHideEvent *event)
 
 void BrowserRootView::sidebarPresentationChanged(bool animated)
 {
-    const double target = m_behaviour->sidebarVisible() ? 0.0 : -double(sidebarWidth + 30);
+    // Pinned, the sidebar is a column: no shadow, and the row's rule stands for its edge.
+    const QPointF target(m_behaviour->sidebarVisible() ? 0.0 : -double(sidebarWidth + 30),
+                         m_behaviour->sidebarPinned() ? 0.0 : 1.0);
     if (animated && isVisible() && Kit::animationsEnabled()) {
         m_sidebarAnimation->animateTo(target);
     } else {
         m_sidebarAnimation->jumpTo(target);
-        m_sidebarOffset = target;
+        m_sidebarOffset = target.x();
+        m_sidebarEdge->setOpacity(target.y());
     }
     relayout();
 }
@@ -557,17 +649,13 @@ void BrowserRootView::relayout()
 
     m_rail->setGeometry(0, top, railWidth, h);
     m_rail->setVisible(!sidebarPinned());
-    m_sidebar->setGeometry(int(std::round(m_sidebarOffset)), top, sidebarWidth, h);
+    const int sidebarX = int(std::round(m_sidebarOffset));
+    m_sidebar->setGeometry(sidebarX, top, sidebarWidth, h);
+    m_sidebarEdge->setGeometry(sidebarX + sidebarWidth - 1, top, 1 + SidebarEdge::shadowReach, h);
     m_sidebar->setAttribute(Qt::WA_TransparentForMouseEvents, !g.sidebarVisible);
 
-    // Paint order: the columns, their hairlines and corner, the handle, then the sidebar.
-    m_resultsTopRule->raise();
-    m_corner->raise();
-    m_handleRule->raise();
-    m_detailTopRule->raise();
-    m_handle->raise();
-    m_sidebar->raise();
-    update();
+    // Children that move or resize repaint what they cover and uncover; the view's own
+    // fills lie under them, so nothing else needs painting here.
 }
 
 void BrowserRootView::paintEvent(QPaintEvent *)

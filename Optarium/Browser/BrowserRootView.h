@@ -90,6 +90,9 @@ public:
     SidebarPinButton *pinButton() const { return m_pinButton; }
     // The sidebar's pin, hover and search-focus behaviour.
     SidebarBehaviour *sidebarBehaviour() const { return m_behaviour; }
+    // The opacity of the sidebar's trailing hairline and shadow: 0 while it is a pinned
+    // column, 1 while it slides over the content.
+    qreal sidebarEdgeOpacity() const;
     // The results in the current view mode (the series list or the lens table), or the
     // loading indicator.
     QWidget *results() const;
@@ -117,6 +120,7 @@ private:
 
     class Handle;
     class Rule;
+    class SidebarEdge;
 
     CatalogStore *m_store;
     Kit::ViewSettings *m_settings;
@@ -142,6 +146,7 @@ private:
     SidebarBehaviour *m_behaviour;
     SidebarPinButton *m_pinButton;
     InnerCorner *m_corner;
+    SidebarEdge *m_sidebarEdge;
     Rule *m_sidebarRule;
     Rule *m_resultsTopRule;
     Rule *m_handleRule;

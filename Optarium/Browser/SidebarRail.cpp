@@ -2,6 +2,7 @@
 
 #include "Optarium/Browser/CoalescedCall.h"
 #include "Optarium/Kit/Icons.h"
+#include "Optarium/Kit/Spring.h"
 #include "Optarium/Kit/Typography.h"
 #include "Optarium/Store/CatalogStore.h"
 
@@ -36,10 +37,17 @@ QFont partFont()
 
 } // namespace
 
-VerticalLabel::VerticalLabel(QWidget *parent) : QWidget(parent)
+VerticalLabel::VerticalLabel(QWidget *parent)
+    : QWidget(parent), m_fadeAnimation(new Kit::SpringAnimation(Kit::Spring{0.25, 0.85}, this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_fadeAnimation->jumpTo(1.0);
+    connect(m_fadeAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { setFade(v.toReal()); });
+    connect(m_fadeAnimation, &QAbstractAnimation::finished, this, [this] { setFade(1); });
 }
+
+VerticalLabel::~VerticalLabel() = default;
 
 qreal VerticalLabel::partOpacity(qsizetype index)
 {
@@ -50,6 +58,14 @@ void VerticalLabel::setContent(const QString &text, Kit::Color color, const QLis
 {
     if (text == m_text && color == m_color && trailing == m_trailing)
         return;
+    // Only a new text animates; the colour and the parts that come with it fade in along.
+    // Changes of the parts alone (the counts following a filter) land at once.
+    const bool fades = text != m_text && !m_text.isEmpty();
+    if (fades) {
+        m_fadeAnimation->jumpTo(0.0);
+        m_previous = Run{m_text, m_color, m_trailing};
+        m_fade = 0;
+    }
     m_text = text;
     m_color = color;
     m_trailing = trailing;
@@ -57,47 +73,86 @@ void VerticalLabel::setContent(const QString &text, Kit::Color color, const QLis
     for (const Part &part : trailing)
         spoken += u", "_s + part.text;
     setAccessibleName(spoken);
+    if (fades)
+        m_fadeAnimation->animateTo(1.0);
     updateGeometry();
+    update();
+    Q_EMIT extentChanged();
+}
+
+void VerticalLabel::setFade(qreal fade)
+{
+    m_fade = fade;
+    // The old run goes once the spring has settled.
+    const bool done = m_fadeAnimation->state() != QAbstractAnimation::Running;
+    if (done && m_previous) {
+        m_fade = 1;
+        m_previous.reset();
+        Q_EMIT extentChanged();
+    }
     update();
 }
 
-qreal VerticalLabel::length() const
+qreal VerticalLabel::runLength(const Run &run)
 {
-    qreal width = QFontMetricsF(mainFont()).horizontalAdvance(m_text);
+    qreal width = QFontMetricsF(mainFont()).horizontalAdvance(run.text);
     const QFontMetricsF parts(partFont());
-    for (const Part &part : m_trailing)
+    for (const Part &part : run.trailing)
         width += parts.horizontalAdvance(partGap + part.text);
     return width;
 }
 
+qreal VerticalLabel::length() const
+{
+    return runLength(Run{m_text, m_color, m_trailing});
+}
+
+qreal VerticalLabel::extent() const
+{
+    return m_previous ? std::max(length(), runLength(*m_previous)) : length();
+}
+
 QSize VerticalLabel::sizeHint() const
 {
-    return QSize(labelWidth, int(std::ceil(length())));
+    return QSize(labelWidth, int(std::ceil(extent())));
+}
+
+void VerticalLabel::paintRun(QPainter &p, const Run &run, qreal centreX)
+{
+    const qreal length = runLength(run);
+    const QFontMetricsF main(mainFont());
+    p.save();
+    // Turned a quarter clockwise about its centre: the run's start is at the top.
+    p.translate(centreX, length / 2.0);
+    p.rotate(90);
+    const qreal baseline = (main.ascent() - main.descent()) / 2.0;
+    qreal x = -length / 2.0;
+    p.setFont(mainFont());
+    p.setPen(Kit::color(run.color));
+    p.drawText(QPointF(x, baseline), run.text);
+    x += main.horizontalAdvance(run.text);
+    const QFontMetricsF parts(partFont());
+    p.setFont(partFont());
+    for (qsizetype i = 0; i < run.trailing.size(); ++i) {
+        const QString text = partGap + run.trailing.at(i).text;
+        p.setPen(Kit::color(run.trailing.at(i).color, partOpacity(i)));
+        p.drawText(QPointF(x, baseline), text);
+        x += parts.horizontalAdvance(text);
+    }
+    p.restore();
 }
 
 void VerticalLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const qreal run = length();
-    const QFontMetricsF main(mainFont());
-    // Turned a quarter clockwise about the centre: the run's start is at the top.
-    p.translate(width() / 2.0, height() / 2.0);
-    p.rotate(90);
-    const qreal baseline = (main.ascent() - main.descent()) / 2.0;
-    qreal x = -run / 2.0;
-    p.setFont(mainFont());
-    p.setPen(Kit::color(m_color));
-    p.drawText(QPointF(x, baseline), m_text);
-    x += main.horizontalAdvance(m_text);
-    const QFontMetricsF parts(partFont());
-    p.setFont(partFont());
-    for (qsizetype i = 0; i < m_trailing.size(); ++i) {
-        const QString text = partGap + m_trailing.at(i).text;
-        p.setPen(Kit::color(m_trailing.at(i).color, partOpacity(i)));
-        p.drawText(QPointF(x, baseline), text);
-        x += parts.horizontalAdvance(text);
+    const qreal fade = qBound(0.0, m_fade, 1.0);
+    if (m_previous && fade < 1) {
+        p.setOpacity(1 - fade);
+        paintRun(p, *m_previous, width() / 2.0);
     }
+    p.setOpacity(fade);
+    paintRun(p, Run{m_text, m_color, m_trailing}, width() / 2.0);
 }
 
 SidebarRail::SidebarRail(CatalogStore *store, QWidget *parent)
@@ -108,6 +163,7 @@ SidebarRail::SidebarRail(CatalogStore *store, QWidget *parent)
 {
     setObjectName(u"sidebarRail"_s);
     m_label->setObjectName(u"railLabel"_s);
+    connect(m_label, &VerticalLabel::extentChanged, this, [this] { resizeEvent(nullptr); });
     const auto schedule = [this] { m_refresh->schedule(); };
     connect(store, &CatalogStore::brandsChanged, this, schedule);
     connect(store, &CatalogStore::revisionChanged, this, schedule);
@@ -143,13 +199,12 @@ void SidebarRail::refresh()
     m_label->setContent(m_store->brandSummary(), m_store->brands() ? Color::Fg : Color::Fg2,
                         single ? seriesCountsSummary(m_store->groups(), *single)
                                : QList<VerticalLabel::Part>());
-    resizeEvent(nullptr);
 }
 
 void SidebarRail::resizeEvent(QResizeEvent *)
 {
     const int top = logoTop + logoSide + stackSpacing + 1 + stackSpacing;
-    const int length = int(std::ceil(m_label->length()));
+    const int length = int(std::ceil(m_label->extent()));
     m_label->setGeometry((width() - labelWidth) / 2, top, labelWidth,
                          qMin(length, qMax(0, height() - top)));
 }

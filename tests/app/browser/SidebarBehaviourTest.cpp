@@ -1,15 +1,17 @@
+#include "Optarium/Browser/SidebarBehaviour.h"
 #include "Optarium/Browser/BrandSidebar.h"
 #include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Browser/SearchField.h"
-#include "Optarium/Browser/SidebarBehaviour.h"
 #include "Optarium/Browser/SidebarPinButton.h"
 #include "Optarium/Browser/SidebarRail.h"
+#include "Optarium/Kit/Motion.h"
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QWindow>
@@ -199,6 +201,79 @@ TEST_F(SidebarWindow, PinButtonSlidesInThenPins)
     EXPECT_TRUE(QTest::qWaitFor([&] { return behaviour->sidebarPinned(); }));
     EXPECT_FALSE(behaviour->hoverOpen());
     EXPECT_EQ(root->pinButton()->accessibleName(), u"Collapse sidebar"_s);
+}
+
+// The slid-over sidebar casts its hairline and shadow on the content; the pinned column
+// casts none (the row's rule is its edge).
+TEST_F(SidebarWindow, OnlyTheSlidOverSidebarCastsAnEdge)
+{
+    auto *edge = root->findChild<QWidget *>(u"sidebarEdge"_s);
+    ASSERT_TRUE(edge);
+    EXPECT_DOUBLE_EQ(root->sidebarEdgeOpacity(), 0.0);
+    EXPECT_FALSE(edge->isVisible());
+
+    root->resize(1200, 700);
+    root->resize(1050, 700);
+    ASSERT_FALSE(behaviour->sidebarPinned());
+    EXPECT_DOUBLE_EQ(root->sidebarEdgeOpacity(), 1.0);
+    EXPECT_EQ(root->sidebar()->x(), -(BrowserRootView::sidebarWidth + 30));
+    behaviour->openHoverSidebar(false);
+    EXPECT_EQ(root->sidebar()->x(), 0);
+    EXPECT_TRUE(edge->isVisible());
+    EXPECT_TRUE(edge->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(edge->x(), BrowserRootView::sidebarWidth - 1) << "the hairline on the last column";
+    EXPECT_EQ(edge->y(), root->sidebar()->y());
+    EXPECT_EQ(edge->height(), root->sidebar()->height());
+
+    // Black fading out to the right, half as dark at the top end as along the middle.
+    QImage image(edge->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    edge->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    const int mid = image.height() / 2;
+    const auto alpha = [&](int x, int y) { return image.pixelColor(x, y).alpha(); };
+    EXPECT_EQ(image.pixelColor(1, mid).black(), 255);
+    EXPECT_NEAR(alpha(1, mid), 0.22 * 0.62 * 255, 3);
+    EXPECT_GT(alpha(1, mid), alpha(20, mid));
+    EXPECT_GT(alpha(20, mid), alpha(40, mid));
+    EXPECT_LE(alpha(image.width() - 1, mid), 1);
+    EXPECT_NEAR(alpha(1, 0), alpha(1, mid) / 2.0, 2);
+    EXPECT_GT(alpha(0, mid), alpha(1, mid)) << "the hairline";
+    OptariumTest::shoot(root.get(), u"sidebar-hover-open"_s);
+
+    root->pinButton()->click();
+    EXPECT_TRUE(behaviour->sidebarPinned()) << "pinned at once from the open overlay";
+    EXPECT_DOUBLE_EQ(root->sidebarEdgeOpacity(), 0.0);
+    EXPECT_FALSE(edge->isVisible());
+}
+
+// A new text fades in over the old one; counts changing under the same text do not.
+TEST(SidebarRail, ANewTextCrossFadesOnASpring)
+{
+    VerticalLabel label;
+    label.setContent(u"All brands"_s, Kit::Color::Fg2, {});
+    EXPECT_DOUBLE_EQ(label.fadeProgress(), 1.0) << "the first text shows at once";
+    const qreal allBrands = label.length();
+
+    label.setContent(u"Nordlicht Optics"_s, Kit::Color::Fg, {{u"4 series"_s, Kit::Color::Fg2}});
+    EXPECT_DOUBLE_EQ(label.fadeProgress(), 1.0) << "animations off: lands at once";
+    EXPECT_DOUBLE_EQ(label.extent(), label.length());
+
+    Kit::setAnimationsEnabled(true);
+    struct Restore
+    {
+        ~Restore() { Kit::setAnimationsEnabled(false); }
+    } restore;
+    label.setContent(u"Nordlicht Optics"_s, Kit::Color::Fg, {{u"3 series"_s, Kit::Color::Fg2}});
+    EXPECT_DOUBLE_EQ(label.fadeProgress(), 1.0) << "the same text: the counts change at once";
+
+    const qreal longer = label.length();
+    label.setContent(u"All brands"_s, Kit::Color::Fg2, {});
+    EXPECT_LT(label.fadeProgress(), 0.5);
+    EXPECT_DOUBLE_EQ(label.length(), allBrands);
+    EXPECT_DOUBLE_EQ(label.extent(), longer) << "room for the old run while it fades";
+    EXPECT_EQ(label.text(), u"All brands"_s);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label.extent() == allBrands; }, 3000));
+    EXPECT_DOUBLE_EQ(label.fadeProgress(), 1.0);
 }
 
 TEST(SidebarRail, SeriesCountsOfTheChosenBrand)
