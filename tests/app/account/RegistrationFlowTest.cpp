@@ -24,6 +24,12 @@ const QString setupFailed = u"Your account was created, but setup could not fini
                             u"Finish Account Setup to retry safely."_s;
 const QString completionPath = u"/api/trpc/auth.completeEmailPasswordRegistration"_s;
 
+QCoro::Task<> signInStep(LensBackend::SessionCoordinator *coordinator, QString email)
+{
+    co_await coordinator->auth().signIn(email, AccountFlow::password, std::nullopt);
+    co_await coordinator->didAuthenticate();
+}
+
 // Registration and e-mail verification through the real screens. Links that would leave the
 // application are only recorded.
 class RegistrationFlow : public AccountFlow
@@ -64,6 +70,16 @@ public:
         fillIn(email);
         click(u"register.submit"_s);
         ASSERT_TRUE(waitUntil([&] { return text(u"register.error"_s) == setupFailed; }));
+    }
+
+    // Signs in behind the screens' backs, as another window would, and waits at most five
+    // seconds for the coordinator to take the account.
+    void signInDirectly(const QString &email)
+    {
+        Running step(signInStep(&app->coordinator, email));
+        std::exception_ptr error;
+        ASSERT_TRUE(step.wait(error)) << "the sign-in did not end";
+        ASSERT_FALSE(error);
     }
 
     QString text(const QString &name)
@@ -400,8 +416,7 @@ TEST_F(RegistrationFlow, FinishSetupWaitsForTheBootstrapTakesANewAddressAndSigns
     control(u"fault"_s, {{u"path"_s, u"/api/trpc/auth.registrationLegal"_s}, {u"delayMs"_s, 1500}});
     launch();
     ASSERT_TRUE(showing(GateScreen::welcome));
-    QCoro::waitFor(app->coordinator.auth().signIn(email, password, std::nullopt));
-    QCoro::waitFor(app->coordinator.didAuthenticate());
+    ASSERT_NO_FATAL_FAILURE(signInDirectly(email));
     ASSERT_TRUE(showing(GateScreen::finishRegistration));
     ASSERT_FALSE(app->coordinator.bootstrapState().is<LensBackend::BootstrapState::Ready>());
     EXPECT_FALSE(visibleNow(u"register.legalToggle"_s));
@@ -414,8 +429,7 @@ TEST_F(RegistrationFlow, FinishSetupWaitsForTheBootstrapTakesANewAddressAndSigns
     // Another incomplete account in the same state: the screen stays and names it.
     click(u"register.legalToggle"_s);
     auto *screen = find<RegisterView>(u"register.view"_s);
-    QCoro::waitFor(app->coordinator.auth().signIn(other, password, std::nullopt));
-    QCoro::waitFor(app->coordinator.didAuthenticate());
+    ASSERT_NO_FATAL_FAILURE(signInDirectly(other));
     ASSERT_TRUE(waitUntil([&] {
         auto *header = visibleNow<AuthTitle>(u""_s);
         return header && header->accessibleName().contains(other);
