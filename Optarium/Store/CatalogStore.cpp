@@ -194,9 +194,10 @@ void CatalogStore::assign(T &field, T value, Notify changed)
 }
 
 template <typename T>
-void CatalogStore::stage(T &field, T value, Notify changed, std::vector<Notify> &pending)
+void CatalogStore::stage(T &field, T value, Notify changed, std::vector<Notify> &pending,
+                         std::optional<bool> differs)
 {
-    if (!same(field, value))
+    if (differs ? *differs : !same(field, value))
         pending.push_back(changed);
     field = std::move(value);
 }
@@ -740,6 +741,20 @@ public:
     QStringList squeezeKeys;
     QStringList mountKeys;
     ManufacturerList brandList;
+
+    // The large lists as a background load found them in the store, and whether the new
+    // ones differ: compared on the worker, so the swap on the main thread does not compare
+    // 20,000 lenses by id. Used only while the store still holds exactly these lists.
+    struct Comparison
+    {
+        LensList lenses;
+        SeriesMap bySeries;
+        LensMap byID;
+        bool lensesDiffer = true;
+        bool bySeriesDiffer = true;
+        bool byIDDiffer = true;
+    };
+    std::optional<Comparison> compared;
 };
 
 std::shared_ptr<const CatalogStore::Prepared>
@@ -806,8 +821,20 @@ void CatalogStore::loadInBackground(LensCore::CatalogSnapshot snapshot)
         const std::shared_ptr<const Prepared> prepared = watcher->result();
         install(*prepared);
     });
-    watcher->setFuture(QtConcurrent::run(
-        [snapshot = std::move(snapshot)] { return CatalogStore::prepare(snapshot); }));
+    watcher->setFuture(QtConcurrent::run([snapshot = std::move(snapshot), lenses = m_lenses,
+                                          bySeries = m_bySeries, byID = m_byID] {
+        // Made here and not shared yet, so it may still be completed.
+        auto prepared = std::const_pointer_cast<Prepared>(CatalogStore::prepare(snapshot));
+        Prepared::Comparison comparison;
+        comparison.lensesDiffer = !same(lenses, prepared->lenses);
+        comparison.bySeriesDiffer = !same(bySeries, prepared->bySeries);
+        comparison.byIDDiffer = !same(byID, prepared->byID);
+        comparison.lenses = lenses;
+        comparison.bySeries = bySeries;
+        comparison.byID = byID;
+        prepared->compared = std::move(comparison);
+        return std::shared_ptr<const Prepared>(std::move(prepared));
+    }));
 }
 
 // Every value, the index and the revision are in place before the first signal,
@@ -819,14 +846,27 @@ void CatalogStore::install(const Prepared &prepared)
     ++m_loadTicket;
     m_loading = false;
     std::vector<Notify> pending;
+    // Whether a list differs, as the worker found it, while the store still holds the list
+    // it compared against.
+    using Comparison = Prepared::Comparison;
+    const Comparison *compared = prepared.compared ? &*prepared.compared : nullptr;
+    const auto known = [compared](const auto &field, auto found,
+                                  bool Comparison::*differs) -> std::optional<bool> {
+        if (compared && field.isSharedWith(compared->*found))
+            return compared->*differs;
+        return std::nullopt;
+    };
     stage(m_manufacturers, prepared.manufacturers, &CatalogStore::manufacturersChanged, pending);
     stage(m_sources, prepared.sources, &CatalogStore::sourcesChanged, pending);
-    stage(m_lenses, prepared.lenses, &CatalogStore::lensesChanged, pending);
+    stage(m_lenses, prepared.lenses, &CatalogStore::lensesChanged, pending,
+          known(m_lenses, &Comparison::lenses, &Comparison::lensesDiffer));
     m_index = prepared.index;
     m_passRevision = -1;
     m_groupsRevision = -1;
-    stage(m_bySeries, prepared.bySeries, &CatalogStore::bySeriesChanged, pending);
-    stage(m_byID, prepared.byID, &CatalogStore::byIDChanged, pending);
+    stage(m_bySeries, prepared.bySeries, &CatalogStore::bySeriesChanged, pending,
+          known(m_bySeries, &Comparison::bySeries, &Comparison::bySeriesDiffer));
+    stage(m_byID, prepared.byID, &CatalogStore::byIDChanged, pending,
+          known(m_byID, &Comparison::byID, &Comparison::byIDDiffer));
     stage(m_focalLow, prepared.focalLow, &CatalogStore::focalLowChanged, pending);
     stage(m_focalHigh, prepared.focalHigh, &CatalogStore::focalHighChanged, pending);
     stage(m_asOf, prepared.asOf, &CatalogStore::asOfChanged, pending);

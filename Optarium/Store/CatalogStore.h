@@ -295,9 +295,11 @@ private:
 
     template <typename T>
     void assign(T &field, T value, Notify changed);
-    // Stores without telling anyone yet: the signal joins `pending`.
+    // Stores without telling anyone yet: the signal joins `pending`. `differs`, when known
+    // already, spares the comparison.
     template <typename T>
-    void stage(T &field, T value, Notify changed, std::vector<Notify> &pending);
+    void stage(T &field, T value, Notify changed, std::vector<Notify> &pending,
+               std::optional<bool> differs = std::nullopt);
     void announce(const std::vector<Notify> &pending);
     template <typename T>
     void assignFilter(T &field, T value, Notify changed);

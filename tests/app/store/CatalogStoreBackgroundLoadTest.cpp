@@ -7,6 +7,7 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -143,6 +144,59 @@ TEST(CatalogStoreBackgroundLoad, SameValuesAndSignalsAsLoad)
         EXPECT_THAT(syncLog.seen.mid(0, loadSignals), Each(syncLog.seen.front()));
         EXPECT_TRUE(syncLog.seen.front().startsWith(u"5 lenses, 5 ids, 4 series"_s))
             << syncLog.seen.front().toStdString();
+    }
+}
+
+// A new version over a loaded catalog: the lists compared on the worker announce
+// exactly what a direct load announces.
+TEST(CatalogStoreBackgroundLoad, ANewVersionAnnouncesWhatALoadAnnounces)
+{
+    const auto reversed = [] {
+        LensCore::CatalogSnapshot snapshot = sampleCatalog();
+        std::reverse(snapshot.lenses.begin(), snapshot.lenses.end());
+        return snapshot;
+    };
+    const auto withoutBravo = [] {
+        LensCore::CatalogSnapshot snapshot = sampleCatalog();
+        snapshot.lenses.removeIf([](const auto &lens) { return lens->id() == u"bravo"_s; });
+        return snapshot;
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<LensCore::CatalogSnapshot()> next;
+        QStringList lists; // of lenses, bySeries and byID, those announced
+    };
+    const Case cases[] = {
+        {"the same catalog again", sampleCatalog, {}},
+        {"the same lenses in another order", reversed, {u"lenses"_s}},
+        {"one lens fewer", withoutBravo, {u"lenses"_s, u"bySeries"_s, u"byID"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList logs[2];
+        for (const bool background : {false, true}) {
+            CatalogStore store{0ms};
+            store.load(sampleCatalog());
+            runPendingPublication(store);
+            Log log;
+            const auto context = record(store, log, [] { return QString(); });
+            if (background) {
+                store.loadInBackground(c.next());
+                waitUntilLoaded(store);
+            } else {
+                store.load(c.next());
+            }
+            runPendingPublication(store);
+            logs[background] = log.names;
+        }
+        EXPECT_EQ(logs[1], logs[0]);
+        QStringList lists;
+        for (const QString &name : std::as_const(logs[1])) {
+            if (name == u"lenses"_s || name == u"bySeries"_s || name == u"byID"_s)
+                lists.append(name);
+        }
+        EXPECT_EQ(lists, c.lists);
     }
 }
 
