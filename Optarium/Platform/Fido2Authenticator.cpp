@@ -3,7 +3,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
+#include <QPushButton>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -18,35 +21,72 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace Optarium::Platform {
 
+KeyVerification verificationFor(const KeyAbilities &key)
+{
+    if (key.builtInVerification)
+        return KeyVerification::builtIn;
+    if (key.pinSet)
+        return KeyVerification::pin;
+    return KeyVerification::presence;
+}
+
+KeyNextStep nextStepAfter(int fidoResult, KeyVerification used, const KeyAbilities &key)
+{
+    switch (fidoResult) {
+    case FIDO_OK:
+        return KeyNextStep::done;
+    case FIDO_ERR_PIN_INVALID:
+        return used == KeyVerification::pin ? KeyNextStep::askPinAgain : KeyNextStep::fail;
+    case FIDO_ERR_PIN_REQUIRED:
+    case FIDO_ERR_UV_INVALID:
+    case FIDO_ERR_UV_BLOCKED:
+        // The key wants its user verified and the way tried did not do it: its PIN may.
+        return used != KeyVerification::pin && key.pinSet ? KeyNextStep::askPin
+                                                          : KeyNextStep::fail;
+    default:
+        return KeyNextStep::fail;
+    }
+}
+
+QString accountTitle(const KeyAccount &account, int index)
+{
+    const auto given = [](const std::optional<QString> &text) {
+        return text && !text->trimmed().isEmpty() ? std::optional<QString>(*text) : std::nullopt;
+    };
+    const std::optional<QString> name = given(account.name);
+    const std::optional<QString> display = given(account.displayName);
+    if (display && name && *display != *name)
+        return *display + u" ("_s + *name + u')';
+    if (display)
+        return *display;
+    if (name)
+        return *name;
+    return u"Passkey %1"_s.arg(index + 1);
+}
+
+QString pinRequestText(bool again, std::optional<int> triesLeft)
+{
+    if (!again)
+        return u"Enter the PIN of your security key."_s;
+    if (!triesLeft)
+        return u"Wrong PIN. Try again."_s;
+    return *triesLeft == 1 ? u"Wrong PIN. 1 try left before the key locks."_s
+                           : u"Wrong PIN. %1 tries left."_s.arg(*triesLeft);
+}
+
 namespace {
 
 constexpr size_t maxDevices = 8;
-
-// What the worker and the prompt share: the open device, so Cancel can reach it.
-struct DeviceRequest
-{
-    std::mutex mutex;
-    fido_dev_t *device = nullptr;
-    bool cancelled = false;
-
-    void cancel()
-    {
-        const std::lock_guard lock(mutex);
-        cancelled = true;
-        if (device)
-            fido_dev_cancel(device);
-    }
-};
-
-struct Outcome
-{
-    std::optional<PasskeyResponse> response;
-    PasskeyAuthenticatorError error;
-};
+constexpr int touchPollMs = 200; // U2F keys must not be polled faster than 5 Hz
 
 PasskeyAuthenticatorError fidoError(int code)
 {
     return {u"libfido2"_s, long(code), QString::fromUtf8(fido_strerr(code))};
+}
+
+PasskeyAuthenticatorError cancelled()
+{
+    return {u"libfido2"_s, PasskeyAuthenticatorError::cancelledCode, u"cancelled"_s};
 }
 
 QByteArray bytes(const unsigned char *data, size_t size)
@@ -54,117 +94,423 @@ QByteArray bytes(const unsigned char *data, size_t size)
     return data ? QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)) : QByteArray();
 }
 
-// Runs on the worker: finds the first key, asks it for one assertion, closes it.
-Outcome getAssertion(const std::shared_ptr<DeviceRequest> &shared, const PasskeyRequest &request)
+std::optional<QString> text(const char *value)
+{
+    return value ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt;
+}
+
+void closeDevice(fido_dev_t *device)
+{
+    if (!device)
+        return;
+    fido_dev_close(device);
+    fido_dev_free(&device);
+}
+
+// What the workers and the prompt share: the devices in use, so Cancel can reach them.
+struct DeviceSession
+{
+    std::mutex mutex;
+    QList<fido_dev_t *> busy;
+    bool cancelled = false;
+
+    void cancel()
+    {
+        const std::lock_guard lock(mutex);
+        cancelled = true;
+        for (fido_dev_t *device : busy)
+            fido_dev_cancel(device);
+    }
+    bool isCancelled()
+    {
+        const std::lock_guard lock(mutex);
+        return cancelled;
+    }
+    // False when cancelled already: then the device is not used.
+    bool use(fido_dev_t *device)
+    {
+        const std::lock_guard lock(mutex);
+        if (cancelled)
+            return false;
+        busy.append(device);
+        return true;
+    }
+    void release(fido_dev_t *device)
+    {
+        const std::lock_guard lock(mutex);
+        busy.removeAll(device);
+    }
+};
+
+struct KeyChoice
+{
+    fido_dev_t *device = nullptr; // open; the caller closes it
+    bool chosenByTouch = false;
+    PasskeyAuthenticatorError error;
+};
+
+fido_dev_t *openDevice(const char *path)
+{
+    fido_dev_t *device = fido_dev_new();
+    if (fido_dev_open(device, path) != FIDO_OK) {
+        fido_dev_free(&device);
+        return nullptr;
+    }
+    return device;
+}
+
+// Worker: one key plugged in is used as it is; among several, the first one touched.
+KeyChoice chooseKey(DeviceSession &session)
 {
     fido_init(0);
-    Outcome outcome;
+    KeyChoice choice;
     fido_dev_info_t *infos = fido_dev_info_new(maxDevices);
     size_t found = 0;
-    int rc = fido_dev_info_manifest(infos, maxDevices, &found);
-    if (rc != FIDO_OK || found == 0) {
-        outcome.error = rc != FIDO_OK ? fidoError(rc)
-                                      : PasskeyAuthenticatorError{u"libfido2"_s, long(FIDO_ERR_NOTFOUND),
-                                                                  u"No security key was found."_s};
-        fido_dev_info_free(&infos, maxDevices);
-        return outcome;
-    }
-    const QByteArray path = fido_dev_info_path(fido_dev_info_ptr(infos, 0));
+    const int rc = fido_dev_info_manifest(infos, maxDevices, &found);
+    QList<QByteArray> paths;
+    for (size_t i = 0; rc == FIDO_OK && i < found; ++i)
+        paths.append(fido_dev_info_path(fido_dev_info_ptr(infos, i)));
     fido_dev_info_free(&infos, maxDevices);
-
-    fido_dev_t *device = fido_dev_new();
-    rc = fido_dev_open(device, path.constData());
     if (rc != FIDO_OK) {
-        fido_dev_free(&device);
-        outcome.error = fidoError(rc);
+        choice.error = fidoError(rc);
+        return choice;
+    }
+    if (paths.isEmpty()) {
+        choice.error = {u"libfido2"_s, long(FIDO_ERR_NOTFOUND), u"No security key was found."_s};
+        return choice;
+    }
+    if (paths.size() == 1) {
+        choice.device = openDevice(paths.first().constData());
+        if (!choice.device)
+            choice.error = fidoError(FIDO_ERR_INTERNAL);
+        return choice;
+    }
+
+    QList<fido_dev_t *> waiting;
+    for (const QByteArray &path : paths) {
+        fido_dev_t *device = openDevice(path.constData());
+        if (!device)
+            continue;
+        if (session.use(device) && fido_dev_get_touch_begin(device) == FIDO_OK) {
+            waiting.append(device);
+        } else {
+            session.release(device);
+            closeDevice(device);
+        }
+    }
+    while (!choice.device && !waiting.isEmpty() && !session.isCancelled()) {
+        for (qsizetype i = 0; i < waiting.size() && !choice.device;) {
+            int touched = 0;
+            if (fido_dev_get_touch_status(waiting[i], &touched, touchPollMs) != FIDO_OK) {
+                session.release(waiting[i]);
+                closeDevice(waiting.takeAt(i));
+                continue;
+            }
+            if (touched)
+                choice.device = waiting.takeAt(i);
+            else
+                ++i;
+        }
+    }
+    for (fido_dev_t *other : std::as_const(waiting)) {
+        fido_dev_cancel(other);
+        session.release(other);
+        closeDevice(other);
+    }
+    if (choice.device) {
+        session.release(choice.device);
+        choice.chosenByTouch = true;
+    } else if (session.isCancelled()) {
+        choice.error = cancelled();
+    } else {
+        choice.error = fidoError(FIDO_ERR_NOTFOUND);
+    }
+    return choice;
+}
+
+struct AssertionOutcome
+{
+    int result = FIDO_ERR_INTERNAL;
+    bool cancelled = false;
+    std::optional<int> triesLeft;
+    QList<PasskeyResponse> responses;
+    QList<KeyAccount> accounts;
+};
+
+// Worker: one assertion request to the chosen key.
+AssertionOutcome getAssertion(DeviceSession &session, fido_dev_t *device,
+                              const PasskeyRequest &request, KeyVerification verification,
+                              const QByteArray &pin)
+{
+    AssertionOutcome outcome;
+    if (!session.use(device)) {
+        outcome.cancelled = true;
         return outcome;
     }
-    {
-        const std::lock_guard lock(shared->mutex);
-        shared->device = device;
-    }
-
     fido_assert_t *assert = fido_assert_new();
     const QByteArray rp = request.rpId.toUtf8();
-    rc = fido_assert_set_rp(assert, rp.constData());
+    int rc = fido_assert_set_rp(assert, rp.constData());
     if (rc == FIDO_OK)
         rc = fido_assert_set_clientdata_hash(
             assert, reinterpret_cast<const unsigned char *>(request.clientDataHash.constData()),
             size_t(request.clientDataHash.size()));
-    // User verification "preferred": left to the key; presence is always asked for.
     if (rc == FIDO_OK)
         rc = fido_assert_set_up(assert, FIDO_OPT_TRUE);
+    // A PIN verifies by itself; the key's own check is asked for with the uv option.
+    if (rc == FIDO_OK && verification == KeyVerification::builtIn)
+        rc = fido_assert_set_uv(assert, FIDO_OPT_TRUE);
     if (rc == FIDO_OK)
-        rc = fido_dev_get_assert(device, assert, nullptr);
-
-    bool cancelled = false;
-    {
-        const std::lock_guard lock(shared->mutex);
-        shared->device = nullptr;
-        cancelled = shared->cancelled;
+        rc = fido_dev_get_assert(device, assert,
+                                 verification == KeyVerification::pin ? pin.constData() : nullptr);
+    session.release(device);
+    outcome.cancelled = session.isCancelled();
+    outcome.result = rc;
+    if (rc == FIDO_OK && fido_assert_count(assert) == 0)
+        outcome.result = FIDO_ERR_NO_CREDENTIALS;
+    if (outcome.result == FIDO_ERR_PIN_INVALID) {
+        int retries = 0;
+        if (fido_dev_get_retry_count(device, &retries) == FIDO_OK)
+            outcome.triesLeft = retries;
     }
-    if (cancelled) {
-        outcome.error = {u"libfido2"_s, PasskeyAuthenticatorError::cancelledCode, u"cancelled"_s};
-    } else if (rc != FIDO_OK || fido_assert_count(assert) == 0) {
-        outcome.error = fidoError(rc != FIDO_OK ? rc : FIDO_ERR_NO_CREDENTIALS);
-    } else {
+    for (size_t i = 0; outcome.result == FIDO_OK && i < fido_assert_count(assert); ++i) {
         PasskeyResponse response;
-        response.credentialID = bytes(fido_assert_id_ptr(assert, 0), fido_assert_id_len(assert, 0));
+        response.credentialID = bytes(fido_assert_id_ptr(assert, i), fido_assert_id_len(assert, i));
         // Wrapped in a CBOR byte string by libfido2 1.12; the flow unwraps it.
         response.authenticatorData =
-            bytes(fido_assert_authdata_ptr(assert, 0), fido_assert_authdata_len(assert, 0));
-        response.signature = bytes(fido_assert_sig_ptr(assert, 0), fido_assert_sig_len(assert, 0));
-        if (fido_assert_user_id_len(assert, 0) > 0)
+            bytes(fido_assert_authdata_ptr(assert, i), fido_assert_authdata_len(assert, i));
+        response.signature = bytes(fido_assert_sig_ptr(assert, i), fido_assert_sig_len(assert, i));
+        if (fido_assert_user_id_len(assert, i) > 0)
             response.userHandle =
-                bytes(fido_assert_user_id_ptr(assert, 0), fido_assert_user_id_len(assert, 0));
-        outcome.response = std::move(response);
+                bytes(fido_assert_user_id_ptr(assert, i), fido_assert_user_id_len(assert, i));
+        outcome.responses.append(std::move(response));
+        outcome.accounts.append(
+            {text(fido_assert_user_name(assert, i)), text(fido_assert_user_display_name(assert, i))});
     }
     fido_assert_free(&assert);
-    fido_dev_close(device);
-    fido_dev_free(&device);
     return outcome;
 }
 
-QDialog *makePrompt(QWidget *window, std::shared_ptr<DeviceRequest> shared)
+// Runs `work` on a thread of its own and gives its result back on the main thread.
+template <typename Result, typename Work>
+QCoro::Task<Result> onWorker(Work work)
 {
-    auto *prompt = new QDialog(window ? window->window() : nullptr);
-    prompt->setWindowModality(Qt::WindowModal);
-    prompt->setObjectName(u"passkeyPrompt"_s);
-    prompt->setWindowTitle(u"Sign in with a passkey"_s);
-    auto *layout = new QVBoxLayout(prompt);
-    auto *text = new QLabel(u"Touch your security key to sign in."_s, prompt);
-    text->setTextFormat(Qt::PlainText);
-    layout->addWidget(text);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, prompt);
-    layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, prompt, &QDialog::reject);
-    QObject::connect(prompt, &QDialog::rejected, prompt, [shared] { shared->cancel(); });
-    return prompt;
+    auto result = std::make_shared<Result>();
+    std::unique_ptr<QThread> worker(QThread::create([result, work] { *result = work(); }));
+    worker->start();
+    co_await qCoro(worker.get(), &QThread::finished);
+    // "finished" comes just before the thread ends; it must have ended before it is freed.
+    worker->wait();
+    co_return std::move(*result);
 }
+
+// The window-modal prompt over the sign-in: what to do with the key, the PIN field and the
+// list of passkeys when they are asked for, and Cancel, which cancels the device request.
+class PasskeyPrompt final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    PasskeyPrompt(QWidget *window, std::shared_ptr<DeviceSession> session)
+        : QDialog(window ? window->window() : nullptr), m_session(std::move(session))
+    {
+        setWindowModality(Qt::WindowModal);
+        setObjectName(u"passkeyPrompt"_s);
+        setWindowTitle(u"Sign in with a passkey"_s);
+        auto *layout = new QVBoxLayout(this);
+        m_text = new QLabel(this);
+        m_text->setObjectName(u"passkeyPrompt.text"_s);
+        m_text->setTextFormat(Qt::PlainText);
+        m_text->setWordWrap(true);
+        layout->addWidget(m_text);
+        m_pin = new QLineEdit(this);
+        m_pin->setObjectName(u"passkeyPrompt.pin"_s);
+        m_pin->setAccessibleName(u"PIN"_s);
+        m_pin->setEchoMode(QLineEdit::Password);
+        m_pin->hide();
+        layout->addWidget(m_pin);
+        m_accounts = new QListWidget(this);
+        m_accounts->setObjectName(u"passkeyPrompt.accounts"_s);
+        m_accounts->setAccessibleName(u"Passkeys"_s);
+        m_accounts->hide();
+        layout->addWidget(m_accounts);
+        m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        m_buttons->button(QDialogButtonBox::Ok)->setObjectName(u"passkeyPrompt.ok"_s);
+        m_buttons->button(QDialogButtonBox::Ok)->hide();
+        m_buttons->button(QDialogButtonBox::Cancel)->setObjectName(u"passkeyPrompt.cancel"_s);
+        layout->addWidget(m_buttons);
+        connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        connect(m_buttons, &QDialogButtonBox::accepted, this, &PasskeyPrompt::answer);
+        connect(m_accounts, &QListWidget::itemActivated, this, &PasskeyPrompt::answer);
+        connect(this, &QDialog::rejected, this, [this] {
+            m_session->cancel();
+            Q_EMIT answered(QVariant());
+        });
+        showTouch(u"Touch your security key to sign in."_s);
+    }
+
+    ~PasskeyPrompt() override
+    {
+        // Going away with the window cancels whatever waits on the key or on an answer.
+        m_session->cancel();
+        Q_EMIT answered(QVariant());
+    }
+
+    void showTouch(const QString &message)
+    {
+        m_asking = Asking::nothing;
+        m_text->setText(message);
+        m_pin->clear();
+        m_pin->hide();
+        m_accounts->hide();
+        m_buttons->button(QDialogButtonBox::Ok)->hide();
+    }
+
+    void askPin(const QString &message)
+    {
+        showTouch(message);
+        m_asking = Asking::pin;
+        m_pin->show();
+        m_buttons->button(QDialogButtonBox::Ok)->show();
+        m_pin->setFocus();
+    }
+
+    void askAccount(const QStringList &titles)
+    {
+        showTouch(u"Choose the passkey to sign in with."_s);
+        m_asking = Asking::account;
+        m_accounts->clear();
+        m_accounts->addItems(titles);
+        m_accounts->setCurrentRow(0);
+        m_accounts->show();
+        m_buttons->button(QDialogButtonBox::Ok)->show();
+        m_accounts->setFocus();
+    }
+
+Q_SIGNALS:
+    // The PIN typed or the row chosen; invalid when cancelled.
+    void answered(const QVariant &value);
+
+private:
+    enum class Asking { nothing, pin, account };
+
+    void answer()
+    {
+        const Asking asked = m_asking;
+        if (asked == Asking::nothing || (asked == Asking::pin && m_pin->text().isEmpty()))
+            return;
+        const QVariant value = asked == Asking::pin ? QVariant(m_pin->text())
+                                                    : QVariant(m_accounts->currentRow());
+        showTouch(u"Touch your security key to sign in."_s);
+        Q_EMIT answered(value);
+    }
+
+    std::shared_ptr<DeviceSession> m_session;
+    QLabel *m_text;
+    QLineEdit *m_pin;
+    QListWidget *m_accounts;
+    QDialogButtonBox *m_buttons;
+    Asking m_asking = Asking::nothing;
+};
+
+// Waits for the prompt's answer; none when it was cancelled or went away.
+QCoro::Task<QVariant> answerOf(QPointer<PasskeyPrompt> prompt)
+{
+    if (!prompt)
+        co_return QVariant();
+    const QVariant value = co_await qCoro(prompt.data(), &PasskeyPrompt::answered);
+    co_return value;
+}
+
+struct OpenKey
+{
+    fido_dev_t *device = nullptr;
+    ~OpenKey() { closeDevice(device); }
+};
 
 } // namespace
 
 QCoro::Task<PasskeyResponse> Fido2Authenticator::assertion(QWidget *window, PasskeyRequest request)
 {
-    auto shared = std::make_shared<DeviceRequest>();
-    auto outcome = std::make_shared<Outcome>();
-    QPointer<QDialog> prompt = makePrompt(window, shared);
+    auto session = std::make_shared<DeviceSession>();
+    QPointer<PasskeyPrompt> prompt = new PasskeyPrompt(window, session);
     prompt->open();
+    const auto dismiss = [&prompt] {
+        if (prompt) {
+            prompt->hide();
+            prompt->deleteLater();
+        }
+    };
 
-    std::unique_ptr<QThread> worker(QThread::create([shared, outcome, request] {
-        *outcome = getAssertion(shared, request);
-    }));
-    worker->start();
-    co_await qCoro(worker.get(), &QThread::finished);
-    // "finished" comes just before the thread ends; it must have ended before it is freed.
-    worker->wait();
-    if (prompt) {
-        prompt->hide();
-        prompt->deleteLater();
+    const KeyChoice choice =
+        co_await onWorker<KeyChoice>([session] { return chooseKey(*session); });
+    auto key = std::make_shared<OpenKey>();
+    key->device = choice.device;
+    if (!key->device) {
+        dismiss();
+        throw choice.error;
     }
-    if (!outcome->response)
-        throw outcome->error;
-    co_return *outcome->response;
+    const KeyAbilities abilities{fido_dev_has_pin(key->device), fido_dev_has_uv(key->device)};
+    KeyVerification verification = verificationFor(abilities);
+    if (prompt && choice.chosenByTouch)
+        prompt->showTouch(u"Touch the same security key again to sign in."_s);
+
+    QByteArray pin;
+    bool askPin = verification == KeyVerification::pin;
+    bool again = false;
+    std::optional<int> triesLeft;
+    AssertionOutcome outcome;
+    while (true) {
+        if (askPin) {
+            if (prompt)
+                prompt->askPin(pinRequestText(again, triesLeft));
+            const QVariant typed = co_await answerOf(prompt);
+            if (!typed.isValid()) {
+                dismiss();
+                throw cancelled();
+            }
+            pin = typed.toString().toUtf8();
+        }
+        outcome = co_await onWorker<AssertionOutcome>(
+            [session, key, request, verification, pin] {
+                return getAssertion(*session, key->device, request, verification, pin);
+            });
+        pin.fill('\0');
+        pin.clear();
+        if (outcome.cancelled || session->isCancelled()) {
+            dismiss();
+            throw cancelled();
+        }
+        const KeyNextStep next = nextStepAfter(outcome.result, verification, abilities);
+        if (next == KeyNextStep::done)
+            break;
+        if (next == KeyNextStep::fail) {
+            dismiss();
+            throw fidoError(outcome.result);
+        }
+        verification = KeyVerification::pin;
+        askPin = true;
+        again = next == KeyNextStep::askPinAgain;
+        triesLeft = outcome.triesLeft;
+    }
+
+    qsizetype chosen = 0;
+    if (outcome.responses.size() > 1) {
+        QStringList titles;
+        for (qsizetype i = 0; i < outcome.accounts.size(); ++i)
+            titles.append(accountTitle(outcome.accounts[i], int(i)));
+        if (prompt)
+            prompt->askAccount(titles);
+        const QVariant row = co_await answerOf(prompt);
+        if (!row.isValid() || row.toInt() < 0 || row.toInt() >= outcome.responses.size()) {
+            dismiss();
+            throw cancelled();
+        }
+        chosen = row.toInt();
+    }
+    dismiss();
+    co_return outcome.responses[chosen];
 }
 
 } // namespace Optarium::Platform
+
+#include "Fido2Authenticator.moc"

@@ -2,11 +2,57 @@
 
 #include "Optarium/Platform/PasskeyAuthenticator.h"
 
+#include <QList>
+#include <QString>
+
+#include <optional>
+
 namespace Optarium::Platform {
 
-// Passkey assertions from a FIDO2 security key through libfido2. The device work runs on a
-// worker thread while a window-modal prompt asks the user to touch the key; its Cancel
-// cancels the device request. Errors carry the domain "libfido2", its error code and text.
+// What a security key offers to verify its user.
+struct KeyAbilities
+{
+    bool pinSet = false;              // a PIN is set on the key
+    bool builtInVerification = false; // the key checks the user itself (fingerprint)
+};
+
+// How one assertion request verifies the user.
+enum class KeyVerification { presence, builtIn, pin };
+
+// User verification "preferred": the key's own check first, then its PIN; a touch alone only
+// when the key can do neither.
+KeyVerification verificationFor(const KeyAbilities &key);
+
+// What follows the key's answer (a libfido2 result code) to a request made with `used`.
+enum class KeyNextStep {
+    done,        // the assertion is there
+    askPin,      // the key insists on verification, or its own check failed: ask for its PIN
+    askPinAgain, // the PIN was wrong; tries remain
+    fail,
+};
+KeyNextStep nextStepAfter(int fidoResult, KeyVerification used, const KeyAbilities &key);
+
+// One account a key offers for the relying party, as the chooser lists it.
+struct KeyAccount
+{
+    std::optional<QString> name;
+    std::optional<QString> displayName;
+};
+
+// The chooser's line for an account: "Display name (name)", else whichever is there, else
+// "Passkey 2" after its place in the list (from 0).
+QString accountTitle(const KeyAccount &account, int index);
+
+// The prompt's line when a PIN is asked: the first time plain, after a wrong PIN with the
+// tries left when the key tells them.
+QString pinRequestText(bool again, std::optional<int> triesLeft);
+
+// Passkey assertions from FIDO2 security keys through libfido2. The device work runs on
+// worker threads while a window-modal prompt guides the user: with several keys plugged in,
+// the first one touched answers; a key with a PIN asks for it (again after a wrong one); a key
+// holding several passkeys for the relying party lets the user choose one. Cancel cancels the
+// device request. Errors carry the domain "libfido2", its error code and text; the PIN never
+// leaves the request.
 class Fido2Authenticator final : public PasskeyAuthenticator
 {
 public:
