@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -263,15 +264,18 @@ struct SeriesListView::Private
     qreal badgeRatio = 0;
     // Caches that survive publications: by series key, by lens id, by count text length.
     // What a series row needs that no publication changes: its title's natural width and
-    // its mounts line. Node-based, so items may point into it.
+    // its mounts line. References into it last only until the next insertion.
     // The title's width is first estimated from cached advances of its characters; the
     // shaped width is measured only when the estimate is too close to a row's room to
     // decide the wrap (negative until then, or when the title cannot be estimated).
+    // A row's height needs only whether it has a mounts line; the line's text is made
+    // when the row is first painted or described, so a new catalog lays out without it.
     struct SeriesInfo
     {
         qreal titleAdvance = -1;
         qreal titleEstimate = -1;
-        QString mounts;
+        bool hasMounts = false;
+        std::optional<QString> mounts;
     };
     QHash<char16_t, qreal> charAdvance; // negative: not estimated from the title font alone
     QHash<QString, SeriesInfo> seriesInfo;
@@ -331,6 +335,7 @@ struct SeriesListView::Private
     int seriesHeight(const SeriesGroup &group);
     int countBoxWidth(qsizetype length);
     SeriesInfo &infoOf(const SeriesGroup &group);
+    const QString &mountsOf(const SeriesGroup &group);
     qreal estimateAdvance(const QString &title);
     bool titleWraps(const SeriesGroup &group, SeriesInfo &info);
     const CardGeometry &cardGeometryOf(const SeriesGroup &group);
@@ -647,10 +652,23 @@ SeriesListView::Private::SeriesInfo &SeriesListView::Private::infoOf(const Serie
     if (it == seriesInfo.end()) {
         SeriesInfo info;
         info.titleEstimate = estimateAdvance(group.title());
-        info.mounts = seriesMountNames(group.all).join(u" · "_s);
+        // The joined names are empty exactly when no lens names a mount.
+        info.hasMounts = std::any_of(group.all.begin(), group.all.end(), [](const auto &lens) {
+            const QStringList &mounts = lens->mounts();
+            return std::any_of(mounts.begin(), mounts.end(),
+                               [](const QString &mount) { return !mount.isEmpty(); });
+        });
         it = seriesInfo.insert(group.id, std::move(info));
     }
     return *it;
+}
+
+const QString &SeriesListView::Private::mountsOf(const SeriesGroup &group)
+{
+    SeriesInfo &info = infoOf(group);
+    if (!info.mounts)
+        info.mounts = info.hasMounts ? seriesMountNames(group.all).join(u" · "_s) : QString();
+    return *info.mounts;
 }
 
 namespace {
@@ -697,7 +715,7 @@ int SeriesListView::Private::seriesHeight(const SeriesGroup &group)
     const int titleLines = titleWraps(group, info) ? 2 : 1;
     int h = 2 * rowPad + 4 + std::max(titleLines * mm.titleLine, mm.countHeight) + 6 +
             seriesLine2(mm) + 4;
-    if (!info.mounts.isEmpty())
+    if (info.hasMounts)
         h += 6 + mm.mountsLine;
     return h;
 }
@@ -1482,7 +1500,7 @@ QString SeriesListView::Private::rowDescription(const Row &row)
     if (row.role == Row::Series) {
         QStringList parts{seriesCountText(group), seriesPill(group).text,
                           seriesFocalSpanText(group.lenses),
-                          seriesFastestApertureText(group.lenses), infoOf(group).mounts};
+                          seriesFastestApertureText(group.lenses), mountsOf(group)};
         parts.removeAll(QString());
         return parts.join(u", "_s);
     }
@@ -1832,7 +1850,7 @@ void SeriesListView::Private::paintSeries(QPainter &p, const QRect &r, const Ser
     y += line2;
 
     // Line 3: mounts.
-    const QString &mounts = info.mounts;
+    const QString &mounts = mountsOf(group);
     if (!mounts.isEmpty()) {
         y += 6;
         p.setPen(Kit::color(Kit::Color::Fg3));
