@@ -5,6 +5,9 @@
 
 #include "core/Fmt.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -41,7 +44,13 @@ LensTableModel::LensTableModel(CatalogStore *store, Kit::ViewSettings *settings,
     , m_unitWeight(settings->string(unitWeightKey, u"kg"_s))
     , m_unitDim(settings->string(unitDimKey, u"mm"_s))
 {
-    connect(store, &CatalogStore::lensesChanged, this, [this] { m_keysStale = true; });
+    // A new catalog's keys are made on a worker while the store waits to publish, so its first
+    // publication finds them ready instead of making them on the main thread.
+    connect(store, &CatalogStore::lensesChanged, this, [this] {
+        m_keysStale = true;
+        m_pendingKeys = QtConcurrent::run(
+            [lenses = m_store->lenses()] { return LensSortKeys(lenses); });
+    });
     connect(store, &CatalogStore::visibleRevisionChanged, this, &LensTableModel::resort);
     connect(settings, &Kit::ViewSettings::changed, this, &LensTableModel::settingChanged);
     resort();
@@ -99,19 +108,22 @@ void LensTableModel::setSortOrder(const LensSort &sort)
         resort();
         return;
     }
-    // Same rows in a new order: move them under the persistent indexes, so the selection
-    // and the current row stay on their lenses.
+    // Same rows in a new order: move them under the persistent indexes (the selection and the
+    // current row, a handful), so they stay on their lenses.
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    QList<const LensCore::Lens *> lenses;
-    lenses.reserve(before.size());
+    std::vector<int> positions;
+    positions.reserve(size_t(before.size()));
     for (const QModelIndex &index : before)
-        lenses.append(m_rows.at(index.row()).get());
+        positions.push_back(m_order[size_t(index.row())]);
     fillRows();
+    std::vector<int> rowOfPosition(m_order.size());
+    for (size_t row = 0; row < m_order.size(); ++row)
+        rowOfPosition[size_t(m_order[row])] = int(row);
     QModelIndexList after;
     after.reserve(before.size());
     for (qsizetype i = 0; i < before.size(); ++i)
-        after.append(index(rowOf(lenses.at(i)), before.at(i).column()));
+        after.append(index(rowOfPosition[size_t(positions[size_t(i)])], before.at(i).column()));
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -128,18 +140,18 @@ void LensTableModel::resort()
 void LensTableModel::fillRows()
 {
     if (m_keysStale) {
-        m_keys = LensSortKeys(m_store->lenses());
+        // result() waits only when the worker has not finished yet.
+        m_keys = m_pendingKeys.isValid() ? m_pendingKeys.result()
+                                         : LensSortKeys(m_store->lenses());
+        m_pendingKeys = {};
         m_keysStale = false;
     }
-    const QList<LensCore::LensPtr> &visible = m_store->visible();
     // The keys of the published rows are looked up once; header clicks reuse them.
-    if (m_sortedRevision != m_store->visibleRevision())
-        m_visibleKeys = m_keys.keysOf(visible);
-    const std::vector<int> order = LensSortKeys::order(m_visibleKeys, m_sort);
-    m_rows.clear();
-    m_rows.reserve(qsizetype(order.size()));
-    for (int i : order)
-        m_rows.append(visible.at(i));
+    if (m_sortedRevision != m_store->visibleRevision()) {
+        m_visible = m_store->visible();
+        m_visibleKeys = m_keys.keysOf(m_visible);
+    }
+    m_order = LensSortKeys::order(m_visibleKeys, m_sort);
     m_sortedKey = sortKey();
     m_sortedRevision = m_store->visibleRevision();
     ++m_resorts;
@@ -157,14 +169,21 @@ void LensTableModel::settingChanged(const QString &key)
                                     : key == unitWeightKey ? u"kg"_s
                                                            : u"mm"_s);
     // Units change the cells' text, never the order.
-    if (!m_rows.isEmpty())
+    if (!m_order.empty())
         Q_EMIT dataChanged(index(0, int(LensColumn::CloseFocus)),
-                           index(int(m_rows.size()) - 1, int(LensColumn::Weight)));
+                           index(int(m_order.size()) - 1, int(LensColumn::Weight)));
 }
 
 LensCore::LensPtr LensTableModel::lensAt(int row) const
 {
-    return row >= 0 && row < m_rows.size() ? m_rows.at(row) : nullptr;
+    return row >= 0 && size_t(row) < m_order.size() ? m_visible.at(m_order[size_t(row)])
+                                                     : nullptr;
+}
+
+const LensCore::Lens *LensTableModel::rowLens(int row) const
+{
+    return row >= 0 && size_t(row) < m_order.size() ? m_visible.at(m_order[size_t(row)]).get()
+                                                     : nullptr;
 }
 
 int LensTableModel::rowOf(const QString &lensId) const
@@ -174,19 +193,24 @@ int LensTableModel::rowOf(const QString &lensId) const
 
 int LensTableModel::rowOf(const LensCore::Lens *lens) const
 {
-    // A scan over pointers costs less than keeping an index by id up to date on every sort.
+    // Two scans over pointers and positions cost less than keeping an index by id up to date
+    // on every sort.
     if (!lens)
         return -1;
-    for (qsizetype i = 0; i < m_rows.size(); ++i) {
-        if (m_rows.at(i).get() == lens)
-            return int(i);
+    qsizetype position = -1;
+    for (qsizetype i = 0; i < m_visible.size() && position < 0; ++i) {
+        if (m_visible.at(i).get() == lens)
+            position = i;
     }
-    return -1;
+    if (position < 0)
+        return -1;
+    const auto it = std::find(m_order.cbegin(), m_order.cend(), int(position));
+    return it == m_order.cend() ? -1 : int(it - m_order.cbegin());
 }
 
 int LensTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_order.size());
 }
 
 int LensTableModel::columnCount(const QModelIndex &parent) const
@@ -196,7 +220,7 @@ int LensTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant LensTableModel::data(const QModelIndex &index, int role) const
 {
-    const LensCore::LensPtr lens = lensAt(index.row());
+    const LensCore::Lens *lens = rowLens(index.row());
     if (!lens)
         return {};
     const auto column = LensColumn(index.column());

@@ -3,6 +3,7 @@
 #include "Optarium/Browser/LensTableSort.h"
 
 #include <QAbstractTableModel>
+#include <QFuture>
 #include <QHash>
 
 namespace Optarium {
@@ -13,10 +14,10 @@ namespace Kit {
 class ViewSettings;
 }
 
-// The lens table's rows: the store's published lenses in the table's own order. Sorting
-// compares keys computed once per catalog; a re-sort moves rows under persistent indexes, so
-// the selection stays on its lens. Re-sorts only when the published results or the order
-// change.
+// The lens table's rows: the store's published lenses in the table's own order, kept as a
+// permutation of the published list. Sorting compares keys computed once per catalog; a
+// re-sort moves rows under persistent indexes, so the selection stays on its lens. Re-sorts
+// only when the published results or the order change.
 class LensTableModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -51,13 +52,18 @@ private:
     void resort();
     void fillRows();
     void settingChanged(const QString &key);
+    const LensCore::Lens *rowLens(int row) const;
 
     CatalogStore *m_store;
     Kit::ViewSettings *m_settings;
     LensSortKeys m_keys;
     bool m_keysStale = true;
+    // The keys of a new catalog, made on a worker from its lensesChanged on.
+    QFuture<LensSortKeys> m_pendingKeys;
     LensSort m_sort = LensSort::initial();
-    QList<LensCore::LensPtr> m_rows;
+    // The published lenses and, per row, the position of its lens among them.
+    QList<LensCore::LensPtr> m_visible;
+    std::vector<int> m_order;
     std::vector<LensSortKeys::Keys> m_visibleKeys;
     QString m_sortedKey;
     qint64 m_sortedRevision = -1;
