@@ -38,12 +38,14 @@ public:
             return QApplication::notify(receiver, event);
         QElapsedTimer t;
         t.start();
+        const qint64 cpu = threadCpuNs();
         const int type = event->type();
         const bool result = QApplication::notify(receiver, event);
         const double ms = t.nsecsElapsed() / 1e6;
         if (ms > 4)
-            std::printf("    %.1f ms: event %d to %s \"%s\"\n", ms, type,
-                        receiver->metaObject()->className(), qPrintable(receiver->objectName()));
+            std::printf("    %.1f ms (%.1f ms CPU): event %d to %s \"%s\"\n", ms,
+                        (threadCpuNs() - cpu) / 1e6, type, receiver->metaObject()->className(),
+                        qPrintable(receiver->objectName()));
         return result;
     }
 
@@ -119,27 +121,35 @@ qint64 threadCpuNs()
 }
 
 double longestStall(const std::function<void()> &work, const std::function<bool()> &done,
-                    int settleMs, bool trace)
+                    int settleMs, bool trace, double *longestCpuMs)
 {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 worst = 0;
+    qint64 lastCpu = 0;
+    qint64 worstCpu = 0;
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     heartbeat.setInterval(1);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
         worst = std::max(worst, now - last);
+        worstCpu = std::max(worstCpu, cpu - lastCpu);
         if (trace && now - last > 6000000)
-            std::printf("  gap %.1f ms ending at %.1f\n", (now - last) / 1e6, now / 1e6);
+            std::printf("  gap %.1f ms (%.1f ms CPU) ending at %.1f\n", (now - last) / 1e6,
+                        (cpu - lastCpu) / 1e6, now / 1e6);
         last = now;
+        lastCpu = cpu;
     });
     g_stallClock = &clock;
     clock.start();
     heartbeat.start();
     spin(50);
     worst = 0;
+    worstCpu = 0;
     last = clock.nsecsElapsed();
+    lastCpu = threadCpuNs();
     work();
     const QDeadlineTimer limit(30000);
     while (!done() && !limit.hasExpired())
@@ -147,6 +157,8 @@ double longestStall(const std::function<void()> &work, const std::function<bool(
     spin(settleMs);
     heartbeat.stop();
     g_stallClock = nullptr;
+    if (longestCpuMs)
+        *longestCpuMs = worstCpu / 1e6;
     return worst / 1e6;
 }
 

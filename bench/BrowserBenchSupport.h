@@ -128,9 +128,10 @@ qint64 threadCpuNs();
 
 // Runs `work` under a 1 ms heartbeat on the main thread and returns the longest gap between
 // two beats, in ms, until `done` holds (then `settleMs` more). With `trace`, prints every gap
-// over 6 ms with the time it ended.
+// over 6 ms with the time it ended. `longestCpuMs`, when given, receives the most CPU time the
+// main thread spent between two beats: the stall without the preemption of a busy machine.
 double longestStall(const std::function<void()> &work, const std::function<bool()> &done,
-                    int settleMs, bool trace = false);
+                    int settleMs, bool trace = false, double *longestCpuMs = nullptr);
 
 // Milliseconds since the running stall measurement started; negative outside one.
 double stallClockMs();

@@ -2,10 +2,12 @@
 //   - switching the detail pane to a lens with 30 siblings and 10 sources, against one full
 //     repaint of the same pane (QWidget::grab) in the same run (target ≤ 3 ×);
 //   - the longest main-thread stall seen by a 1 ms heartbeat while a cached start loads the
-//     generated 20,000-definition catalog into the store under the shown window, and while a
-//     five-letter query is typed into the search field (target ≤ 16 ms each).
+//     generated 20,000-definition catalog into the store under the shown window, while a
+//     five-letter query is typed into the search field, and while a sync installs the next
+//     version of the catalog with its update notice (target ≤ 16 ms each). Each stall is also
+//     given as the main thread's own CPU time, which a busy machine's preemption leaves out.
 //
-//   bench_browserroot [--definitions=N]
+//   bench_browserroot [--definitions=N] [--trace]
 
 #include "Optarium/Browser/BrandSidebar.h"
 #include "Optarium/Browser/BrowserRootView.h"
@@ -17,10 +19,12 @@
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Store/CatalogStore.h"
 #include "bench/BrowserBenchSupport.h"
+#include "core/DataUpdateNotice.h"
 #include "core/UserDefaults.h"
 #include "tests/app/store/StoreCatalog.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPixmap>
@@ -127,6 +131,13 @@ int main(int argc, char **argv)
     detailSwitch(&settings);
 
     const LensCore::CatalogSnapshot snapshot = BenchSupport::snapshot(arguments.options());
+    // The next version, as a sync hands it over: one definition in a hundred changed.
+    LensCore::ArtifactGenerator::Options next = arguments.options();
+    next.revision = 1;
+    const LensCore::CatalogSnapshot revised = BenchSupport::snapshot(next);
+    const std::optional<LensCore::DataUpdateNotice> notice = LensCore::DataUpdateNotice::diff(
+        LensCore::ArtifactGenerator::json(arguments.options()), LensCore::ArtifactGenerator::json(next),
+        revised.catalogVersion, revised.asOf);
     std::printf("catalog: %lld definitions\n", qlonglong(snapshot.lenses.size()));
 
     if (g_trace) {
@@ -180,6 +191,7 @@ int main(int argc, char **argv)
         QObject::connect(&store, &CatalogStore::visibleChanged, [] { mark("visibleChanged"); });
         QObject::connect(&store, &CatalogStore::visibleRevisionChanged,
                          [] { mark("visibleRevisionChanged (after the list)"); });
+        double cpu = 0;
         const double stall = longestStall(
             [&] {
                 if (background)
@@ -187,10 +199,10 @@ int main(int argc, char **argv)
                 else
                     store.load(snapshot);
             },
-            [&] { return store.loaded() && store.visibleRevision() > 0; }, 300, g_trace);
+            [&] { return store.loaded() && store.visibleRevision() > 0; }, 300, g_trace, &cpu);
         std::printf("cached start, %s load into the store under the window: longest stall "
-                    "%.2f ms%s\n",
-                    background ? "worker" : "main-thread", stall,
+                    "%.2f ms, %.2f ms CPU%s\n",
+                    background ? "worker" : "main-thread", stall, cpu,
                     background ? " (target <= 16)" : " (for comparison)");
 
         if (!background)
@@ -211,10 +223,32 @@ int main(int argc, char **argv)
                                                       store.query() == word &&
                                                       store.visibleRevision() > published;
                                            },
-                                           300, g_trace);
-        std::printf("typing \"%s\" (one key every 110 ms): longest stall %.2f ms (target <= 16); "
+                                           300, g_trace, &cpu);
+        std::printf("typing \"%s\" (one key every 110 ms): longest stall %.2f ms, %.2f ms CPU "
+                    "(target <= 16); %lld lenses visible\n",
+                    qPrintable(word), typing, cpu, qlonglong(store.visible().size()));
+
+        // A sync installs the next version under the whole catalog listed, as the
+        // application does it: the snapshot on a worker, then the notice for the banner.
+        const qint64 searched = store.visibleRevision();
+        editor->clear();
+        const QDeadlineTimer cleared(10000);
+        while ((!store.query().isEmpty() || store.visibleRevision() == searched) &&
+               !cleared.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        spin(300);
+        const qint64 before = store.visibleRevision();
+        const double install = longestStall(
+            [&] {
+                store.loadInBackground(revised);
+                store.setDataNotice(notice);
+            },
+            [&] { return !store.loading() && store.visibleRevision() > before; }, 300, g_trace,
+            &cpu);
+        std::printf("sync installing %s: longest stall %.2f ms, %.2f ms CPU (target <= 16); "
                     "%lld lenses visible\n",
-                    qPrintable(word), typing, qlonglong(store.visible().size()));
+                    qPrintable(revised.catalogVersion), install, cpu,
+                    qlonglong(store.visible().size()));
     }
     return 0;
 }
