@@ -36,6 +36,44 @@ QHash<QString, int> ranks(std::vector<std::pair<QString, T>> values, Less less)
     return out;
 }
 
+// The rank of each value among the distinct values.
+std::vector<int> numberRanks(const std::vector<double> &values)
+{
+    std::vector<double> distinct = values;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<int> out;
+    out.reserve(values.size());
+    for (double v : values)
+        out.push_back(int(std::lower_bound(distinct.begin(), distinct.end(), v) - distinct.begin()));
+    return out;
+}
+
+// Rows ordered by an integer rank, stable in either direction: one count per rank, then each
+// row goes to the next free place of its rank.
+template<typename Rank>
+std::vector<int> countingOrder(const std::vector<LensSortKeys::Keys> &keyed, bool ascending,
+                               Rank rank)
+{
+    int top = 0;
+    for (const auto &k : keyed)
+        top = std::max(top, rank(k));
+    std::vector<int> next(size_t(top) + 1, 0);
+    for (const auto &k : keyed)
+        ++next[size_t(rank(k))];
+    int place = 0;
+    for (int r = 0; r <= top; ++r) {
+        int &slot = next[size_t(ascending ? r : top - r)];
+        const int count = slot;
+        slot = place;
+        place += count;
+    }
+    std::vector<int> out(keyed.size());
+    for (size_t i = 0; i < keyed.size(); ++i)
+        out[size_t(next[size_t(rank(keyed[i]))]++)] = int(i);
+    return out;
+}
+
 QString seriesIdentity(const LensCore::SeriesOrder &order)
 {
     return order.stableKey + QChar(0x1f) + order.name + QChar(0x1f) + QString::number(order.kindRank);
@@ -104,22 +142,43 @@ LensSortKeys::LensSortKeys(const QList<LensCore::LensPtr> &lenses)
     const auto seriesRank = ranks(series, std::less<LensCore::SeriesOrder>());
     const auto formatRank = ranks(formats, std::less<QString>());
 
-    m_keys.reserve(lenses.size());
+    m_lenses.reserve(size_t(lenses.size()));
+    m_keys.reserve(size_t(lenses.size()));
+    m_position.reserve(lenses.size());
     for (qsizetype i = 0; i < lenses.size(); ++i) {
         const LensCore::Lens &lens = *lenses.at(i);
+        if (m_position.contains(&lens))
+            continue;
         Keys k = keys(lens);
         k.brand = brandRank.value(lens.brandName());
         k.plainBrand = plainRank.value(lens.brandName());
         k.series = seriesRank.value(seriesIdentity(lens.seriesOrder()));
         k.format = formatRank.value(formatOf.at(i));
-        m_keys.insert(&lens, k);
+        m_position.insert(&lens, int(m_keys.size()));
+        m_lenses.push_back(&lens);
+        m_keys.push_back(k);
     }
+
+    const auto rankNumbers = [this](double Keys::*value, int Keys::*rank) {
+        std::vector<double> values;
+        values.reserve(m_keys.size());
+        for (const Keys &k : m_keys)
+            values.push_back(k.*value);
+        const std::vector<int> ranked = numberRanks(values);
+        for (size_t i = 0; i < m_keys.size(); ++i)
+            m_keys[i].*rank = ranked[i];
+    };
+    rankNumbers(&Keys::focal, &Keys::focalRank);
+    rankNumbers(&Keys::aperture, &Keys::apertureRank);
+    rankNumbers(&Keys::closeFocus, &Keys::closeFocusRank);
+    rankNumbers(&Keys::front, &Keys::frontRank);
+    rankNumbers(&Keys::weight, &Keys::weightRank);
 }
 
 LensSortKeys::Keys LensSortKeys::keys(const LensCore::Lens &lens) const
 {
-    if (const auto it = m_keys.constFind(&lens); it != m_keys.cend())
-        return *it;
+    if (const auto it = m_position.constFind(&lens); it != m_position.cend())
+        return m_keys[size_t(*it)];
     Keys k;
     k.focal = numberKey(lens.f0(), farAway);
     k.aperture = numberKey(lens.tStop(), noAperture);
@@ -133,8 +192,20 @@ std::vector<LensSortKeys::Keys> LensSortKeys::keysOf(const QList<LensCore::LensP
 {
     std::vector<Keys> keyed;
     keyed.reserve(size_t(rows.size()));
-    for (const auto &lens : rows)
-        keyed.push_back(keys(*lens));
+    size_t next = 0;
+    for (const auto &lens : rows) {
+        if (next < m_lenses.size() && m_lenses[next] == lens.get()) {
+            keyed.push_back(m_keys[next++]);
+            continue;
+        }
+        const auto it = m_position.constFind(lens.get());
+        if (it == m_position.cend()) {
+            keyed.push_back(keys(*lens));
+            continue;
+        }
+        next = size_t(*it) + 1;
+        keyed.push_back(m_keys[size_t(*it)]);
+    }
     return keyed;
 }
 
@@ -146,36 +217,45 @@ std::vector<int> LensSortKeys::order(const QList<LensCore::LensPtr> &rows,
 
 std::vector<int> LensSortKeys::order(const std::vector<Keys> &keyed, const LensSort &sort)
 {
-    std::vector<int> out(keyed.size());
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = int(i);
-    if (sort.column == LensColumn::Mount)
+    const bool up = sort.ascending;
+    const auto byNumber = [&](double Keys::*value, int Keys::*rank) {
+        const bool ranked = std::all_of(keyed.cbegin(), keyed.cend(),
+                                        [rank](const Keys &k) { return k.*rank >= 0; });
+        if (ranked)
+            return countingOrder(keyed, up, [rank](const Keys &k) { return k.*rank; });
+        // Rows from outside the catalog: compare the numbers, the row breaking ties.
+        std::vector<std::pair<double, int>> pairs(keyed.size());
+        for (size_t i = 0; i < keyed.size(); ++i)
+            pairs[i] = {keyed[i].*value, int(i)};
+        std::sort(pairs.begin(), pairs.end(), [up](const auto &a, const auto &b) {
+            if (a.first != b.first)
+                return up ? a.first < b.first : b.first < a.first;
+            return a.second < b.second;
+        });
+        std::vector<int> out;
+        out.reserve(pairs.size());
+        for (const auto &p : pairs)
+            out.push_back(p.second);
         return out;
-
-    const auto sortBy = [&](auto key) {
-        if (sort.ascending)
-            std::stable_sort(out.begin(), out.end(),
-                             [&](int a, int b) { return key(keyed[a]) < key(keyed[b]); });
-        else
-            std::stable_sort(out.begin(), out.end(),
-                             [&](int a, int b) { return key(keyed[b]) < key(keyed[a]); });
     };
     switch (sort.column) {
     case LensColumn::Brand:
-        if (sort.plainBrand)
-            sortBy([](const Keys &k) { return k.plainBrand; });
-        else
-            sortBy([](const Keys &k) { return k.brand; });
-        break;
-    case LensColumn::Series: sortBy([](const Keys &k) { return k.series; }); break;
-    case LensColumn::Focal: sortBy([](const Keys &k) { return k.focal; }); break;
-    case LensColumn::Aperture: sortBy([](const Keys &k) { return k.aperture; }); break;
-    case LensColumn::Format: sortBy([](const Keys &k) { return k.format; }); break;
-    case LensColumn::CloseFocus: sortBy([](const Keys &k) { return k.closeFocus; }); break;
-    case LensColumn::Front: sortBy([](const Keys &k) { return k.front; }); break;
-    case LensColumn::Weight: sortBy([](const Keys &k) { return k.weight; }); break;
+        return sort.plainBrand ? countingOrder(keyed, up, [](const Keys &k) { return k.plainBrand; })
+                               : countingOrder(keyed, up, [](const Keys &k) { return k.brand; });
+    case LensColumn::Series:
+        return countingOrder(keyed, up, [](const Keys &k) { return k.series; });
+    case LensColumn::Format:
+        return countingOrder(keyed, up, [](const Keys &k) { return k.format; });
+    case LensColumn::Focal: return byNumber(&Keys::focal, &Keys::focalRank);
+    case LensColumn::Aperture: return byNumber(&Keys::aperture, &Keys::apertureRank);
+    case LensColumn::CloseFocus: return byNumber(&Keys::closeFocus, &Keys::closeFocusRank);
+    case LensColumn::Front: return byNumber(&Keys::front, &Keys::frontRank);
+    case LensColumn::Weight: return byNumber(&Keys::weight, &Keys::weightRank);
     case LensColumn::Mount: break;
     }
+    std::vector<int> out(keyed.size());
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = int(i);
     return out;
 }
 

@@ -33,7 +33,8 @@ struct LensSort
 
 // Sort keys of every lens of one catalog, computed once per catalog so a sort compares only
 // integers and numbers. Non-finite numbers count as missing, so every column is a strict weak
-// order.
+// order. Each number also gets its rank among the catalog's values, so sorting rows of the
+// catalog is a counting pass over ranks rather than a comparison sort.
 class LensSortKeys final
 {
 public:
@@ -48,13 +49,20 @@ public:
         double closeFocus = 0;
         double front = 0;
         double weight = 0;
+        // Ranks of the five numbers among the catalog's values; -1 for a lens of another
+        // catalog.
+        int focalRank = -1;
+        int apertureRank = -1;
+        int closeFocusRank = -1;
+        int frontRank = -1;
+        int weightRank = -1;
     };
 
     LensSortKeys() = default;
     explicit LensSortKeys(const QList<LensCore::LensPtr> &lenses);
 
     // Keys of a lens of the catalog these keys were made from; another lens gets its numbers
-    // and rank 0 for the ranked columns.
+    // and rank 0 for the text columns.
     Keys keys(const LensCore::Lens &lens) const;
 
     // "Sph", or "Ana " followed by the squeeze with 2 decimals and "×" when known.
@@ -69,7 +77,11 @@ public:
     static std::vector<int> order(const std::vector<Keys> &keyed, const LensSort &sort);
 
 private:
-    QHash<const LensCore::Lens *, Keys> m_keys;
+    // In catalog order, with the position of each lens: published rows keep the catalog's
+    // order, so a walk along it finds most of them without hashing.
+    std::vector<const LensCore::Lens *> m_lenses;
+    std::vector<Keys> m_keys;
+    QHash<const LensCore::Lens *, int> m_position;
 };
 
 } // namespace Optarium

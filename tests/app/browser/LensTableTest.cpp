@@ -97,6 +97,13 @@ TEST_P(LensTableSortTest, ColumnAndDirectionGiveOrder)
     const auto &rows = env.store.visible();
     const LensSortKeys keys(env.store.lenses());
     EXPECT_EQ(ids(rows, keys.order(rows, GetParam().sort)), list(GetParam().expected));
+
+    // Keys of another catalog rank none of these lenses: numbers still sort the same way.
+    const LensColumn column = GetParam().sort.column;
+    if (column != LensColumn::Brand && column != LensColumn::Series
+        && column != LensColumn::Format)
+        EXPECT_EQ(ids(rows, LensSortKeys().order(rows, GetParam().sort)),
+                  list(GetParam().expected));
 }
 
 using C = LensColumn;
