@@ -8,6 +8,7 @@
 #include "Optarium/Kit/FlowLayout.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/LinkOpener.h"
+#include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Pill.h"
@@ -18,7 +19,10 @@
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPointer>
+#include <QStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -60,6 +64,46 @@ qreal wrappedHeight(const QString &text, const QFont &font, qreal width)
     return qMax(r.height(), fm.height());
 }
 
+// Text of `from` giving way to `to` at `progress` (0..1, may overshoot a little): the
+// characters that differ roll upwards, the old ones out, the new ones in from below; the
+// rest stay put. Used for the stat values, whose numbers count up as a lens changes.
+void paintRolling(QPainter &p, const QRectF &line, const QString &from, const QString &to,
+                  qreal progress)
+{
+    const QFontMetricsF fm(p.font());
+    const qreal rise = line.height() * 0.6;
+    const qreal in = qBound<qreal>(0, progress, 1);
+    const qreal baseline = line.top() + (line.height() - fm.height()) / 2 + fm.ascent();
+    const auto draw = [&](const QString &text, qsizetype at, qsizetype count, qreal dy,
+                          qreal opacity) {
+        if (count <= 0 || opacity <= 0)
+            return;
+        p.save();
+        p.setOpacity(p.opacity() * opacity);
+        p.drawText(QPointF(line.left() + fm.horizontalAdvance(text.left(at)), baseline + dy),
+                   text.mid(at, count));
+        p.restore();
+    };
+    if (from.size() == to.size()) {
+        // Column by column (the values are in a monospaced face).
+        for (qsizetype i = 0; i < to.size(); ++i) {
+            if (from.at(i) == to.at(i)) {
+                draw(to, i, 1, 0, 1);
+            } else {
+                draw(from, i, 1, -rise * progress, 1 - in);
+                draw(to, i, 1, rise * (1 - progress), in);
+            }
+        }
+        return;
+    }
+    qsizetype prefix = 0;
+    while (prefix < from.size() && prefix < to.size() && from.at(prefix) == to.at(prefix))
+        ++prefix;
+    draw(to, 0, prefix, 0, 1);
+    draw(from, prefix, from.size() - prefix, -rise * progress, 1 - in);
+    draw(to, prefix, to.size() - prefix, rise * (1 - progress), in);
+}
+
 // The four stat tiles in adaptive columns of at least 150, 8 apart.
 class TileGrid final : public QWidget
 {
@@ -72,10 +116,12 @@ public:
         setSizePolicy(policy);
     }
 
-    void set(const QList<Content::Tile> &tiles)
+    // With `roll`, changed values roll from the old ones as setRoll() runs from 0 to 1.
+    void set(const QList<Content::Tile> &tiles, bool roll = false)
     {
         if (tiles == m_tiles)
             return;
+        m_from = roll ? m_tiles : QList<Content::Tile>();
         m_tiles = tiles;
         QStringList spoken;
         for (const auto &tile : tiles)
@@ -85,6 +131,16 @@ public:
         update();
     }
     const QList<Content::Tile> &tiles() const { return m_tiles; }
+
+    void setRoll(qreal progress, bool done)
+    {
+        if (m_from.isEmpty())
+            return;
+        m_roll = progress;
+        if (done)
+            m_from.clear();
+        update();
+    }
 
     static int columns(int width) { return qMax(1, (width + 8) / (150 + 8)); }
     static qreal tileHeight()
@@ -130,15 +186,26 @@ protected:
             const QFontMetricsF vf(valueFont);
             p.setFont(valueFont);
             p.setPen(Kit::color(Color::Fg));
-            p.drawText(QRectF(inner.left(), inner.top() + lf.height() + 3, inner.width(),
-                              QFontMetricsF(Kit::monoFont(17, QFont::Bold)).height()),
-                       Qt::AlignLeft | Qt::AlignVCenter,
+            const QRectF line(inner.left(), inner.top() + lf.height() + 3, inner.width(),
+                              QFontMetricsF(Kit::monoFont(17, QFont::Bold)).height());
+            const QString from = i < m_from.size() ? m_from.at(i).value : tile.value;
+            if (from != tile.value && natural <= inner.width() &&
+                QFontMetricsF(valueFont).horizontalAdvance(from) <= inner.width()) {
+                p.save();
+                p.setClipRect(r.adjusted(1, 1, -1, -1));
+                paintRolling(p, line, from, tile.value, m_roll);
+                p.restore();
+                continue;
+            }
+            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
                        vf.elidedText(tile.value, Qt::ElideRight, inner.width()));
         }
     }
 
 private:
     QList<Content::Tile> m_tiles;
+    QList<Content::Tile> m_from;
+    qreal m_roll = 1;
 };
 
 class SiblingChip final : public QAbstractButton
@@ -153,9 +220,11 @@ public:
 
     static QFont chipFont() { return Kit::monoFont(13, QFont::Medium); }
 
-    void set(const QString &lensId, const QString &label, bool current)
+    // With `blend`, the current look follows setBlend() from the old state to the new one.
+    void set(const QString &lensId, const QString &label, bool current, bool blend = false)
     {
         m_lensId = lensId;
+        m_wasCurrent = blend ? m_current : current;
         m_current = current;
         setObjectName(u"siblingChip:"_s + lensId);
         // Kept apart from the button's text, where an "&" from the catalog would make a
@@ -172,6 +241,16 @@ public:
     const QString &label() const { return m_label; }
     bool isCurrent() const { return m_current; }
 
+    void setBlend(qreal progress, bool done)
+    {
+        if (m_wasCurrent == m_current)
+            return;
+        m_blend = qBound<qreal>(0, progress, 1);
+        if (done)
+            m_wasCurrent = m_current;
+        update();
+    }
+
     QSize sizeHint() const override
     {
         const QFontMetricsF fm(chipFont());
@@ -184,11 +263,15 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        Kit::paintRoundedBox(p, rect(), 7, Kit::color(m_current ? Color::Sel : Color::Card),
-                             m_current ? Kit::color(Color::Indigo, 0.6)
-                                       : Kit::color(Color::Border));
+        // How current the chip looks: 1 current, 0 not, in between while the lens changes.
+        const qreal on = m_wasCurrent == m_current ? (m_current ? 1.0 : 0.0)
+                                                   : (m_current ? m_blend : 1 - m_blend);
+        Kit::paintRoundedBox(p, rect(), 7,
+                             Kit::mix(Kit::color(Color::Card), Kit::color(Color::Sel), on),
+                             Kit::mix(Kit::color(Color::Border), Kit::color(Color::Indigo, 0.6),
+                                      on));
         p.setFont(chipFont());
-        p.setPen(Kit::color(m_current ? Color::Primary : Color::Fg));
+        p.setPen(Kit::mix(Kit::color(Color::Fg), Kit::color(Color::Primary), on));
         p.drawText(rect(), Qt::AlignCenter, m_label);
         if (hasFocus())
             Kit::paintRoundedBox(p, rect(), 7, QColor(), Kit::color(Color::Indigo));
@@ -198,6 +281,8 @@ private:
     QString m_lensId;
     QString m_label;
     bool m_current = false;
+    bool m_wasCurrent = false;
+    qreal m_blend = 1;
 };
 
 // One row of the lens data: the label, and the value (wrapping, right-aligned) or "Not
@@ -221,10 +306,14 @@ public:
         return f;
     }
 
-    void set(const Content::SpecRow &row, bool last)
+    // With `fade`, a changed value cross-fades from the old one as setFade() runs to 1.
+    void set(const Content::SpecRow &row, bool last, bool fade = false)
     {
         if (row == m_row && last == m_last)
             return;
+        m_from = fade && row.label == m_row.label && row.value != m_row.value
+                     ? std::optional<Content::SpecRow>(m_row)
+                     : std::nullopt;
         m_row = row;
         m_last = last;
         setObjectName(u"specRow:"_s + row.label);
@@ -234,10 +323,20 @@ public:
     }
     const Content::SpecRow &row() const { return m_row; }
 
+    void setFade(qreal progress, bool done)
+    {
+        if (!m_from)
+            return;
+        m_fade = qBound<qreal>(0, progress, 1);
+        if (done)
+            m_from.reset();
+        update();
+    }
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
-        const QRectF value = valueRect(width);
+        const QRectF value = valueRect(m_row, width);
         return int(std::ceil(10 + qMax(QFontMetricsF(labelFont()).height(), value.height()) +
                              10 + (m_last ? 0 : 1)));
     }
@@ -251,38 +350,55 @@ protected:
         p.setFont(labelFont());
         p.setPen(Kit::color(Kit::specLabelColor(m_row.label).value_or(Color::Fg2)));
         p.drawText(QPointF(14, 10 + lf.ascent()), m_row.label);
-        const QRectF value = valueRect(width());
-        if (m_row.value) {
-            p.setFont(valueFont());
-            p.setPen(Kit::color(Color::Fg));
-            // Aligned with the label's first baseline.
-            const qreal shift = lf.ascent() - QFontMetricsF(valueFont()).ascent();
-            p.drawText(value.translated(0, shift), Qt::AlignRight | Qt::TextWordWrap,
-                       *m_row.value);
+        if (m_from) {
+            p.save();
+            p.setOpacity(1 - m_fade);
+            paintValue(p, *m_from);
+            p.setOpacity(m_fade);
+            paintValue(p, m_row);
+            p.restore();
         } else {
-            p.setFont(missingFont());
-            p.setPen(Kit::color(Color::Fg3));
-            const qreal shift = lf.ascent() - QFontMetricsF(missingFont()).ascent();
-            p.drawText(value.translated(0, shift), Qt::AlignRight, notPublished);
+            paintValue(p, m_row);
         }
         if (!m_last)
             p.fillRect(QRectF(14, height() - 1, width() - 14, 1), Kit::color(Color::Muted));
     }
 
 private:
-    QRectF valueRect(int width) const
+    void paintValue(QPainter &p, const Content::SpecRow &row) const
     {
-        const qreal labelWidth = QFontMetricsF(labelFont()).horizontalAdvance(m_row.label);
+        const QFontMetricsF lf(labelFont());
+        const QRectF value = valueRect(row, width());
+        if (row.value) {
+            p.setFont(valueFont());
+            p.setPen(Kit::color(Color::Fg));
+            // Aligned with the label's first baseline.
+            const qreal shift = lf.ascent() - QFontMetricsF(valueFont()).ascent();
+            p.drawText(value.translated(0, shift), Qt::AlignRight | Qt::TextWordWrap,
+                       *row.value);
+        } else {
+            p.setFont(missingFont());
+            p.setPen(Kit::color(Color::Fg3));
+            const qreal shift = lf.ascent() - QFontMetricsF(missingFont()).ascent();
+            p.drawText(value.translated(0, shift), Qt::AlignRight, notPublished);
+        }
+    }
+
+    static QRectF valueRect(const Content::SpecRow &row, int width)
+    {
+        const qreal labelWidth = QFontMetricsF(labelFont()).horizontalAdvance(row.label);
         const qreal left = 14 + labelWidth + 12 + 8;
         const qreal available = qMax<qreal>(40, width - 14 - left);
-        const QFont font = m_row.value ? valueFont() : missingFont();
-        const QString text = m_row.value.value_or(notPublished);
+        const QFont font = row.value ? valueFont() : missingFont();
+        const QString text = row.value.value_or(notPublished);
         const qreal natural = QFontMetricsF(font).horizontalAdvance(text);
         const qreal w = qMin(natural + 1, available);
         return QRectF(width - 14 - w, 10, w, wrappedHeight(text, font, w));
     }
 
     Content::SpecRow m_row;
+    std::optional<Content::SpecRow> m_from;
+    qreal m_fade = 1;
     bool m_last = false;
 };
 
@@ -431,6 +547,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(m_opacity);
         p.fillRect(rect(), Kit::color(Color::Bg));
         const qreal rowHeight = height() - 1;
         const qreal mid = rowHeight / 2;
@@ -468,6 +585,70 @@ private:
     QString m_aperture;
     QString m_pill;
     Kit::Pill::Kind m_kind = Kit::Pill::Kind::Sph;
+    qreal m_opacity = 1;
+
+public:
+    void setOpacity(qreal opacity)
+    {
+        if (opacity == m_opacity)
+            return;
+        m_opacity = opacity;
+        update();
+    }
+};
+
+// The pane's title, whose text cross-fades when the lens changes inside the pane.
+class FadingTitle final : public KitLabel
+{
+public:
+    explicit FadingTitle(QWidget *parent)
+        : KitLabel(QString(), Color::Fg, Kit::monoFont(24, QFont::Bold), parent)
+    {
+        setObjectName(u"detailTitle"_s);
+        setWordWrap(true);
+    }
+
+    void setTitle(const QString &title, bool fade)
+    {
+        if (title == text())
+            return;
+        m_from = fade ? text() : QString();
+        m_fade = 0;
+        setText(title);
+    }
+
+    void setFade(qreal progress, bool done)
+    {
+        if (m_from.isNull())
+            return;
+        m_fade = qBound<qreal>(0, progress, 1);
+        if (done)
+            m_from = QString();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (m_from.isNull()) {
+            KitLabel::paintEvent(event);
+            return;
+        }
+        // A plain-text label draws its text as the style's item text, so the two layers
+        // wrap exactly as the label itself would.
+        QPainter p(this);
+        const int flags = int(alignment()) | Qt::TextWordWrap;
+        p.setOpacity(1 - m_fade);
+        style()->drawItemText(&p, contentsRect(), flags, palette(), isEnabled(), m_from,
+                              foregroundRole());
+        p.setOpacity(m_fade);
+        style()->drawItemText(&p, contentsRect(), flags, palette(), isEnabled(), text(),
+                              foregroundRole());
+    }
+
+private:
+    QString m_from;
+    qreal m_fade = 1;
 };
 
 // "Lens not found".
@@ -504,13 +685,14 @@ struct LensDetailView::Private
 {
     QWidget *page = nullptr;
     KitLabel *brand = nullptr;
-    KitLabel *title = nullptr;
+    FadingTitle *title = nullptr;
     KitLabel *variant = nullptr;
     TileGrid *tiles = nullptr;
     QWidget *siblingBlock = nullptr;
     QWidget *siblingFlow = nullptr;
     QList<SiblingChip *> chips;
     QList<SpecRowWidget *> specRows;
+    QWidget *specBlock = nullptr;
     QWidget *sourceBlock = nullptr;
     QVBoxLayout *sourceList = nullptr;
     QList<SourceCardButton *> sources;
@@ -519,6 +701,26 @@ struct LensDetailView::Private
     Kit::EaseAnimation *stickyAnimation = nullptr;
     qreal stickyProgress = 0;
     std::unique_ptr<CoalescedCall> renderCall;
+
+    // The column's move to another lens of the series: each item that changes place starts
+    // `offset` away from where the layout puts it (`target`) and springs home; items that
+    // were hidden fade in. Layout passes during the move update the targets.
+    struct Shift
+    {
+        QPointer<QWidget> widget;
+        int target = 0;
+        int offset = 0;
+    };
+    Kit::SpringAnimation *columnSpring = nullptr;
+    QList<Shift> shifts;
+    QList<QPointer<QGraphicsOpacityEffect>> fades;
+    qreal columnProgress = 1;
+    bool placing = false;
+
+    QList<QWidget *> columnItems() const
+    {
+        return {brand, title, variant, tiles, siblingBlock, specBlock, sourceBlock};
+    }
 };
 
 LensDetailView::LensDetailView(CatalogStore *store, Kit::ViewSettings *settings,
@@ -550,9 +752,7 @@ LensDetailView::LensDetailView(CatalogStore *store, Kit::ViewSettings *settings,
     d->brand = new KitLabel(QString(), Color::Indigo, tracked(Kit::font(12, QFont::DemiBold), 0.8),
                             page);
     d->brand->setObjectName(u"detailBrand"_s);
-    d->title = new KitLabel(QString(), Color::Fg, Kit::monoFont(24, QFont::Bold), page);
-    d->title->setObjectName(u"detailTitle"_s);
-    d->title->setWordWrap(true);
+    d->title = new FadingTitle(page);
     d->variant = new KitLabel(QString(), Color::Fg2, Kit::font(14), page);
     d->variant->setObjectName(u"detailVariant"_s);
     d->variant->setWordWrap(true);
@@ -584,6 +784,7 @@ LensDetailView::LensDetailView(CatalogStore *store, Kit::ViewSettings *settings,
     siblingLayout->addWidget(d->siblingFlow);
 
     auto [specs, specLayout] = block(tr("Specifications"), u"specSection"_s);
+    d->specBlock = specs;
     auto *card = new SpecCard(specs);
     for (int i = 0; i < 15; ++i) {
         auto *row = new SpecRowWidget(card);
@@ -613,6 +814,11 @@ LensDetailView::LensDetailView(CatalogStore *store, Kit::ViewSettings *settings,
                 d->stickyProgress = v.toReal();
                 placeSticky();
             });
+
+    d->columnSpring = new Kit::SpringAnimation(Kit::Spring{0.5, 0.85}, this);
+    d->columnSpring->jumpTo(1.0);
+    connect(d->columnSpring, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { placeColumn(v.toReal()); });
 
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &LensDetailView::updateScrolled);
@@ -654,8 +860,108 @@ void LensDetailView::showLens(const QString &lensId)
 
 void LensDetailView::setCurrentId(const QString &lensId)
 {
+    finishColumn();
+    const bool animate = Kit::animationsEnabled() && isVisible() && m_scroll->isVisible() &&
+                         m_store->byID().contains(lensId) && lensId != m_currentId;
+    if (!animate) {
+        m_currentId = lensId;
+        render();
+        return;
+    }
+    QHash<QWidget *, int> before;
+    for (QWidget *item : d->columnItems())
+        if (item->isVisible())
+            before.insert(item, item->y());
     m_currentId = lensId;
-    render();
+    render(true);
+
+    // Lay the column out for the new lens now, so each item knows where it goes.
+    QLayout *column = d->page->layout();
+    const int needed = column->totalHeightForWidth(d->page->width());
+    if (d->page->height() < needed)
+        d->page->resize(d->page->width(), needed);
+    column->activate();
+    for (QWidget *item : d->columnItems()) {
+        if (!item->isVisible())
+            continue;
+        const auto was = before.constFind(item);
+        if (was == before.cend()) {
+            auto *effect = new QGraphicsOpacityEffect(item);
+            effect->setOpacity(0);
+            item->setGraphicsEffect(effect);
+            d->fades.append(effect);
+        } else if (*was != item->y()) {
+            d->shifts.append({item, item->y(), *was - item->y()});
+            item->installEventFilter(this);
+        }
+    }
+    placeColumn(0);
+    d->columnSpring->jumpTo(0.0);
+    d->columnSpring->animateTo(1.0);
+}
+
+void LensDetailView::placeColumn(qreal progress)
+{
+    d->columnProgress = progress;
+    // The spring's last value is exactly 1; an overshoot on the way is not the end.
+    const bool done = progress == 1.0;
+    d->placing = true;
+    for (const auto &shift : std::as_const(d->shifts)) {
+        if (shift.widget)
+            shift.widget->move(shift.widget->x(),
+                               shift.target + int(std::lround(shift.offset * (1 - progress))));
+    }
+    d->placing = false;
+    const qreal opacity = qBound<qreal>(0, progress, 1);
+    for (const auto &fade : std::as_const(d->fades)) {
+        if (!fade)
+            continue;
+        if (done)
+            static_cast<QWidget *>(fade->parent())->setGraphicsEffect(nullptr);
+        else
+            fade->setOpacity(opacity);
+    }
+    d->title->setFade(progress, done);
+    d->tiles->setRoll(progress, done);
+    for (SiblingChip *chip : std::as_const(d->chips))
+        chip->setBlend(progress, done);
+    for (SpecRowWidget *row : std::as_const(d->specRows))
+        row->setFade(progress, done);
+    if (done) {
+        for (const auto &shift : std::as_const(d->shifts))
+            if (shift.widget)
+                shift.widget->removeEventFilter(this);
+        d->shifts.clear();
+        d->fades.clear();
+    }
+}
+
+void LensDetailView::finishColumn()
+{
+    if (d->columnProgress == 1.0 && d->shifts.isEmpty() && d->fades.isEmpty())
+        return;
+    d->columnSpring->stop();
+    d->columnSpring->jumpTo(1.0);
+    placeColumn(1.0);
+}
+
+bool LensDetailView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A layout pass moved a shifting item: that is its new home; keep the spring's offset.
+    if (event->type() == QEvent::Move && !d->placing) {
+        for (auto &shift : d->shifts) {
+            if (shift.widget != watched)
+                continue;
+            shift.target = shift.widget->y();
+            d->placing = true;
+            shift.widget->move(shift.widget->x(),
+                               shift.target +
+                                   int(std::lround(shift.offset * (1 - d->columnProgress))));
+            d->placing = false;
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LensDetailView::scheduleRender()
@@ -663,9 +969,11 @@ void LensDetailView::scheduleRender()
     d->renderCall->schedule();
 }
 
-void LensDetailView::render()
+void LensDetailView::render(bool animated)
 {
     d->renderCall->cancel();
+    if (!animated)
+        finishColumn();
     const LensCore::LensPtr lens = m_store->byID().value(m_currentId);
     m_scroll->setVisible(bool(lens));
     d->notFound->setVisible(!lens);
@@ -682,11 +990,11 @@ void LensDetailView::render()
 
     d->brand->setText(l.brandName().toUpper());
     d->brand->setAccessibleName(l.brandName());
-    d->title->setText(Content::title(l));
+    d->title->setTitle(Content::title(l), animated);
     const QString variant = l.d().variant.value_or(QString());
     d->variant->setText(variant);
     d->variant->setVisible(!variant.isEmpty());
-    d->tiles->set(Content::tiles(l, u));
+    d->tiles->set(Content::tiles(l, u), animated);
 
     const CatalogStore::LensList siblings =
         m_store->bySeries().value(l.d().seriesKey, CatalogStore::LensList{lens});
@@ -704,7 +1012,7 @@ void LensDetailView::render()
             const bool used = i < siblings.size();
             if (used) {
                 const LensCore::Lens &s = *siblings.at(i);
-                chip->set(s.id(), Content::siblingText(s), s.id() == l.id());
+                chip->set(s.id(), Content::siblingText(s), s.id() == l.id(), animated);
             }
             chip->setVisible(used);
         }
@@ -712,7 +1020,7 @@ void LensDetailView::render()
 
     const QList<Content::SpecRow> rows = Content::specRows(l, u);
     for (qsizetype i = 0; i < rows.size() && i < d->specRows.size(); ++i)
-        d->specRows.at(i)->set(rows.at(i), i + 1 == rows.size());
+        d->specRows.at(i)->set(rows.at(i), i + 1 == rows.size(), animated);
 
     const QStringList ids = Content::sourceIds(l);
     d->sourceBlock->setVisible(!ids.isEmpty());
@@ -756,6 +1064,7 @@ void LensDetailView::placeSticky()
     const bool found = m_store->byID().contains(m_currentId);
     const int h = d->sticky->sizeHint().height();
     d->sticky->setVisible(found && d->stickyProgress > 0.001);
+    d->sticky->setOpacity(qBound<qreal>(0, d->stickyProgress, 1));
     d->sticky->setGeometry(0, int(std::round(-h * (1 - d->stickyProgress))), width(), h);
     d->sticky->raise();
 }

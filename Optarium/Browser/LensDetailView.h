@@ -33,7 +33,8 @@ public:
     // Shows another lens in place of this one, as a fresh pane: scrolled to the top, no
     // sticky header.
     void showLens(const QString &lensId);
-    // The sibling chips' action: the pane's own lens changes, the scroll position stays.
+    // The sibling chips' action: the pane's own lens changes, the scroll position stays;
+    // the column springs to its new layout, the title fades and changed figures roll.
     void setCurrentId(const QString &lensId);
 
     bool isScrolled() const { return m_scrolled; }
@@ -46,11 +47,15 @@ Q_SIGNALS:
     void navigationTitleChanged(const QString &title);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void render();
+    // `animated`: the pane's own change of lens, whose column springs to its new layout.
+    void render(bool animated = false);
+    void placeColumn(qreal progress);
+    void finishColumn();
     void scheduleRender();
     void updateScrolled();
     void placeSticky();

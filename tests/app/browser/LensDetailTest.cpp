@@ -1,6 +1,7 @@
 #include "Optarium/Browser/LensDetailContent.h"
 #include "Optarium/Browser/LensDetailView.h"
 #include "Optarium/Kit/LinkOpener.h"
+#include "Optarium/Kit/Motion.h"
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/support/Screenshots.h"
 
@@ -412,6 +413,58 @@ TEST_F(DetailViewTest, SourcesAndSiblingsSections)
     EXPECT_FALSE(child(u"siblingSection"_s)->isVisible()) << "a lens alone in its series";
     EXPECT_FALSE(child(u"sourceSection"_s)->isVisible());
     Kit::setLinkOpener(previous);
+}
+
+// With animations on, a sibling click springs the column from where each item was to where
+// the new lens puts it; an item that was hidden fades in; all of it settles on the layout.
+TEST(DetailViewMotion, ASiblingClickSpringsTheColumnToItsNewLayout)
+{
+    StoreTest::SnapshotBuilder b;
+    b.brand(u"m"_s, u"Maker"_s);
+    b.series({.stableKey = u"s"_s, .manufacturerKey = u"m"_s, .displayName = u"Series"_s});
+    b.lens({.stableKey = u"plain"_s, .manufacturerKey = u"m"_s, .seriesKey = u"s"_s,
+            .displayName = u"Plain"_s, .focalLengthMm = 50.0, .weightKg = 1.2});
+    b.lens({.stableKey = u"cine"_s, .manufacturerKey = u"m"_s, .seriesKey = u"s"_s,
+            .displayName = u"Cine"_s, .variant = u"Cine housing"_s, .focalLengthMm = 85.0,
+            .weightKg = 1.4});
+    RootTest::Env env;
+    env.load(b.build());
+    const auto open = [&](const QString &id) {
+        auto view = std::make_unique<LensDetailView>(&env.store, env.settings.get(), id);
+        view->resize(420, 700);
+        view->show();
+        QCoreApplication::processEvents();
+        return view;
+    };
+    const int settledTiles = open(u"cine"_s)->findChild<QWidget *>(u"detailTiles"_s)->y();
+
+    const auto view = open(u"plain"_s);
+    auto *tiles = view->findChild<QWidget *>(u"detailTiles"_s);
+    auto *variant = view->findChild<QWidget *>(u"detailVariant"_s);
+    const int before = tiles->y();
+    ASSERT_LT(before, settledTiles) << "the variant line pushes the tiles down";
+
+    Kit::setAnimationsEnabled(true);
+    struct Restore
+    {
+        ~Restore() { Kit::setAnimationsEnabled(false); }
+    } restore;
+    QTest::mouseClick(view->findChild<QAbstractButton *>(u"siblingChip:cine"_s), Qt::LeftButton);
+    // The new lens is there at once for readers; the pixels follow.
+    EXPECT_EQ(view->currentId(), u"cine"_s);
+    EXPECT_EQ(view->findChild<QLabel *>(u"detailTitle"_s)->text(), u"Series 85mm"_s);
+    EXPECT_EQ(tiles->y(), before);
+    EXPECT_TRUE(variant->isVisible());
+    EXPECT_NE(variant->graphicsEffect(), nullptr) << "the new line fades in";
+    OptariumTest::shoot(view.get(), u"detail-sibling-moving"_s);
+
+    QTRY_VERIFY_WITH_TIMEOUT(variant->graphicsEffect() == nullptr, 3000);
+    EXPECT_EQ(tiles->y(), settledTiles);
+    // A relayout after the move keeps the layout's places.
+    view->resize(380, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tiles->y(), view->findChild<QWidget *>(u"detailVariant"_s)->geometry().bottom() + 1 +
+                              18);
 }
 
 } // namespace
