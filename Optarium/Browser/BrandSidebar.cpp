@@ -16,7 +16,9 @@
 #include "Optarium/Kit/Typography.h"
 
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -219,22 +221,31 @@ public:
         setAccessibleDescription(on ? tr("Shown") : tr("Hidden"));
         update();
     }
+    // The look between off (0) and on (1) while the mode changes.
+    void setReveal(qreal reveal)
+    {
+        m_reveal = qBound<qreal>(0, reveal, 1);
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (m_on)
-            Kit::paintRoundedBox(p, rect(), 5, Kit::color(Color::Indigo, 0.15), QColor());
+        if (m_reveal > 0)
+            Kit::paintRoundedBox(p, rect(), 5, Kit::color(Color::Indigo, 0.15 * m_reveal),
+                                 QColor());
         const qreal side = Kit::symbolSide(11);
         Kit::paintIcon(p, QRectF((width() - side) / 2, (height() - side) / 2, side, side),
-                       u"checklist"_s, Kit::color(m_on ? Color::Indigo : Color::Fg3),
+                       u"checklist"_s,
+                       Kit::mix(Kit::color(Color::Fg3), Kit::color(Color::Indigo), m_reveal),
                        QFont::DemiBold);
     }
 
 private:
     bool m_on = false;
+    qreal m_reveal = 0;
 };
 
 } // namespace
@@ -288,6 +299,23 @@ public:
     bool marked() const { return m_marked; }
     bool checked() const { return m_checked; }
 
+    // How far the row has come in (1) or gone (0) while the list changes.
+    void setPresence(qreal presence)
+    {
+        if (presence == m_presence)
+            return;
+        m_presence = presence;
+        update();
+    }
+    // How far the check boxes have slid in while checkbox mode turns on or off.
+    void setCheckReveal(qreal reveal)
+    {
+        if (reveal == m_checkReveal)
+            return;
+        m_checkReveal = reveal;
+        update();
+    }
+
 protected:
     void paintContent(QPainter &p, const QRectF &rect) override
     {
@@ -300,14 +328,23 @@ protected:
         static const qreal checkSide = Kit::symbolSide(13);
 
         const bool selected = isSelected();
+        const qreal presence = qBound<qreal>(0, m_presence, 1);
         p.save();
-        p.setOpacity(m_count == 0 ? 0.45 : 1.0);
+        p.setOpacity((m_count == 0 ? 0.45 : 1.0) * presence);
         QRectF r = rect;
-        if (m_checkboxes) {
-            Kit::paintIcon(p, QRectF(r.left(), r.center().y() - checkSide / 2, checkSide, checkSide),
+        const qreal reveal = qBound<qreal>(0, m_checkReveal, 1);
+        if (reveal > 0) {
+            // The box comes in from the row's leading edge and the name makes room.
+            const qreal travel = r.left() + checkSide;
+            p.save();
+            p.setOpacity(p.opacity() * reveal);
+            Kit::paintIcon(p,
+                           QRectF(r.left() - travel * (1 - reveal),
+                                  r.center().y() - checkSide / 2, checkSide, checkSide),
                            m_checked ? u"checkmark.square.fill"_s : u"square"_s,
                            Kit::color(m_checked ? Color::Indigo : Color::Fg3));
-            r.setLeft(r.left() + checkSide + 7);
+            p.restore();
+            r.setLeft(r.left() + (checkSide + 7) * m_checkReveal);
         }
         if (m_countText.isEmpty()) {
             m_countText = QString::number(m_count);
@@ -334,7 +371,7 @@ protected:
         if (mark > 0.001) {
             const qreal h = 14 * (0.3 + 0.7 * mark);
             p.save();
-            p.setOpacity(qBound(0.0, mark, 1.0));
+            p.setOpacity(qBound(0.0, mark, 1.0) * presence);
             Kit::paintRoundedBox(p, QRectF(0, height() / 2.0 - h / 2, 3, h), 1.5,
                                  Kit::color(Color::Indigo), QColor());
             p.restore();
@@ -372,6 +409,159 @@ private:
     bool m_marked = false;
     Kit::SpringAnimation *m_mark = nullptr;
     qreal m_markValue = 0;
+    qreal m_presence = 1;
+    qreal m_checkReveal = 0;
+};
+
+// The brand rows, one under the other, 2 apart. When the listed brands change the rows that
+// stay spring to their new places, new rows come in from the leading edge with a fade and
+// rows that are no longer listed go out the same way. Rows far from the visible part of the
+// list jump, so a long list costs no more per frame than a short one.
+class BrandSidebar::RowStack final : public QWidget
+{
+public:
+    static constexpr int spacing = 2;
+
+    explicit RowStack(QWidget *parent)
+        : QWidget(parent), m_spring(new Kit::SpringAnimation(Kit::Spring{0.3, 0.85}, this))
+    {
+        setObjectName(u"brandRows"_s);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setFixedHeight(0);
+        m_spring->jumpTo(1.0);
+        connect(m_spring, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &v) { step(v.toReal()); });
+    }
+
+    static int pitch() { return Row::rowHeight() + spacing; }
+    static int heightFor(qsizetype rows) { return rows ? int(rows * pitch() - spacing) : 0; }
+
+    // Where a listed row ends up, in this widget.
+    int targetTop(const Row *row) const
+    {
+        const qsizetype i = m_listed.indexOf(const_cast<Row *>(row));
+        return i < 0 ? row->y() : int(i * pitch());
+    }
+
+    // Shows `listed` in this order and hides every other row of `all`. `visibleBand` is the
+    // part of this widget in view (for which rows move rather than jump).
+    void place(const QList<Row *> &listed, const QList<Row *> &all, bool animated,
+               const QRect &visibleBand)
+    {
+        if (listed == m_listed && m_motions.isEmpty())
+            return;
+        step(1.0);
+        m_spring->stop();
+        const QList<Row *> before = m_listed;
+        m_listed = listed;
+        if (!animated || before.isEmpty()) {
+            for (Row *row : all) {
+                if (!listed.contains(row)) {
+                    row->hide();
+                    row->setPresence(1);
+                }
+            }
+            for (qsizetype i = 0; i < listed.size(); ++i) {
+                Row *row = listed.at(i);
+                row->setGeometry(0, int(i * pitch()), width(), Row::rowHeight());
+                row->setPresence(1);
+                row->show();
+            }
+            setFixedHeight(heightFor(listed.size()));
+            return;
+        }
+        const QRect band = visibleBand.adjusted(0, -pitch(), 0, pitch());
+        const auto near = [&](int y) { return band.intersects(QRect(0, y, 1, pitch())); };
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            Row *row = listed.at(i);
+            const int to = int(i * pitch());
+            const bool was = before.contains(row) && row->isVisible();
+            if (was && row->y() != to && (near(row->y()) || near(to)))
+                m_motions.append({row, row->y(), to, Motion::Kind::stay});
+            else if (!was && near(to))
+                m_motions.append({row, to, to, Motion::Kind::enter});
+            row->setGeometry(0, to, width(), Row::rowHeight());
+            row->setPresence(1);
+            row->show();
+        }
+        for (Row *row : before) {
+            if (listed.contains(row) || !row->isVisible())
+                continue;
+            if (near(row->y()))
+                m_motions.append({row, row->y(), row->y(), Motion::Kind::leave});
+            else
+                row->hide();
+        }
+        // The stack keeps the taller height until the rows have settled.
+        m_finalHeight = heightFor(listed.size());
+        setFixedHeight(qMax(height(), m_finalHeight));
+        if (m_motions.isEmpty()) {
+            setFixedHeight(m_finalHeight);
+            return;
+        }
+        step(0.0);
+        m_spring->jumpTo(0.0);
+        m_spring->animateTo(1.0);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        for (Row *row : findChildren<Row *>(Qt::FindDirectChildrenOnly))
+            row->resize(width(), Row::rowHeight());
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    struct Motion
+    {
+        enum class Kind { stay, enter, leave };
+        QPointer<Row> row;
+        int from = 0;
+        int to = 0;
+        Kind kind = Kind::stay;
+    };
+
+    void step(qreal progress)
+    {
+        if (m_motions.isEmpty())
+            return;
+        // The spring's last value is exactly 1; an overshoot on the way is not the end.
+        const bool done = progress == 1.0;
+        const qreal in = qBound<qreal>(0, progress, 1);
+        for (const Motion &m : std::as_const(m_motions)) {
+            Row *row = m.row;
+            if (!row)
+                continue;
+            switch (m.kind) {
+            case Motion::Kind::stay:
+                row->move(0, int(std::lround(m.from + (m.to - m.from) * progress)));
+                break;
+            case Motion::Kind::enter:
+                row->move(int(std::lround(-width() * (1 - in))), m.to);
+                row->setPresence(in);
+                break;
+            case Motion::Kind::leave:
+                row->move(int(std::lround(-width() * in)), m.from);
+                row->setPresence(1 - in);
+                if (done) {
+                    row->hide();
+                    row->move(0, m.from);
+                    row->setPresence(1);
+                }
+                break;
+            }
+        }
+        if (done) {
+            m_motions.clear();
+            setFixedHeight(m_finalHeight);
+        }
+    }
+
+    Kit::SpringAnimation *m_spring;
+    QList<Row *> m_listed;
+    QList<Motion> m_motions;
+    int m_finalHeight = 0;
 };
 
 // The sidebar --------------------------------------------------------------------------
@@ -384,6 +574,7 @@ BrandSidebar::BrandSidebar(CatalogStore *store, OnScreenBrands *onScreen, QWidge
     , m_search(new SearchField(store, this))
     , m_scroll(new QScrollArea(this))
     , m_scrollAnimation(new Kit::SpringAnimation(Kit::Spring{0.35, 0.85}, this))
+    , m_checkAnimation(new Kit::SpringAnimation(Kit::Spring{0.25, 0.85}, this))
     , m_refreshCall(std::make_unique<CoalescedCall>(this, [this] { refresh(); }))
 {
     setObjectName(u"brandSidebar"_s);
@@ -446,6 +637,8 @@ BrandSidebar::BrandSidebar(CatalogStore *store, OnScreenBrands *onScreen, QWidge
     m_allRow->setAccessibleName(tr("All brands"));
     connect(m_allRow, &QAbstractButton::clicked, this, [this] { apply(std::nullopt, false); });
     m_rows->addWidget(m_allRow);
+    m_rowStack = new RowStack(content);
+    m_rows->addWidget(m_rowStack);
     m_rows->addStretch(1);
 
     m_scroll->setObjectName(u"brandScroll"_s);
@@ -460,6 +653,11 @@ BrandSidebar::BrandSidebar(CatalogStore *store, OnScreenBrands *onScreen, QWidge
 
     connect(m_scrollAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) { m_scroll->verticalScrollBar()->setValue(v.toInt()); });
+    m_checkAnimation->jumpTo(0.0);
+    connect(m_checkAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) { revealCheckboxes(v.toReal()); });
+    connect(m_checkAnimation, &QAbstractAnimation::finished, this,
+            [this] { revealCheckboxes(m_checkAnimation->currentValue().toReal()); });
 
     connect(store, &CatalogStore::revisionChanged, this, &BrandSidebar::scheduleRefresh);
     connect(store, &CatalogStore::loadedChanged, this, &BrandSidebar::scheduleRefresh);
@@ -502,8 +700,37 @@ void BrandSidebar::setCheckboxes(bool on)
 {
     m_state.checkboxes = on;
     static_cast<CheckboxModeButton *>(m_checkboxButton)->setOn(on);
-    m_allNone->setVisible(on);
     refresh();
+    if (isVisible())
+        m_checkAnimation->animateTo(on ? 1.0 : 0.0);
+    else
+        m_checkAnimation->jumpTo(on ? 1.0 : 0.0);
+    revealCheckboxes(m_checkAnimation->currentValue().toReal());
+}
+
+void BrandSidebar::revealCheckboxes(qreal reveal)
+{
+    m_checkReveal = reveal;
+    static_cast<CheckboxModeButton *>(m_checkboxButton)->setReveal(reveal);
+    // "All" and "None" come in from the trailing edge with a fade, and go out the same way.
+    const qreal in = qBound<qreal>(0, reveal, 1);
+    const bool settled = m_checkAnimation->state() != QAbstractAnimation::Running;
+    m_allNone->setVisible(m_state.checkboxes || (!settled && in > 0));
+    if (settled || in >= 1) {
+        m_allNone->setGraphicsEffect(nullptr);
+        m_allNone->layout()->setContentsMargins(0, 0, 0, 0);
+    } else {
+        auto *fade = qobject_cast<QGraphicsOpacityEffect *>(m_allNone->graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(m_allNone);
+            m_allNone->setGraphicsEffect(fade);
+        }
+        fade->setOpacity(in);
+        const int width = m_allNone->layout()->sizeHint().width();
+        m_allNone->layout()->setContentsMargins(int(std::lround(width * (1 - in))), 0, 0, 0);
+    }
+    for (Row *row : std::as_const(m_rowByKey))
+        row->setCheckReveal(reveal);
 }
 
 void BrandSidebar::clickBrand(const QString &key, Qt::KeyboardModifiers modifiers)
@@ -575,7 +802,8 @@ void BrandSidebar::refresh()
                     continue;
                 }
                 ++made;
-                row = new Row(key, m_scroll->widget());
+                row = new Row(key, m_rowStack);
+                row->setCheckReveal(m_checkReveal);
                 connect(row, &QAbstractButton::clicked, this, [this, key] {
                     clickBrand(key, QGuiApplication::keyboardModifiers());
                 });
@@ -584,13 +812,6 @@ void BrandSidebar::refresh()
         }
         qDeleteAll(m_rowByKey);
         m_rowByKey = std::move(kept);
-        for (Row *row : std::as_const(m_rowByKey))
-            m_rows->removeWidget(row);
-        int at = m_rows->indexOf(m_allRow) + 1;
-        for (const QString &key : std::as_const(order)) {
-            if (Row *row = m_rowByKey.value(key))
-                m_rows->insertWidget(at++, row);
-        }
         m_rowOrder = complete ? order : QStringList();
         if (!complete)
             scheduleRefresh();
@@ -603,12 +824,20 @@ void BrandSidebar::refresh()
     QHash<QString, QString> names;
     for (const auto &brand : listed)
         names.insert(brand.stableKey, brand.displayName);
+    QList<Row *> listedRows;
+    listedRows.reserve(keys.size());
+    for (const QString &key : std::as_const(keys))
+        if (Row *row = m_rowByKey.value(key))
+            listedRows.append(row);
+    // The list moves only when the listed brands change in a sidebar on screen.
+    const bool animate = isVisible() && Kit::animationsEnabled() && listedRows.size() == keys.size();
+    const QRect band(QPoint(0, m_scroll->verticalScrollBar()->value() - m_rowStack->y()),
+                     m_scroll->viewport()->size());
+    m_rowStack->place(listedRows, m_rowByKey.values(), animate, band);
     for (auto it = m_rowByKey.cbegin(); it != m_rowByKey.cend(); ++it) {
         const QString &key = it.key();
         Row *row = it.value();
-        const bool isListed = names.contains(key);
-        row->setVisible(isListed);
-        if (!isListed)
+        if (!names.contains(key))
             continue;
         const bool chosen = selection && selection->contains(key);
         const bool checked = !selection || chosen;
@@ -632,8 +861,8 @@ void BrandSidebar::refreshMarks()
     // Scroll only as far as needed to show the row.
     QScrollBar *bar = m_scroll->verticalScrollBar();
     const int viewport = m_scroll->viewport()->height();
-    const int top = row->y();
-    const int bottom = row->y() + row->height();
+    const int top = m_rowStack->y() + m_rowStack->targetTop(row);
+    const int bottom = top + row->height();
     int target = bar->value();
     if (top < target)
         target = top;

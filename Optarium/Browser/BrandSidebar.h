@@ -109,6 +109,7 @@ private:
     void scheduleRefresh();
     void refresh();
     void refreshMarks();
+    void revealCheckboxes(qreal reveal);
     KeySet catalogBrands() const;
 
     CatalogStore *m_store;
@@ -122,12 +123,16 @@ private:
     QScrollArea *m_scroll;
     QVBoxLayout *m_rows;
     class Row;
+    class RowStack;
     Row *m_allRow;
+    RowStack *m_rowStack;
     QHash<QString, Row *> m_rowByKey;
     QStringList m_rowOrder;
     QStringList m_listedKeys;
     KeySet m_marks;
     Kit::SpringAnimation *m_scrollAnimation;
+    Kit::SpringAnimation *m_checkAnimation;
+    qreal m_checkReveal = 0;
     std::unique_ptr<CoalescedCall> m_refreshCall;
 };
 

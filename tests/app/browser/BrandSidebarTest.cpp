@@ -1,5 +1,6 @@
 #include "Optarium/Browser/BrandSidebar.h"
 #include "Optarium/Browser/OnScreenBrands.h"
+#include "Optarium/Kit/Motion.h"
 #include "tests/app/browser/RootTestSupport.h"
 
 #include "tests/support/QtPrinters.h"
@@ -298,6 +299,44 @@ TEST_F(SidebarWidgetTest, ClicksAnnounceTheSelection)
     QTest::mouseClick(all, Qt::LeftButton);
     EXPECT_EQ(sidebar->selection(), std::nullopt);
     EXPECT_EQ(changed.count(), 6);
+}
+
+// With animations on, a brand that leaves the list slides out while the rows below move up
+// to its place, and comes back in from the leading edge; checkbox mode slides its boxes in.
+TEST_F(SidebarWidgetTest, RowsMoveInAndOutWithTheListedBrands)
+{
+    const int firstTop = row(u"arri"_s)->y();
+    const int cookeTop = row(u"cooke"_s)->y();
+    ASSERT_GT(cookeTop, firstTop);
+    Kit::setAnimationsEnabled(true);
+    struct Restore
+    {
+        ~Restore() { Kit::setAnimationsEnabled(false); }
+    } restore;
+
+    env.store.setFormat(FormatFilter::anamorphic);
+    QTRY_COMPARE(sidebar->listedKeys(), QStringList{u"cooke"_s});
+    EXPECT_TRUE(row(u"arri"_s)->isVisible()) << "still on its way out";
+    EXPECT_GT(row(u"cooke"_s)->y(), firstTop);
+    QTRY_VERIFY_WITH_TIMEOUT(!row(u"arri"_s)->isVisible(), 3000);
+    EXPECT_EQ(row(u"cooke"_s)->y(), firstTop);
+    EXPECT_EQ(row(u"cooke"_s)->x(), 0);
+
+    env.store.setFormat(FormatFilter::all);
+    QTRY_COMPARE(sidebar->listedKeys(), (QStringList{u"arri"_s, u"cooke"_s, u"zeiss"_s}));
+    EXPECT_TRUE(row(u"arri"_s)->isVisible());
+    EXPECT_LT(row(u"arri"_s)->x(), 0) << "coming in from the leading edge";
+    QTRY_VERIFY_WITH_TIMEOUT(row(u"arri"_s)->x() == 0 && row(u"cooke"_s)->y() == cookeTop, 3000);
+
+    // "All" and "None" are on screen for as long as they slide, and gone after.
+    auto *mode = sidebar->findChild<QAbstractButton *>(u"brandCheckboxesButton"_s);
+    auto *none = sidebar->findChild<QAbstractButton *>(u"brandsNoneButton"_s);
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_TRUE(none->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(none->parentWidget()->graphicsEffect() == nullptr, 3000);
+    QTest::mouseClick(mode, Qt::LeftButton);
+    EXPECT_TRUE(none->isVisible()) << "fading out";
+    QTRY_VERIFY_WITH_TIMEOUT(!none->isVisible(), 3000);
 }
 
 // Forty brands in a short sidebar: as the series list reports brands further down, the
