@@ -106,9 +106,12 @@ protected:
     {
         const QRectF circle = rect.adjusted(0.5, 0.5, -0.5, -0.5);
         painter.setPen(QPen(Kit::color(Color::Border), 1));
-        painter.setBrush(m_hover > 0 ? QBrush(Kit::color(Color::Muted, m_hover)) : Qt::NoBrush);
+        painter.setBrush(m_hover > 0 ? QBrush(Kit::color(Color::Muted, qMin<qreal>(1, m_hover)))
+                                     : Qt::NoBrush);
         painter.drawEllipse(circle);
-        paintSymbol(painter, rect, m_hover >= 0.5 ? Kit::color(Color::Fg) : Kit::color(Color::Fg2));
+        paintSymbol(painter, rect,
+                    Kit::mix(Kit::color(Color::Fg2), Kit::color(Color::Fg),
+                             qBound<qreal>(0, m_hover, 1)));
     }
     void enterEvent(QEnterEvent *event) override
     {
