@@ -514,10 +514,14 @@ void CatalogStore::refreshPass() const
         m_facetCache[std::size_t(facet)] = std::move(map);
     }
 
-    m_cacheFiltered.clear();
-    m_cacheFiltered.reserve(qsizetype(rows.size()));
-    for (const int row : rows)
-        m_cacheFiltered.append(m_lenses.at(row));
+    if (rows.size() == std::size_t(m_lenses.size())) {
+        m_cacheFiltered = m_lenses;
+    } else {
+        m_cacheFiltered.clear();
+        m_cacheFiltered.reserve(qsizetype(rows.size()));
+        for (const int row : rows)
+            m_cacheFiltered.append(m_lenses.at(row));
+    }
     m_cacheFilteredRows = std::move(rows);
     m_passRevision = m_revision;
 }
@@ -534,20 +538,29 @@ const CatalogStore::FacetCounts &CatalogStore::facetCounts(Facet facet) const
     return m_facetCache[std::size_t(facet)];
 }
 
-// Groups the filtered lenses by series, each series under the brand of its
-// first lens in focal order. Walking every lens in the order recorded at load
-// (series rank, then focal position) meets each series' filtered lenses
-// together and in focal order, and the series in the order a brand lists them.
+// When every lens passes, the groups are those made at load.
 const CatalogStore::BrandGroups &CatalogStore::groups() const
 {
     if (m_groupsRevision == m_revision)
         return m_cacheGroups;
     refreshPass();
-    const Index &index = m_index;
+    m_cacheGroups = m_cacheFilteredRows.size() == m_index.rows.size()
+                        ? m_index.allGroups
+                        : groupRows(m_index, m_lenses, m_cacheFilteredRows);
+    m_groupsRevision = m_revision;
+    return m_cacheGroups;
+}
 
+// Groups the rows by series, each series under the brand of its first lens in
+// focal order. Walking every lens in the order recorded at load (series rank,
+// then focal position) meets each series' rows together and in focal order, and
+// the series in the order a brand lists them.
+CatalogStore::BrandGroups CatalogStore::groupRows(const Index &index, const LensList &lenses,
+                                                  const std::vector<int> &rows)
+{
     std::vector<int> seriesCount(std::size_t(index.seriesKeys.size()), 0);
     std::vector<char> passed(index.rows.size(), 0);
-    for (const int row : m_cacheFilteredRows) {
+    for (const int row : rows) {
         passed[std::size_t(row)] = 1;
         ++seriesCount[std::size_t(index.rows[std::size_t(row)].series)];
     }
@@ -557,6 +570,8 @@ const CatalogStore::BrandGroups &CatalogStore::groups() const
     std::vector<int> brandIds;
     int current = -1;
     SeriesGroup *group = nullptr;
+    // A series whose every lens passes shares its list of all lenses.
+    bool whole = false;
     for (const int row : index.groupOrder) {
         if (!passed[std::size_t(row)])
             continue;
@@ -572,18 +587,23 @@ const CatalogStore::BrandGroups &CatalogStore::groups() const
                 brands.append(std::move(brand));
                 brandIds.push_back(r.brand);
             }
-            const Lens &first = *m_lenses.at(row);
+            const Lens &first = *lenses.at(row);
             SeriesGroup next;
             next.id = index.seriesKeys.at(r.series);
             next.series = first.sharedSeries();
             next.name = first.seriesName();
-            next.lenses.reserve(seriesCount[std::size_t(r.series)]);
             next.all = index.seriesLenses[std::size_t(r.series)];
+            whole = seriesCount[std::size_t(r.series)] == next.all.size();
+            if (whole)
+                next.lenses = next.all;
+            else
+                next.lenses.reserve(seriesCount[std::size_t(r.series)]);
             QList<SeriesGroup> &series = brands[slot].series;
             series.append(std::move(next));
             group = &series.last();
         }
-        group->lenses.append(m_lenses.at(row));
+        if (!whole)
+            group->lenses.append(lenses.at(row));
     }
 
     std::vector<int> order(std::size_t(brands.size()));
@@ -596,9 +616,7 @@ const CatalogStore::BrandGroups &CatalogStore::groups() const
     result.reserve(brands.size());
     for (const int slot : order)
         result.append(std::move(brands[slot]));
-    m_cacheGroups = std::move(result);
-    m_groupsRevision = m_revision;
-    return m_cacheGroups;
+    return result;
 }
 
 // Interns the keys the passes read, sorts each series into focal order (stable,
@@ -721,6 +739,9 @@ CatalogStore::Index CatalogStore::buildIndex(const LensCore::CatalogSnapshot &sn
     index.brandRank = ranks(std::size_t(index.brandKeys.size()), [&](int a, int b) {
         return brandKeys[std::size_t(a)].compare(brandKeys[std::size_t(b)]) < 0;
     });
+    std::vector<int> every(std::size_t(lenses.size()));
+    std::iota(every.begin(), every.end(), 0);
+    index.allGroups = groupRows(index, lenses, every);
     return index;
 }
 

@@ -283,6 +283,8 @@ private:
         // which the groups list them.
         std::vector<int> groupOrder;
         std::vector<LensList> seriesLenses; // by series id, in focal order
+        // The groups when every lens passes (no filter, no query), made with the index.
+        BrandGroups allGroups;
         // The distinct words of the search texts (split at spaces, which no query token
         // holds, so a token only ever matches inside one word), end to end with a space
         // between and where each starts; per word, the lenses whose text holds it, ascending.
@@ -314,6 +316,9 @@ private:
     bool withinLimits(const LensCore::Lens &lens) const;
     static Index buildIndex(const LensCore::CatalogSnapshot &snapshot,
                             const ManufacturerMap &manufacturers, SeriesMap &bySeries);
+    // The brand groups of the given rows (ascending) of `lenses`.
+    static BrandGroups groupRows(const Index &index, const LensList &lenses,
+                                 const std::vector<int> &rows);
 
     bool m_loaded = false;
     LensList m_lenses;
