@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 using namespace Optarium::Account;
 using namespace Qt::Literals::StringLiterals;
@@ -122,6 +123,8 @@ private:
 TEST_F(RegistrationFlow, RegistersVerifiesThroughTheMailedLinkAndReachesTheCatalog)
 {
     const QString email = u"new@optarium.test"_s;
+    control(u"configure"_s, {{u"providers"_s, QJsonArray{QJsonObject{{u"id"_s, u"google"_s},
+                                                                     {u"name"_s, u"Google"_s}}}}});
     launch();
     ASSERT_NO_FATAL_FAILURE(openRegistration());
     EXPECT_EQ(navigationTitle(), u"Create account"_s);
@@ -130,6 +133,10 @@ TEST_F(RegistrationFlow, RegistersVerifiesThroughTheMailedLinkAndReachesTheCatal
     EXPECT_FALSE(enabled(u"register.legalToggle"_s));
     EXPECT_FALSE(visibleNow(u"register.passwordMatch"_s));
     EXPECT_FALSE(visibleNow<TurnstileSection>(u""_s));
+    // Over http there are no provider buttons, even with providers configured.
+    EXPECT_FALSE(visibleNow<OrDivider>(u""_s));
+    EXPECT_TRUE(
+        gate->findChildren<QWidget *>(QRegularExpression(u"^register\\.provider"_s)).isEmpty());
     shoot(u"register-empty"_s);
 
     // A legal link opens the backend's page and leaves the screen as it is.
