@@ -94,7 +94,10 @@ void QVButton::paintEvent(QPaintEvent *)
                         color(Color::Indigo, 0.8));
     }
     p.setFont(labelFont());
-    p.setPen(color(Color::Fg));
+    // A caller's own text colour (a destructive action's red) wins over the default.
+    p.setPen(testAttribute(Qt::WA_SetPalette) && palette().isBrushSet(QPalette::Active, QPalette::ButtonText)
+                 ? palette().color(QPalette::ButtonText)
+                 : color(Color::Fg));
     const QRectF textRect = r.adjusted(padX, padY, -padX, -padY);
     p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine,
                QFontMetricsF(labelFont())
