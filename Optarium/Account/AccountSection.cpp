@@ -48,8 +48,11 @@ AccountSection::AccountSection(SessionCoordinator *coordinator, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    QLabel *header = makeLabel(tr("Account"), Kit::font(13, QFont::DemiBold), Kit::Color::Fg2,
-                               this);
+    // Captioned like the settings form's other sections.
+    auto *header = new QLabel(tr("Account"), this);
+    header->setTextFormat(Qt::PlainText);
+    header->setFont(Kit::font(13, QFont::DemiBold));
+    header->setForegroundRole(QPalette::PlaceholderText);
     header->setContentsMargins(10, 0, 0, 0);
     column->addWidget(header);
 

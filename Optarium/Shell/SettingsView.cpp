@@ -14,6 +14,7 @@
 #include "Optarium/Store/CatalogStore.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,8 +72,10 @@ public:
         auto *label = new QLabel(title, m_card);
         label->setTextFormat(Qt::PlainText);
         label->setFont(Kit::font(13));
-        row->addWidget(label);
-        row->addStretch(1);
+        // A long title wraps beside its 250-wide control rather than widen the form.
+        label->setWordWrap(true);
+        label->setMinimumWidth(80);
+        row->addWidget(label, 1);
         value->setParent(m_card);
         row->addWidget(value);
         value->setAccessibleName(value->accessibleName().isEmpty() ? title
@@ -239,6 +242,7 @@ SettingsView::SettingsView(CatalogStore *store, LensBackend::SessionCoordinator 
     column->addWidget(about);
     column->addStretch(1);
     setWidget(m_content);
+    m_content->installEventFilter(this);
 
     connect(m_turn, &QVariantAnimation::valueChanged, this,
             [toggle](const QVariant &value) { toggle->setAngle(value.toReal()); });
@@ -248,6 +252,9 @@ SettingsView::SettingsView(CatalogStore *store, LensBackend::SessionCoordinator 
         if (!m_aboutExpanded)
             return;
         m_content->layout()->activate();
+        // The scroll range follows the new rows only once the area has laid out again.
+        QEvent relayout(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(this, &relayout);
         const int target = qMin(verticalScrollBar()->maximum(),
                                 m_aboutToggle->parentWidget()->y());
         m_scroll->jumpTo(qreal(verticalScrollBar()->value()));
@@ -343,6 +350,19 @@ void SettingsView::setAboutExpanded(bool expanded)
     m_turn->animateTo(expanded ? 90.0 : 0.0);
     if (!Kit::animationsEnabled())
         Q_EMIT m_turn->finished();
+}
+
+bool SettingsView::eventFilter(QObject *watched, QEvent *event)
+{
+    // The window takes the folded form's height: it follows the account section coming and
+    // going. Expanded, the form scrolls instead.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest && !m_aboutExpanded) {
+        updateGeometry();
+        QWidget *top = window();
+        if (top != this && top->isVisible())
+            top->adjustSize();
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 void SettingsView::hideEvent(QHideEvent *event)

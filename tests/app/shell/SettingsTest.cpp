@@ -1,0 +1,283 @@
+#include "Optarium/Account/AccountSection.h"
+#include "Optarium/Browser/LensTable.h"
+#include "Optarium/Browser/LensTableModel.h"
+#include "Optarium/Kit/QVSegmented.h"
+#include "Optarium/Kit/Theme.h"
+#include "Optarium/Kit/ViewSettings.h"
+#include "Optarium/Shell/Application.h"
+#include "Optarium/Shell/MainWindow.h"
+#include "Optarium/Shell/SettingsView.h"
+#include "Optarium/Store/CatalogStore.h"
+#include "backend/SessionCoordinator.h"
+#include "tests/app/shell/ShellFlowFixture.h"
+#include "tests/app/store/StoreCatalog.h"
+#include "tests/app/support/Screenshots.h"
+#include "tests/support/RunningTask.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace Optarium;
+using namespace Optarium::Shell;
+using namespace Qt::Literals::StringLiterals;
+using RunningTask::waitUntil;
+
+namespace {
+
+// A catalog with the counts given and `lenses` plain primes in one series.
+LensCore::CatalogSnapshot catalogOf(int manufacturers, int series, int lenses)
+{
+    StoreTest::SnapshotBuilder builder;
+    builder.brand(u"acme"_s, u"Acme"_s)
+        .series({.stableKey = u"acme-prime"_s, .manufacturerKey = u"acme"_s,
+                 .displayName = u"Prime"_s});
+    for (int i = 0; i < lenses; ++i)
+        builder.lens({.stableKey = u"acme-"_s + QString::number(i), .manufacturerKey = u"acme"_s,
+                      .seriesKey = u"acme-prime"_s, .displayName = QString::number(i) + u"mm"_s,
+                      .focalLengthMm = 10.0 + i});
+    LensCore::CatalogSnapshot snapshot = builder.build();
+    snapshot.catalogVersion = u"2026.12.1"_s;
+    snapshot.asOf = u"2026-12-01"_s;
+    snapshot.counts.manufacturers = manufacturers;
+    snapshot.counts.series = series;
+    return snapshot;
+}
+
+struct AboutCase
+{
+    const char *name;
+    std::optional<LensCore::CatalogSnapshot> catalog;
+    QVariantMap info;
+    const char *locale;
+    AboutRows rows;
+};
+
+class AboutRowsTable : public testing::TestWithParam<AboutCase>
+{};
+
+TEST_P(AboutRowsTable, ReadTheStoreAndTheBuild)
+{
+    CatalogStore store;
+    if (GetParam().catalog)
+        store.load(*GetParam().catalog);
+    EXPECT_EQ(aboutRows(store, GetParam().info, QLocale(QString::fromLatin1(GetParam().locale))),
+              GetParam().rows);
+}
+
+const QVariantMap version{{u"CFBundleShortVersionString"_s, u"1.4.2"_s}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, AboutRowsTable,
+    testing::Values(
+        AboutCase{"BeforeACatalog", std::nullopt, version, "en_US",
+                  {u"—"_s, u"—"_s, u"—"_s, u"—"_s, u"0"_s, u"1.4.2"_s}},
+        AboutCase{"WithoutABuildVersion", std::nullopt, {}, "en_US",
+                  {u"—"_s, u"—"_s, u"—"_s, u"—"_s, u"0"_s, u"—"_s}},
+        AboutCase{"VersionThatIsNotText",
+                  std::nullopt,
+                  {{u"CFBundleShortVersionString"_s, 14}},
+                  "en_US",
+                  {u"—"_s, u"—"_s, u"—"_s, u"—"_s, u"0"_s, u"—"_s}},
+        AboutCase{"SmallCatalog", catalogOf(1, 1, 3), version, "en_US",
+                  {u"2026.12.1"_s, u"2026-12-01"_s, u"1"_s, u"1"_s, u"3"_s, u"1.4.2"_s}},
+        AboutCase{"GroupedInEnglish", catalogOf(1000, 2345, 1234), version, "en_US",
+                  {u"2026.12.1"_s, u"2026-12-01"_s, u"1,000"_s, u"2,345"_s, u"1,234"_s,
+                   u"1.4.2"_s}},
+        AboutCase{"GroupedInGerman", catalogOf(1000, 2345, 1234), version, "de_DE",
+                  {u"2026.12.1"_s, u"2026-12-01"_s, u"1.000"_s, u"2.345"_s, u"1.234"_s,
+                   u"1.4.2"_s}}),
+    [](const testing::TestParamInfo<AboutCase> &info) { return info.param.name; });
+
+// The rows on screen follow the store when a catalog arrives while the window is open.
+TEST(SettingsAbout, RowsFollowTheStoreWhileOpen)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    CatalogStore store;
+    SettingsView view(&store, nullptr, nullptr, version, {});
+    view.show();
+    const auto row = [&](const QString &name) {
+        auto *label = view.findChild<QLabel *>(name);
+        return label ? label->text() : u"(missing)"_s;
+    };
+    view.setAboutExpanded(true);
+    EXPECT_EQ(row(u"settings.about.catalogVersion"_s), u"—"_s);
+    EXPECT_EQ(row(u"settings.about.lenses"_s), u"0"_s);
+    store.load(catalogOf(1000, 2345, 1234));
+    EXPECT_TRUE(waitUntil([&] { return row(u"settings.about.lenses"_s) == u"1,234"_s; }));
+    EXPECT_EQ(row(u"settings.about.catalogVersion"_s), u"2026.12.1"_s);
+    EXPECT_EQ(row(u"settings.about.manufacturers"_s), u"1,000"_s);
+    EXPECT_EQ(row(u"settings.about.series"_s), u"2,345"_s);
+    QLocale::setDefault(QLocale::c());
+}
+
+// The application against the local backend with two main windows and the settings window.
+class SettingsFlow : public ApplicationFlow
+{
+protected:
+    SettingsFlow()
+    {
+        // The lens table shows the unit settings in every row.
+        app->settings()->setValue(u"viewMode"_s, u"table"_s);
+        first = app->launch();
+        second = app->newMainWindow();
+    }
+
+    ~SettingsFlow() override { Kit::applyAppearance(Kit::Appearance::Light); }
+
+    // Signed in, with the catalog in the store.
+    void signInWithCatalog()
+    {
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        ASSERT_TRUE(waitUntil([&] { return app->store()->loaded(); }));
+    }
+
+    SettingsView *openSettings()
+    {
+        app->settingsAction()->trigger();
+        return app->settingsWindow() ? app->settingsWindow()->findChild<SettingsView *>()
+                                     : nullptr;
+    }
+
+    void clickSegment(SettingsView *view, const QString &key, const QString &value)
+    {
+        Kit::QVSegmented *control = view->segmented(key);
+        ASSERT_NE(control, nullptr) << key.toStdString();
+        for (int i = 0; i < control->items().size(); ++i)
+            if (control->items()[i].value == value)
+                QTest::mouseClick(control->segmentButton(i), Qt::LeftButton);
+    }
+
+    // The close-focus cell of the first lens that has one, in the window's lens table.
+    static QString closeFocusCell(MainWindow *window)
+    {
+        auto *table = window->findChild<LensTable *>();
+        if (!table)
+            return u"(no table)"_s;
+        LensTableModel *model = table->lensModel();
+        const int column = int(LensColumn::CloseFocus);
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->lensAt(row)->d().minimumFocusM)
+                return model->index(row, column).data().toString();
+        return u"(no lens)"_s;
+    }
+
+    MainWindow *first = nullptr;
+    MainWindow *second = nullptr;
+};
+
+TEST_F(SettingsFlow, ThemeAndUnitsChangeEveryOpenWindowAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
+    ASSERT_TRUE(waitUntil([&] { return closeFocusCell(first) != u"(no lens)"_s &&
+                                       closeFocusCell(second) != u"(no lens)"_s; }));
+    SettingsView *view = openSettings();
+    ASSERT_NE(view, nullptr);
+    OptariumTest::shoot(view, u"settings-signed-in"_s);
+
+    const QColor dark = Kit::makePalette(Kit::Appearance::Dark).color(QPalette::Window);
+    clickSegment(view, u"theme"_s, u"dark"_s);
+    EXPECT_EQ(installation.defaults->string(u"theme"_s), u"dark"_s);
+    EXPECT_EQ(Kit::currentAppearance(), Kit::Appearance::Dark);
+    QCoreApplication::processEvents(); // the palette change reaches the widgets as an event
+    for (QWidget *window : {static_cast<QWidget *>(first), static_cast<QWidget *>(second),
+                            static_cast<QWidget *>(app->settingsWindow())})
+        EXPECT_EQ(window->palette().color(QPalette::Window), dark);
+    clickSegment(view, u"theme"_s, u"light"_s);
+    EXPECT_EQ(Kit::currentAppearance(), Kit::Appearance::Light);
+
+    const QString both = closeFocusCell(first);
+    EXPECT_EQ(closeFocusCell(second), both);
+    clickSegment(view, u"unitDist"_s, u"ft"_s);
+    EXPECT_EQ(installation.defaults->string(u"unitDist"_s), u"ft"_s);
+    const QString imperial = closeFocusCell(first);
+    EXPECT_NE(imperial, both);
+    EXPECT_TRUE(imperial.contains(u"′"_s)) << imperial.toStdString();
+    EXPECT_FALSE(imperial.contains(u" m"_s)) << imperial.toStdString();
+    EXPECT_EQ(closeFocusCell(second), imperial);
+}
+
+TEST_F(SettingsFlow, AboutUnfoldsWithinTheFoldedHeightAndOpensFoldedAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
+    SettingsView *view = openSettings();
+    ASSERT_NE(view, nullptr);
+    QWidget *window = app->settingsWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    const int folded = window->height();
+    auto *toggle = view->findChild<QAbstractButton *>(u"settings.about.toggle"_s);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->accessibleDescription(), u"Collapsed"_s);
+    auto *lenses = view->findChild<QLabel *>(u"settings.about.lenses"_s);
+    EXPECT_FALSE(lenses->isVisible());
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_TRUE(view->isAboutExpanded());
+    EXPECT_EQ(toggle->accessibleDescription(), u"Expanded"_s);
+    EXPECT_TRUE(waitUntil([&] { return lenses->isVisible(); }));
+    EXPECT_EQ(lenses->text(), QLocale().toString(qlonglong(app->store()->lenses().size())));
+    EXPECT_EQ(window->height(), folded);
+    // Once the turn has landed the form scrolls towards the header, as far as the rows allow.
+    QScrollBar *bar = view->verticalScrollBar();
+    EXPECT_TRUE(waitUntil([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }))
+        << bar->value() << " of " << bar->maximum();
+    OptariumTest::shoot(view, u"settings-about"_s);
+
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    EXPECT_FALSE(view->isAboutExpanded());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    window->close();
+    EXPECT_FALSE(view->isAboutExpanded()); // reopened, it starts folded
+    app->settingsAction()->trigger();
+    EXPECT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    EXPECT_FALSE(view->isAboutExpanded());
+    EXPECT_FALSE(lenses->isVisible());
+}
+
+TEST_F(SettingsFlow, SignOutFromSettingsAsksThenKeepsTheCatalog)
+{
+    ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
+    const qsizetype lenses = app->store()->lenses().size();
+    SettingsView *view = openSettings();
+    ASSERT_NE(view, nullptr);
+    auto *section = view->findChild<Account::AccountSection *>();
+    ASSERT_NE(section, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return section->isVisible(); }));
+    EXPECT_EQ(view->findChild<QLabel *>(u"settings.account.email"_s)->text(), demoEmail);
+
+    const int signedInHeight = app->settingsWindow()->height();
+    QTest::mouseClick(view->findChild<QAbstractButton *>(u"settings.account.signOut"_s),
+                      Qt::LeftButton);
+    QMessageBox *confirmation = section->signOutConfirmation();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->text(), u"Sign out of Optarium?"_s);
+    RunningTask::drainEvents();
+    EXPECT_TRUE(app->coordinator()->isSignedIn()); // only the question so far
+    OptariumTest::shoot(confirmation, u"settings-sign-out-confirmation"_s);
+
+    QTest::mouseClick(confirmation->findChild<QAbstractButton *>(
+                          u"settings.account.signOutConfirmation.signOut"_s),
+                      Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !app->coordinator()->isSignedIn(); }));
+    EXPECT_TRUE(waitUntil([&] { return !section->isVisible(); }));
+    // The window takes the shorter form.
+    EXPECT_TRUE(waitUntil([&] { return app->settingsWindow()->height() < signedInHeight; }))
+        << app->settingsWindow()->height() << " from " << signedInHeight;
+    EXPECT_TRUE(app->store()->loaded());
+    EXPECT_EQ(app->store()->lenses().size(), lenses);
+    EXPECT_TRUE(app->coordinator()->catalog().has_value());
+    // The cache file stays for the next sign-in.
+    QDirIterator cache(installation.folder.filePath(u"data"_s), {u"artifact.json"_s}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    EXPECT_TRUE(cache.hasNext());
+    OptariumTest::shoot(view, u"settings-signed-out"_s);
+}
+
+} // namespace
