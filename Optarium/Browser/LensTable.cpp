@@ -174,6 +174,24 @@ void LensTable::selectionMoved()
     Q_EMIT lensChosen(id);
 }
 
+void LensTable::updateGeometries()
+{
+    // QTableView lays the scroll bars out anew on every call, raising both, which repaints
+    // them; a sort reorders rows without changing anything they are laid out from.
+    const LaidOut now{size(),
+                      viewport()->geometry(),
+                      m_model->rowCount(),
+                      m_model->columnCount(),
+                      horizontalHeader()->length(),
+                      horizontalHeader()->sizeHint().height()};
+    if (m_laidOut == now) {
+        QAbstractItemView::updateGeometries();
+        return;
+    }
+    m_laidOut = now;
+    QTableView::updateGeometries();
+}
+
 void LensTable::mousePressEvent(QMouseEvent *event)
 {
     const std::optional<QString> before = m_selected;

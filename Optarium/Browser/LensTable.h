@@ -44,14 +44,28 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void updateGeometries() override;
 
 private:
+    // What the scroll bars, the header and the viewport are laid out from.
+    struct LaidOut
+    {
+        QSize size;
+        QRect viewport;
+        int rows = 0;
+        int columns = 0;
+        int length = 0;
+        int headerHeight = 0;
+        bool operator==(const LaidOut &) const = default;
+    };
+
     void showSelection();
     void selectionMoved();
 
     LensTableModel *m_model;
     std::optional<QString> m_selected;
     bool m_syncing = false;
+    std::optional<LaidOut> m_laidOut;
 };
 
 } // namespace Optarium

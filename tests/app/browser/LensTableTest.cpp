@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -233,6 +234,32 @@ TEST_F(LensTableWidget, APublicationResortsOnceAndKeepsTheSelection)
     QCoreApplication::processEvents();
     table->viewport()->repaint();
     EXPECT_EQ(table->lensModel()->resorts(), before + 1);
+}
+
+TEST_F(LensTableWidget, ScrollRangesFollowRowsAndColumnsThroughSorts)
+{
+    table->resize(400, 120); // five rows of 26 do not fit under the header
+    QCoreApplication::processEvents();
+    QScrollBar *rows = table->verticalScrollBar();
+    QScrollBar *columns = table->horizontalScrollBar();
+    const int rowRange = rows->maximum();
+    const int columnRange = columns->maximum();
+    ASSERT_GT(rowRange, 0);
+    ASSERT_GT(columnRange, 0);
+
+    table->clickHeader(C::Focal);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows->maximum(), rowRange);
+    EXPECT_EQ(columns->maximum(), columnRange);
+
+    table->horizontalHeader()->resizeSection(int(C::Series), 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(columns->maximum(), columnRange + 300 - 230);
+
+    env.store.setFormat(FormatFilter::anamorphic); // two rows left: they fit
+    StoreTest::runPendingPublication(env.store);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rows->maximum(), 0);
 }
 
 TEST_F(LensTableWidget, ClearingTheSelectionAsksToCloseTheDetails)
