@@ -303,121 +303,12 @@ QCoro::Task<Result> onWorker(Work work)
     co_return std::move(*result);
 }
 
-// The window-modal prompt over the sign-in: what to do with the key, the PIN field and the
-// list of passkeys when they are asked for, and Cancel, which cancels the device request.
-class PasskeyPrompt final : public QDialog
-{
-    Q_OBJECT
-
-public:
-    PasskeyPrompt(QWidget *window, std::shared_ptr<DeviceSession> session)
-        : QDialog(window ? window->window() : nullptr), m_session(std::move(session))
-    {
-        setWindowModality(Qt::WindowModal);
-        setObjectName(u"passkeyPrompt"_s);
-        setWindowTitle(u"Sign in with a passkey"_s);
-        auto *layout = new QVBoxLayout(this);
-        m_text = new QLabel(this);
-        m_text->setObjectName(u"passkeyPrompt.text"_s);
-        m_text->setTextFormat(Qt::PlainText);
-        m_text->setWordWrap(true);
-        layout->addWidget(m_text);
-        m_pin = new QLineEdit(this);
-        m_pin->setObjectName(u"passkeyPrompt.pin"_s);
-        m_pin->setAccessibleName(u"PIN"_s);
-        m_pin->setEchoMode(QLineEdit::Password);
-        m_pin->hide();
-        layout->addWidget(m_pin);
-        m_accounts = new QListWidget(this);
-        m_accounts->setObjectName(u"passkeyPrompt.accounts"_s);
-        m_accounts->setAccessibleName(u"Passkeys"_s);
-        m_accounts->hide();
-        layout->addWidget(m_accounts);
-        m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        m_buttons->button(QDialogButtonBox::Ok)->setObjectName(u"passkeyPrompt.ok"_s);
-        m_buttons->button(QDialogButtonBox::Ok)->hide();
-        m_buttons->button(QDialogButtonBox::Cancel)->setObjectName(u"passkeyPrompt.cancel"_s);
-        layout->addWidget(m_buttons);
-        connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-        connect(m_buttons, &QDialogButtonBox::accepted, this, &PasskeyPrompt::answer);
-        connect(m_accounts, &QListWidget::itemActivated, this, &PasskeyPrompt::answer);
-        connect(this, &QDialog::rejected, this, [this] {
-            m_session->cancel();
-            Q_EMIT answered(QVariant());
-        });
-        showTouch(u"Touch your security key to sign in."_s);
-    }
-
-    ~PasskeyPrompt() override
-    {
-        // Going away with the window cancels whatever waits on the key or on an answer.
-        m_session->cancel();
-        Q_EMIT answered(QVariant());
-    }
-
-    void showTouch(const QString &message)
-    {
-        m_asking = Asking::nothing;
-        m_text->setText(message);
-        m_pin->clear();
-        m_pin->hide();
-        m_accounts->hide();
-        m_buttons->button(QDialogButtonBox::Ok)->hide();
-    }
-
-    void askPin(const QString &message)
-    {
-        showTouch(message);
-        m_asking = Asking::pin;
-        m_pin->show();
-        m_buttons->button(QDialogButtonBox::Ok)->show();
-        m_pin->setFocus();
-    }
-
-    void askAccount(const QStringList &titles)
-    {
-        showTouch(u"Choose the passkey to sign in with."_s);
-        m_asking = Asking::account;
-        m_accounts->clear();
-        m_accounts->addItems(titles);
-        m_accounts->setCurrentRow(0);
-        m_accounts->show();
-        m_buttons->button(QDialogButtonBox::Ok)->show();
-        m_accounts->setFocus();
-    }
-
-Q_SIGNALS:
-    // The PIN typed or the row chosen; invalid when cancelled.
-    void answered(const QVariant &value);
-
-private:
-    enum class Asking { nothing, pin, account };
-
-    void answer()
-    {
-        const Asking asked = m_asking;
-        if (asked == Asking::nothing || (asked == Asking::pin && m_pin->text().isEmpty()))
-            return;
-        const QVariant value = asked == Asking::pin ? QVariant(m_pin->text())
-                                                    : QVariant(m_accounts->currentRow());
-        showTouch(u"Touch your security key to sign in."_s);
-        Q_EMIT answered(value);
-    }
-
-    std::shared_ptr<DeviceSession> m_session;
-    QLabel *m_text;
-    QLineEdit *m_pin;
-    QListWidget *m_accounts;
-    QDialogButtonBox *m_buttons;
-    Asking m_asking = Asking::nothing;
-};
-
 // Waits for the prompt's answer; none when it was cancelled or went away.
-QCoro::Task<QVariant> answerOf(QPointer<PasskeyPrompt> prompt)
+QCoro::Task<QVariant> answerOf(QPointer<Fido2Prompt> prompt)
 {
     if (!prompt)
         co_return QVariant();
-    const QVariant value = co_await qCoro(prompt.data(), &PasskeyPrompt::answered);
+    const QVariant value = co_await qCoro(prompt.data(), &Fido2Prompt::answered);
     co_return value;
 }
 
@@ -429,10 +320,110 @@ struct OpenKey
 
 } // namespace
 
+Fido2Prompt::Fido2Prompt(QWidget *window, std::function<void()> cancelDevice)
+    : QDialog(window ? window->window() : nullptr), m_cancelDevice(std::move(cancelDevice))
+{
+    setWindowModality(Qt::WindowModal);
+    setObjectName(u"passkeyPrompt"_s);
+    setWindowTitle(u"Sign in with a passkey"_s);
+    setMinimumWidth(360);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+    m_text = new QLabel(this);
+    m_text->setObjectName(u"passkeyPrompt.text"_s);
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    layout->addWidget(m_text);
+    m_pin = new QLineEdit(this);
+    m_pin->setObjectName(u"passkeyPrompt.pin"_s);
+    m_pin->setAccessibleName(u"PIN"_s);
+    m_pin->setEchoMode(QLineEdit::Password);
+    m_pin->hide();
+    layout->addWidget(m_pin);
+    m_accounts = new QListWidget(this);
+    m_accounts->setObjectName(u"passkeyPrompt.accounts"_s);
+    m_accounts->setAccessibleName(u"Passkeys"_s);
+    m_accounts->setTextElideMode(Qt::ElideMiddle);
+    m_accounts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_accounts->hide();
+    layout->addWidget(m_accounts);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_buttons->button(QDialogButtonBox::Ok)->setObjectName(u"passkeyPrompt.ok"_s);
+    m_buttons->button(QDialogButtonBox::Ok)->hide();
+    m_buttons->button(QDialogButtonBox::Cancel)->setObjectName(u"passkeyPrompt.cancel"_s);
+    layout->addWidget(m_buttons);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &Fido2Prompt::answer);
+    connect(m_accounts, &QListWidget::itemActivated, this, &Fido2Prompt::answer);
+    connect(this, &QDialog::rejected, this, [this] {
+        if (m_cancelDevice)
+            m_cancelDevice();
+        Q_EMIT answered(QVariant());
+    });
+    showTouch(touchText());
+}
+
+Fido2Prompt::~Fido2Prompt()
+{
+    // Going away with the window cancels whatever waits on the key or on an answer.
+    if (m_cancelDevice)
+        m_cancelDevice();
+    Q_EMIT answered(QVariant());
+}
+
+QString Fido2Prompt::touchText()
+{
+    return u"Touch your security key to sign in."_s;
+}
+
+void Fido2Prompt::showTouch(const QString &message)
+{
+    m_asking = Asking::nothing;
+    m_text->setText(message);
+    m_pin->clear();
+    m_pin->hide();
+    m_accounts->hide();
+    m_buttons->button(QDialogButtonBox::Ok)->hide();
+}
+
+void Fido2Prompt::askPin(const QString &message)
+{
+    showTouch(message);
+    m_asking = Asking::pin;
+    m_pin->show();
+    m_buttons->button(QDialogButtonBox::Ok)->show();
+    m_pin->setFocus();
+}
+
+void Fido2Prompt::askAccount(const QStringList &titles)
+{
+    showTouch(u"Choose the passkey to sign in with."_s);
+    m_asking = Asking::account;
+    m_accounts->clear();
+    m_accounts->addItems(titles);
+    m_accounts->setCurrentRow(0);
+    m_accounts->show();
+    m_buttons->button(QDialogButtonBox::Ok)->show();
+    m_accounts->setFocus();
+}
+
+void Fido2Prompt::answer()
+{
+    const Asking asked = m_asking;
+    if (asked == Asking::nothing || (asked == Asking::pin && m_pin->text().isEmpty()))
+        return;
+    const QVariant value = asked == Asking::pin ? QVariant(m_pin->text())
+                                                : QVariant(m_accounts->currentRow());
+    // The PIN leaves the field at once; the next request shows the touch line again.
+    showTouch(touchText());
+    Q_EMIT answered(value);
+}
+
 QCoro::Task<PasskeyResponse> Fido2Authenticator::assertion(QWidget *window, PasskeyRequest request)
 {
     auto session = std::make_shared<DeviceSession>();
-    QPointer<PasskeyPrompt> prompt = new PasskeyPrompt(window, session);
+    QPointer<Fido2Prompt> prompt = new Fido2Prompt(window, [session] { session->cancel(); });
     prompt->open();
     const auto dismiss = [&prompt] {
         if (prompt) {
@@ -513,4 +504,3 @@ QCoro::Task<PasskeyResponse> Fido2Authenticator::assertion(QWidget *window, Pass
 
 } // namespace Optarium::Platform
 
-#include "Fido2Authenticator.moc"

@@ -2,10 +2,18 @@
 
 #include "Optarium/Platform/PasskeyAuthenticator.h"
 
+#include <QDialog>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
+#include <functional>
 #include <optional>
+
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
 
 namespace Optarium::Platform {
 
@@ -46,6 +54,39 @@ QString accountTitle(const KeyAccount &account, int index);
 // The prompt's line when a PIN is asked: the first time plain, after a wrong PIN with the
 // tries left when the key tells them.
 QString pinRequestText(bool again, std::optional<int> triesLeft);
+
+// The window-modal prompt over the sign-in while a key is asked: what to do with the key, the
+// PIN field and the list of passkeys when they are asked for, and Cancel, which calls
+// `cancelDevice` (so does the prompt going away with its window).
+class Fido2Prompt final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    Fido2Prompt(QWidget *window, std::function<void()> cancelDevice);
+    ~Fido2Prompt() override;
+
+    static QString touchText();
+    void showTouch(const QString &message);
+    void askPin(const QString &message);
+    void askAccount(const QStringList &titles);
+
+Q_SIGNALS:
+    // The PIN typed or the row chosen; invalid when cancelled.
+    void answered(const QVariant &value);
+
+private:
+    enum class Asking { nothing, pin, account };
+
+    void answer();
+
+    std::function<void()> m_cancelDevice;
+    QLabel *m_text;
+    QLineEdit *m_pin;
+    QListWidget *m_accounts;
+    QDialogButtonBox *m_buttons;
+    Asking m_asking = Asking::nothing;
+};
 
 // Passkey assertions from FIDO2 security keys through libfido2. The device work runs on
 // worker threads while a window-modal prompt guides the user: with several keys plugged in,

@@ -1,9 +1,17 @@
 #include "Optarium/Platform/Fido2Authenticator.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
+
+#include "tests/app/support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +131,88 @@ TEST(Fido2Decisions, AccountTitlesAndPinTexts)
     EXPECT_EQ(pinRequestText(true, std::nullopt), u"Wrong PIN. Try again."_s);
     EXPECT_EQ(pinRequestText(true, 3), u"Wrong PIN. 3 tries left."_s);
     EXPECT_EQ(pinRequestText(true, 1), u"Wrong PIN. 1 try left before the key locks."_s);
+}
+
+// The prompt's steps as the user sees them; no key needed.
+class Fido2PromptSteps : public testing::Test
+{
+protected:
+    Fido2PromptSteps()
+    {
+        window.resize(480, 320);
+        window.show();
+        prompt = new Fido2Prompt(&window, [this] { ++deviceCancels; });
+        prompt->open();
+    }
+
+    template <typename T>
+    T *part(const QString &name) const
+    {
+        return prompt->findChild<T *>(u"passkeyPrompt."_s + name);
+    }
+
+    QWidget window;
+    Fido2Prompt *prompt = nullptr;
+    int deviceCancels = 0;
+};
+
+TEST_F(Fido2PromptSteps, PinIsAskedAndGoesOnlyToTheAnswer)
+{
+    QSignalSpy answers(prompt, &Fido2Prompt::answered);
+    EXPECT_EQ(part<QLabel>(u"text"_s)->text(), u"Touch your security key to sign in."_s);
+    EXPECT_FALSE(part<QLineEdit>(u"pin"_s)->isVisible());
+    OptariumTest::shoot(prompt, u"passkey-prompt-touch"_s);
+
+    prompt->askPin(pinRequestText(true, 2));
+    auto *pin = part<QLineEdit>(u"pin"_s);
+    ASSERT_TRUE(pin->isVisible());
+    EXPECT_EQ(pin->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(part<QLabel>(u"text"_s)->text(), u"Wrong PIN. 2 tries left."_s);
+    // An empty PIN is no answer.
+    QTest::mouseClick(part<QAbstractButton>(u"ok"_s), Qt::LeftButton);
+    EXPECT_EQ(answers.size(), 0);
+    QTest::keyClicks(pin, u"4821"_s);
+    OptariumTest::shoot(prompt, u"passkey-prompt-pin"_s);
+    QTest::keyClick(pin, Qt::Key_Return);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0][0].value<QVariant>().toString(), u"4821"_s);
+    // The field is empty again and hidden while the key works.
+    EXPECT_TRUE(pin->text().isEmpty());
+    EXPECT_FALSE(pin->isVisible());
+    EXPECT_EQ(deviceCancels, 0);
+}
+
+TEST_F(Fido2PromptSteps, ChoosingAPasskeyGivesItsRow)
+{
+    QSignalSpy answers(prompt, &Fido2Prompt::answered);
+    prompt->askAccount({accountTitle({u"ann@optarium.test"_s, u"Ann Lee"_s}, 0),
+                        accountTitle({u"ops@optarium.test"_s, std::nullopt}, 1)});
+    auto *list = part<QListWidget>(u"accounts"_s);
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), u"Ann Lee (ann@optarium.test)"_s);
+    list->setCurrentRow(1);
+    OptariumTest::shoot(prompt, u"passkey-prompt-accounts"_s);
+    QTest::mouseClick(part<QAbstractButton>(u"ok"_s), Qt::LeftButton);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0][0].value<QVariant>().toInt(), 1);
+}
+
+TEST_F(Fido2PromptSteps, CancelAndEscapeCancelTheKeyAndAnswerNothing)
+{
+    QSignalSpy answers(prompt, &Fido2Prompt::answered);
+    prompt->askPin(pinRequestText(false, std::nullopt));
+    QTest::keyClick(prompt, Qt::Key_Escape);
+    ASSERT_GE(answers.size(), 1);
+    EXPECT_FALSE(answers[0][0].value<QVariant>().isValid());
+    EXPECT_GE(deviceCancels, 1);
+
+    // Going away with its window cancels as well.
+    auto *other = new Fido2Prompt(&window, [this] { deviceCancels += 10; });
+    QSignalSpy gone(other, &Fido2Prompt::answered);
+    delete other;
+    EXPECT_EQ(gone.size(), 1);
+    EXPECT_GE(deviceCancels, 11);
 }
 
 } // namespace
