@@ -59,6 +59,32 @@ TEST_F(ConsentFlow, AcceptingLeadsToTheCatalog)
               1);
 }
 
+TEST_F(ConsentFlow, AFailedAcceptShowsWhyAndLetsTheUserTryAgain)
+{
+    ASSERT_FALSE(HasFatalFailure());
+    control(backend, u"fault"_s,
+            {{u"path"_s, u"/api/trpc/auth.acceptInitialProviderLegal"_s},
+             {u"delayMs"_s, 600},
+             {u"status"_s, 500},
+             {u"times"_s, 1}});
+    click(u"providerConsent.accept"_s);
+    auto *accept = find<QAbstractButton>(u"providerConsent.accept"_s);
+    auto *decline = find<QAbstractButton>(u"providerConsent.decline"_s);
+    ASSERT_TRUE(accept && decline);
+    EXPECT_FALSE(accept->isEnabled());
+    EXPECT_FALSE(decline->isEnabled());
+    auto *error = find<AuthErrorText>(u"providerConsent.error"_s);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->text(), u"Something went wrong. Please try again."_s);
+    EXPECT_TRUE(accept->isEnabled());
+    EXPECT_TRUE(decline->isEnabled());
+    EXPECT_EQ(gate.screen(), GateScreen::providerConsent);
+    shoot(&gate, u"provider-consent-failed"_s);
+
+    click(u"providerConsent.accept"_s);
+    EXPECT_TRUE(showing(GateScreen::content));
+}
+
 TEST_F(ConsentFlow, DecliningAsksThenDeletesTheNewAccount)
 {
     ASSERT_FALSE(HasFatalFailure());
