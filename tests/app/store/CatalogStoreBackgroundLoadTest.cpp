@@ -204,6 +204,8 @@ TEST(CatalogStoreBackgroundLoad, SignalOrderFollowsTheFields)
 {
     CatalogStore store;
     store.setBrands(CatalogStore::KeySet{u"arri"_s, u"gone"_s});
+    // A slow load would otherwise see the brands' publication land in the middle.
+    runPendingPublication(store);
     Log log;
     const auto context = record(store, log, [] { return QString(); });
     store.loadInBackground(sampleCatalog());
