@@ -4,13 +4,16 @@
 //   - a header click (sort by each sortable column, then the painted table);
 //   - one scroll step (three rows down, then the painted table).
 //
-//   bench_browsertable [--definitions=N] [benchmark flags]
+//   bench_browsertable [--definitions=N] [--plain-scrollbars] [benchmark flags]
 //
-// Ratios use CPU time. Targets: publication ≤ 3 ×, sort ≤ 3 ×, scroll step ≤ 1.5 ×.
+// The table wears the application's overlay scroll bars unless --plain-scrollbars asks for
+// Fusion's own. Ratios use CPU time. Targets: publication ≤ 3 ×, sort ≤ 3 ×, scroll step
+// ≤ 1.5 ×.
 
 #include "Optarium/Browser/LensTable.h"
 #include "Optarium/Browser/LensTableModel.h"
 #include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/ScrollerStyler.h"
 #include "Optarium/Kit/Theme.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Store/CatalogStore.h"
@@ -25,6 +28,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <memory>
 
 using namespace LensCore;
@@ -122,12 +126,22 @@ class Reporter final : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> times;
+    // With --benchmark_repetitions the median stands for the benchmark.
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !medians.count(run.run_name.str()))
+                times[run.run_name.str()] = run.GetAdjustedCPUTime();
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times[run.run_name.str()] = run.GetAdjustedCPUTime();
+                medians.insert(run.run_name.str());
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::set<std::string> medians;
 };
 
 } // namespace
@@ -135,7 +149,10 @@ public:
 int main(int argc, char **argv)
 {
     Arguments arguments(argc, argv);
+    const bool plainScrollBars = arguments.takeFlag("--plain-scrollbars");
     const auto app = makeApplication(arguments);
+    if (!plainScrollBars)
+        Optarium::Kit::ScrollerStyler::install();
     Optarium::Kit::setAnimationsEnabled(false);
 
     const CatalogSnapshot snapshot = BenchSupport::snapshot(arguments.options());
@@ -156,7 +173,8 @@ int main(int argc, char **argv)
     auto &t = reporter.times;
     const double base = t["repaint"];
     if (base > 0) {
-        std::printf("\nagainst one repaint of the table viewport (%.1f us):\n", base);
+        std::printf("\nagainst one repaint of the table viewport (%.1f us), %s scroll bars:\n",
+                    base, plainScrollBars ? "plain" : "overlay");
         std::printf("  publication   %.2f x (target 3)\n", t["publication"] / base);
         double worst = 0;
         for (int c = 0; c < int(LensColumn::Mount); ++c) {
