@@ -110,6 +110,8 @@ LensTable::LensTable(CatalogStore *store, Kit::ViewSettings *settings, QWidget *
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setFont(Kit::font(12, QFont::Medium));
+    // Titles start where the cells' text does.
+    header->setStyleSheet(u"QHeaderView::section { padding-left: %1px; }"_s.arg(cellPadding));
     for (int c = 0; c < lensColumnCount; ++c)
         header->resizeSection(c, columnWidths.at(size_t(c)));
     header->setSortIndicator(int(LensColumn::Brand), Qt::AscendingOrder);
