@@ -317,7 +317,9 @@ TEST_P(SignInDuringRefresh, NewSessionIsUntouched)
     };
     refresh = [this](const Request &) {
         session->clear();
-        client.send(request(u"/api/auth/signin"_s, "POST"), AuthorizationMode::none);
+        // Signed in before the refresh answers, however slow the machine.
+        TestAsync::waitFor(
+            client.send(request(u"/api/auth/signin"_s, "POST"), AuthorizationMode::none));
         return Reply{GetParam(),
                      {{"st-access-token", "a2"}, {"st-refresh-token", "r2"}},
                      {},
