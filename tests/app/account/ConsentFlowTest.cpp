@@ -1,5 +1,6 @@
 #include "Optarium/Account/AuthForm.h"
 #include "Optarium/Account/ProviderConsentView.h"
+#include "Optarium/Kit/LinkOpener.h"
 #include "tests/app/account/WebFlowFixture.h"
 
 #include <QMessageBox>
@@ -43,6 +44,15 @@ TEST_F(ConsentFlow, AcceptingLeadsToTheCatalog)
     ASSERT_TRUE(terms && privacy);
     EXPECT_FALSE(terms->text().isEmpty());
     EXPECT_FALSE(privacy->text().isEmpty());
+    // The links open the backend's legal pages in the browser.
+    QList<QUrl> opened;
+    const Optarium::Kit::LinkOpener before =
+        Optarium::Kit::setLinkOpener([&opened](const QUrl &url) { opened.append(url); });
+    QTest::mouseClick(terms, Qt::LeftButton);
+    QTest::mouseClick(privacy, Qt::LeftButton);
+    Optarium::Kit::setLinkOpener(before);
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl(backend.url() + u"/legal/terms"_s),
+                                   QUrl(backend.url() + u"/legal/privacy"_s)}));
     shoot(&gate, u"provider-consent"_s);
     EXPECT_TRUE(account().value(u"account"_s).toObject().value(u"providerConsentRequired"_s).toBool());
 
