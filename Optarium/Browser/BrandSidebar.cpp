@@ -351,9 +351,10 @@ protected:
             m_countWidth = countMetrics.horizontalAdvance(m_countText);
         }
         p.setFont(countFont);
-        p.setPen(selected   ? Kit::color(Color::PrimaryFg, 0.75)
-                 : m_marked ? Kit::color(Color::Fg2)
-                            : Kit::color(Color::Fg3));
+        // The count brightens with the mark's own spring.
+        p.setPen(selected ? Kit::color(Color::PrimaryFg, 0.75)
+                          : Kit::mix(Kit::color(Color::Fg3), Kit::color(Color::Fg2),
+                                     qBound<qreal>(0, m_markValue, 1)));
         p.drawText(QRectF(r.right() - m_countWidth, r.top(), m_countWidth, r.height()),
                    Qt::AlignRight | Qt::AlignVCenter, m_countText);
         const int weight = m_marked ? 1 : 0;
@@ -454,9 +455,10 @@ public:
         m_spring->stop();
         const QList<Row *> before = m_listed;
         m_listed = listed;
+        const QSet<Row *> listedSet(listed.cbegin(), listed.cend());
         if (!animated || before.isEmpty()) {
             for (Row *row : all) {
-                if (!listed.contains(row)) {
+                if (!listedSet.contains(row)) {
                     row->hide();
                     row->setPresence(1);
                 }
@@ -470,12 +472,13 @@ public:
             setFixedHeight(heightFor(listed.size()));
             return;
         }
+        const QSet<Row *> beforeSet(before.cbegin(), before.cend());
         const QRect band = visibleBand.adjusted(0, -pitch(), 0, pitch());
         const auto near = [&](int y) { return band.intersects(QRect(0, y, 1, pitch())); };
         for (qsizetype i = 0; i < listed.size(); ++i) {
             Row *row = listed.at(i);
             const int to = int(i * pitch());
-            const bool was = before.contains(row) && row->isVisible();
+            const bool was = beforeSet.contains(row) && row->isVisible();
             if (was && row->y() != to && (near(row->y()) || near(to)))
                 m_motions.append({row, row->y(), to, Motion::Kind::stay});
             else if (!was && near(to))
@@ -485,7 +488,7 @@ public:
             row->show();
         }
         for (Row *row : before) {
-            if (listed.contains(row) || !row->isVisible())
+            if (listedSet.contains(row) || !row->isVisible())
                 continue;
             if (near(row->y()))
                 m_motions.append({row, row->y(), row->y(), Motion::Kind::leave});
