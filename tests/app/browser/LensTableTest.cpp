@@ -102,9 +102,10 @@ TEST_P(LensTableSortTest, ColumnAndDirectionGiveOrder)
     // Keys of another catalog rank none of these lenses: numbers still sort the same way.
     const LensColumn column = GetParam().sort.column;
     if (column != LensColumn::Brand && column != LensColumn::Series
-        && column != LensColumn::Format)
+        && column != LensColumn::Format) {
         EXPECT_EQ(ids(rows, LensSortKeys().order(rows, GetParam().sort)),
                   list(GetParam().expected));
+    }
 }
 
 using C = LensColumn;
