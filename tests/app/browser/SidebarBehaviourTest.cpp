@@ -192,6 +192,28 @@ TEST_F(SidebarWindow, NarrowingCollapsesAndWideningRestores)
     EXPECT_TRUE(root->pinButton()->pinned());
 }
 
+// A window dragged narrower step by step stores the collapse once, when it crosses 1100, and
+// dragged back stores the restore once.
+TEST_F(SidebarWindow, DraggingAcrossTheCollapseWidthStoresThePinOnce)
+{
+    root->resize(1320, 700);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(behaviour->sidebarPinned());
+    int writes = 0;
+    QObject::connect(env.settings.get(), &Kit::ViewSettings::changed, [&](const QString &key) {
+        if (key == u"sidebarPinned"_s)
+            ++writes;
+    });
+    for (int width = 1310; width >= 900; width -= 10)
+        root->resize(width, 700);
+    EXPECT_EQ(writes, 1);
+    EXPECT_FALSE(behaviour->sidebarPinned());
+    for (int width = 910; width <= 1320; width += 10)
+        root->resize(width, 700);
+    EXPECT_EQ(writes, 2);
+    EXPECT_TRUE(behaviour->sidebarPinned());
+}
+
 TEST_F(SidebarWindow, PinButtonSlidesInThenPins)
 {
     collapse();
