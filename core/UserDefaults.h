@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QSettings>
 #include <QString>
+#include <QThread>
 #include <QVariant>
 
 #include <memory>
@@ -34,12 +35,16 @@ public:
 // User defaults kept by QSettings. The default constructor uses the
 // application's own settings (organisation and application name); tests pass
 // a file of their own. Each call locks, so one instance may be shared between
-// threads.
+// threads. A change is visible to every reader at once; the file is written
+// on a thread of its own shortly after (changes made together are written
+// together), so a caller never waits for the disk unless it calls sync().
+// Destruction writes what is still pending.
 class SettingsUserDefaults final : public UserDefaults
 {
 public:
     SettingsUserDefaults();
     explicit SettingsUserDefaults(const QString &iniFile);
+    ~SettingsUserDefaults() override;
 
     QVariant value(const QString &key) const override;
     void setValue(const QString &key, const QVariant &value) override;
@@ -50,8 +55,12 @@ public:
     void sync();
 
 private:
+    class Writer;
+    void start();
+
     mutable QMutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<QThread> m_writer;
 };
 
 } // namespace LensCore
