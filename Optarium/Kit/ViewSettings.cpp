@@ -7,13 +7,29 @@ using namespace Qt::Literals::StringLiterals;
 namespace Optarium::Kit {
 
 ViewSettings::ViewSettings(std::shared_ptr<LensCore::UserDefaults> defaults, QObject *parent)
-    : QObject(parent), m_defaults(std::move(defaults))
+    : QObject(parent), m_defaults(std::move(defaults)), m_writes(std::make_unique<QThreadPool>())
 {
+    // One thread: writes of one key reach the defaults in the order they were made.
+    m_writes->setMaxThreadCount(1);
+}
+
+ViewSettings::~ViewSettings()
+{
+    waitForWrites();
+}
+
+void ViewSettings::waitForWrites()
+{
+    m_writes->waitForDone();
 }
 
 QVariant ViewSettings::value(const QString &key) const
 {
-    return m_defaults->value(key);
+    if (const auto it = m_values.constFind(key); it != m_values.cend())
+        return *it;
+    const QVariant v = m_defaults->value(key);
+    m_values.insert(key, v);
+    return v;
 }
 
 QString ViewSettings::string(const QString &key, const QString &fallback) const
@@ -52,12 +68,13 @@ bool ViewSettings::boolean(const QString &key, bool fallback) const
 
 void ViewSettings::setValue(const QString &key, const QVariant &value)
 {
-    const QVariant old = m_defaults->value(key);
+    const QVariant old = this->value(key);
     // Compare as text too: a value read back from the file is text even when it was written
     // as a number or a flag.
     if (old.isValid() && (old == value || old.toString() == value.toString()))
         return;
-    m_defaults->setValue(key, value);
+    m_values.insert(key, value);
+    m_writes->start([defaults = m_defaults, key, value] { defaults->setValue(key, value); });
     Q_EMIT changed(key);
 }
 

@@ -2,8 +2,10 @@
 
 #include "core/UserDefaults.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QVariant>
 
 #include <memory>
@@ -16,12 +18,17 @@ namespace Optarium::Kit {
 //
 // Values read back from the settings file of an earlier run arrive as text; the typed reads
 // convert them and fall back to the caller's default when the stored value does not convert.
+//
+// Values are kept here once read or written, and writes reach the user defaults on a thread
+// of their own, in order: the stored file may be busy being written, and a window being
+// dragged reads and writes these settings on every step. Destruction waits for the writes.
 class ViewSettings final : public QObject
 {
     Q_OBJECT
 public:
     explicit ViewSettings(std::shared_ptr<LensCore::UserDefaults> defaults,
                           QObject *parent = nullptr);
+    ~ViewSettings() override;
 
     QVariant value(const QString &key) const;
     QString string(const QString &key, const QString &fallback) const;
@@ -34,12 +41,16 @@ public:
 
     LensCore::UserDefaults &defaults() const { return *m_defaults; }
     std::shared_ptr<LensCore::UserDefaults> sharedDefaults() const { return m_defaults; }
+    // Waits until every value set so far has reached the user defaults.
+    void waitForWrites();
 
 Q_SIGNALS:
     void changed(const QString &key);
 
 private:
     std::shared_ptr<LensCore::UserDefaults> m_defaults;
+    mutable QHash<QString, QVariant> m_values;
+    std::unique_ptr<QThreadPool> m_writes;
 };
 
 } // namespace Optarium::Kit
