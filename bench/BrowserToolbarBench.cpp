@@ -82,8 +82,10 @@ int main(int argc, char **argv)
     store.setMounts({});
     spin(200);
 
-    const double idle = longestStall([] {}, [] { return true; }, 300);
-    std::printf("heartbeat alone (300 ms): longest gap %.2f ms\n", idle);
+    double idleCpu = 0;
+    const double idle = longestStall([] {}, [] { return true; }, 300, false, &idleCpu);
+    std::printf("heartbeat alone (300 ms): longest gap %.2f ms, %.2f ms of it main-thread CPU\n",
+                idle, idleCpu);
 
     // What one step of the drag costs the toolbar itself, against a full repaint of the window.
     std::vector<double> relayouts, barPaints, windowPaints;
@@ -115,10 +117,12 @@ int main(int argc, char **argv)
         if (width == 900)
             drag.stop();
     });
-    const double stall = longestStall([&] { drag.start(); }, [&] { return !drag.isActive(); }, 300);
-    std::printf("drag from 1320 to 900 wide (10 per frame): longest stall %.2f ms (target <= 16); "
-                "chip row %d wide\n",
-                stall, toolbar->chipRow()->width());
+    double stallCpu = 0;
+    const double stall = longestStall([&] { drag.start(); }, [&] { return !drag.isActive(); }, 300,
+                                      false, &stallCpu);
+    std::printf("drag from 1320 to 900 wide (10 per frame): longest stall %.2f ms, %.2f ms of it "
+                "main-thread CPU (target <= 16); chip row %d wide\n",
+                stall, stallCpu, toolbar->chipRow()->width());
 
     // The same drag over a window that holds only the toolbar: its own share of the stall.
     QWidget alone;
@@ -136,8 +140,11 @@ int main(int argc, char **argv)
         if (width == 900)
             drag.stop();
     });
-    const double barStall =
-        longestStall([&] { drag.start(); }, [&] { return !drag.isActive(); }, 300);
-    std::printf("the same drag with the toolbar alone: longest stall %.2f ms\n", barStall);
+    double barStallCpu = 0;
+    const double barStall = longestStall([&] { drag.start(); }, [&] { return !drag.isActive(); },
+                                         300, false, &barStallCpu);
+    std::printf("the same drag with the toolbar alone: longest stall %.2f ms, %.2f ms of it "
+                "main-thread CPU\n",
+                barStall, barStallCpu);
     return 0;
 }
