@@ -73,7 +73,7 @@ void AuthForm::addWidget(QWidget *widget)
 
 AuthTitle::AuthTitle(const QString &title, const std::optional<QString> &subtitle,
                      QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), m_title(title)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -81,14 +81,21 @@ AuthTitle::AuthTitle(const QString &title, const std::optional<QString> &subtitl
     QLabel *heading = makeLabel(title, Kit::monoFont(22, QFont::Bold), Kit::Color::Fg);
     heading->setWordWrap(true);
     layout->addWidget(heading);
-    QString spoken = title;
-    if (subtitle) {
-        QLabel *below = makeLabel(*subtitle, Kit::font(14), Kit::Color::Fg2);
-        below->setWordWrap(true);
-        layout->addWidget(below);
-        spoken += QStringLiteral(", ") + *subtitle;
+    setSubtitle(subtitle);
+}
+
+void AuthTitle::setSubtitle(const std::optional<QString> &subtitle)
+{
+    if (subtitle && !m_subtitle) {
+        m_subtitle = makeLabel(QString(), Kit::font(14), Kit::Color::Fg2);
+        m_subtitle->setWordWrap(true);
+        layout()->addWidget(m_subtitle);
     }
-    setAccessibleName(spoken);
+    if (m_subtitle) {
+        m_subtitle->setText(subtitle.value_or(QString()));
+        m_subtitle->setVisible(subtitle.has_value());
+    }
+    setAccessibleName(subtitle ? m_title + QStringLiteral(", ") + *subtitle : m_title);
 }
 
 namespace {

@@ -54,6 +54,13 @@ class AuthTitle final : public QWidget
 public:
     AuthTitle(const QString &title, const std::optional<QString> &subtitle,
               QWidget *parent = nullptr);
+
+    // The account shown under the title can change while the screen stays.
+    void setSubtitle(const std::optional<QString> &subtitle);
+
+private:
+    QString m_title;
+    QLabel *m_subtitle = nullptr;
 };
 
 // The error line: an exclamation mark in a circle and the message at 13 points in system

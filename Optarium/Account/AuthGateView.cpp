@@ -104,6 +104,8 @@ void AuthGateView::refresh(bool animated)
             welcome->setReason(stateReason(state));
         else if (auto *verify = qobject_cast<VerifyEmailView *>(m_current))
             verify->setEmail(stateEmail(state).value_or(QString()));
+        else if (auto *consent = qobject_cast<ProviderConsentView *>(m_current))
+            consent->setEmail(stateEmail(state));
         else if (auto *stack = qobject_cast<NavigationStack *>(m_current)) {
             if (auto *finish = qobject_cast<RegisterView *>(stack->screenAt(0)))
                 finish->setEmail(stateEmail(state));

@@ -52,10 +52,9 @@ ProviderConsentView::ProviderConsentView(SessionCoordinator *coordinator,
     : AuthForm(parent), m_coordinator(coordinator)
 {
     setObjectName(QStringLiteral("providerConsent.view"));
-    addWidget(new AuthTitle(tr("Welcome to vantrel"),
-                            email ? std::optional<QString>(tr("Signed in as %1.").arg(*email))
-                                  : std::nullopt,
-                            this));
+    m_title = new AuthTitle(tr("Welcome to vantrel"), std::nullopt, this);
+    setEmail(email);
+    addWidget(m_title);
     QLabel *text = makeLabel(tr("To finish creating your vantrel account, agree to the Terms of "
                                 "Service and acknowledge the Privacy Policy."),
                              Kit::font(14), Kit::Color::Fg2, this);
@@ -116,6 +115,12 @@ void ProviderConsentView::refresh()
     const bool running = m_task->isRunning();
     m_accept->setEnabled(!running);
     m_decline->setEnabled(!running);
+}
+
+void ProviderConsentView::setEmail(const std::optional<QString> &email)
+{
+    m_title->setSubtitle(email ? std::optional<QString>(tr("Signed in as %1.").arg(*email))
+                               : std::nullopt);
 }
 
 void ProviderConsentView::accept()

@@ -18,6 +18,7 @@ class SessionCoordinator;
 namespace Optarium::Account {
 
 class AuthButton;
+class AuthTitle;
 class LegalLinks;
 
 // The first provider sign-in's agreement: "Agree and continue" completes the sign-in;
@@ -31,6 +32,8 @@ public:
                         std::optional<QString> email, QWidget *parent = nullptr);
 
     const std::shared_ptr<AuthTask> &task() const { return m_task; }
+    // Another provider account may reach this step while the screen is shown.
+    void setEmail(const std::optional<QString> &email);
     void accept();
     // Opens the confirmation; its "Delete account" declines.
     void confirmDecline();
@@ -42,6 +45,7 @@ private:
 
     QPointer<LensBackend::SessionCoordinator> m_coordinator;
     std::shared_ptr<AuthTask> m_task = std::make_shared<AuthTask>();
+    AuthTitle *m_title;
     QStackedWidget *m_links;
     LegalLinks *m_linkRow;
     AuthButton *m_accept;
