@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QTimer>
 
 #include <cmath>
@@ -153,7 +154,11 @@ SearchField::SearchField(CatalogStore *store, QWidget *parent)
     m_editor->setFrame(false);
     m_editor->setFont(Kit::font(13));
     m_editor->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_editor->setStyleSheet(u"QLineEdit { background: transparent; border: none; }"_s);
+    // The box paints the field; a palette role rather than a style sheet, so the text colour
+    // keeps following the appearance.
+    QPalette editorPalette = m_editor->palette();
+    editorPalette.setColor(QPalette::Base, Qt::transparent);
+    m_editor->setPalette(editorPalette);
     auto *clear = static_cast<Kit::IconPressButton *>(m_clear);
     clear->setObjectName(u"searchClearButton"_s);
     clear->setFrameSize(QSize(16, 16));
