@@ -12,6 +12,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <deque>
+
 #include <QCoro/QCoroFuture>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,10 +31,45 @@ bool acceptable(const PublishedOptariumArtifact &artifact)
            PublishedOptariumArtifact::supportedSchemaVersions().contains(artifact.schemaVersion);
 }
 
-std::optional<PublishedOptariumArtifact> decodeArtifact(const QByteArray &bytes)
+// A decoded artifact whose definitions wait to be mapped. They are kept one by one, not
+// in one list, so that mapping frees each as soon as its lens is built.
+struct Decoded
+{
+    PublishedOptariumArtifact head; // everything but the definitions
+    std::deque<LensCore::PublishedCatalogDefinition> definitions;
+
+    LensCore::CatalogCounts counts() const
+    {
+        LensCore::CatalogCounts counts = head.counts();
+        counts.definitions = qint64(definitions.size());
+        return counts;
+    }
+
+    // Empties `definitions`.
+    LensCore::CatalogSnapshot map(const QString &sha256)
+    {
+        return LensCore::CatalogMapper::snapshot(
+            head, qsizetype(definitions.size()),
+            [this]() -> std::optional<LensCore::PublishedCatalogDefinition> {
+                if (definitions.empty())
+                    return std::nullopt;
+                LensCore::PublishedCatalogDefinition d = std::move(definitions.front());
+                definitions.pop_front();
+                return d;
+            },
+            sha256);
+    }
+};
+
+// The document reader and its index are gone once this returns.
+std::optional<Decoded> decodeArtifact(const QByteArray &bytes)
 {
     try {
-        return PublishedOptariumArtifact::decode(bytes);
+        Decoded decoded;
+        decoded.head = PublishedOptariumArtifact::decode(bytes, [&](auto &&d) {
+                           decoded.definitions.push_back(std::move(d));
+                       }).first;
+        return decoded;
     } catch (const LensCore::JsonDecodeError &) {
         return std::nullopt;
     }
@@ -69,35 +106,37 @@ Prepared prepare(const QByteArray &bytes, const CatalogDownload &download,
     if (vouched && bytes.size() != manifest.byteSize)
         return {SyncError{SyncError::SizeMismatch{manifest.byteSize, bytes.size()}}, {}, {}};
 
-    std::optional<CachedCatalog> catalog;
-    {
-        // Freed once mapped, before the previous file is read for the notice.
-        const std::optional<PublishedOptariumArtifact> artifact = decodeArtifact(bytes);
-        if (!artifact)
-            return {SyncError{SyncError::Decoding{u"artifact"_s}}, {}, {}};
-        if (artifact->registryKey != PublishedOptariumArtifact::expectedRegistryKey)
-            return {SyncError{SyncError::WrongRegistryKey{artifact->registryKey}}, {}, {}};
-        if (!PublishedOptariumArtifact::supportedSchemaVersions().contains(artifact->schemaVersion))
-            return {
-                SyncError{SyncError::UnsupportedSchemaVersion{artifact->schemaVersion}}, {}, {}};
-        if (vouched && artifact->counts() != manifest.recordCounts)
-            return {SyncError{SyncError::CountsMismatch{manifest.recordCounts, artifact->counts()}},
-                    {},
-                    {}};
-
-        catalog = CachedCatalog{actual, LensCore::CatalogMapper::snapshot(*artifact, actual)};
-    }
-
-    std::optional<QByteArray> previous;
-    try {
-        previous = cache.read();
-    } catch (const CatalogCacheError &) {
-        // an unreadable previous file counts as none
-    }
+    // The notice first, while the new artifact is held only as bytes: the previous file
+    // is read, compared and freed before anything is decoded.
     std::optional<LensCore::DataUpdateNotice> notice;
-    if (previous) {
-        notice = LensCore::DataUpdateNotice::diff(
-            *previous, bytes, catalog->snapshot.catalogVersion, catalog->snapshot.asOf);
+    {
+        std::optional<QByteArray> previous;
+        try {
+            previous = cache.read();
+        } catch (const CatalogCacheError &) {
+            // an unreadable previous file counts as none
+        }
+        if (previous)
+            notice = LensCore::DataUpdateNotice::diff(*previous, bytes, {}, {});
+    }
+
+    std::optional<Decoded> decoded = decodeArtifact(bytes);
+    if (!decoded)
+        return {SyncError{SyncError::Decoding{u"artifact"_s}}, {}, {}};
+    const PublishedOptariumArtifact &head = decoded->head;
+    if (head.registryKey != PublishedOptariumArtifact::expectedRegistryKey)
+        return {SyncError{SyncError::WrongRegistryKey{head.registryKey}}, {}, {}};
+    if (!PublishedOptariumArtifact::supportedSchemaVersions().contains(head.schemaVersion))
+        return {SyncError{SyncError::UnsupportedSchemaVersion{head.schemaVersion}}, {}, {}};
+    if (vouched && decoded->counts() != manifest.recordCounts)
+        return {
+            SyncError{SyncError::CountsMismatch{manifest.recordCounts, decoded->counts()}}, {}, {}};
+
+    CachedCatalog catalog{actual, decoded->map(actual)};
+    decoded.reset();
+    if (notice) {
+        notice->version = catalog.snapshot.catalogVersion;
+        notice->date = catalog.snapshot.asOf;
     }
     return {std::nullopt, std::move(catalog), std::move(notice)};
 }
@@ -121,10 +160,11 @@ Loaded loadFrom(const CatalogCacheStore &cache)
     if (!bytes)
         return {};
     const QString digest = LensCore::sha256Hex(*bytes);
-    const std::optional<PublishedOptariumArtifact> artifact = decodeArtifact(*bytes);
-    if (!artifact || !acceptable(*artifact))
+    std::optional<Decoded> decoded = decodeArtifact(*bytes);
+    bytes.reset();
+    if (!decoded || !acceptable(decoded->head))
         return {std::nullopt, true};
-    return {CachedCatalog{digest, LensCore::CatalogMapper::snapshot(*artifact, digest)}, false};
+    return {CachedCatalog{digest, decoded->map(digest)}, false};
 }
 
 void removeIgnoringErrors(CatalogCacheStore &cache)

@@ -52,6 +52,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -436,7 +437,8 @@ void measureStep(benchmark::State &state, const std::string &name, double scale,
     state.counters[name + "_heap_left_x"] = double(heap::inUse.load() - before) / scale;
 }
 
-// The steps of one sync, one at a time: what each costs on its own.
+// The steps of one sync, one at a time, in the order the repository takes them: what
+// each costs on its own.
 void syncStages(benchmark::State &state)
 {
     const Version v0 = makeVersion(0);
@@ -445,18 +447,32 @@ void syncStages(benchmark::State &state)
     for (auto _ : state) {
         QByteArray bytes;
         measureStep(state, "1_inflate", scale, [&] { bytes = Gzip::decompress(v1.gzip); });
-        std::optional<LensCore::PublishedOptariumArtifact> artifact;
-        measureStep(state, "2_decode", scale,
-                    [&] { artifact = LensCore::PublishedOptariumArtifact::decode(bytes); });
-        std::optional<LensCore::CatalogSnapshot> snapshot;
-        measureStep(state, "3_map", scale,
-                    [&] { snapshot = LensCore::CatalogMapper::snapshot(*artifact, u"x"_s); });
-        measureStep(state, "4_free_decoded", scale, [&] { artifact.reset(); });
         QByteArray previous;
-        measureStep(state, "5_old_bytes", scale,
+        measureStep(state, "2_old_bytes", scale,
                     [&] { previous = QByteArray(v0.json.data(), v0.json.size()); });
-        measureStep(state, "6_diff", scale, [&] {
+        measureStep(state, "3_diff", scale, [&] {
             benchmark::DoNotOptimize(LensCore::DataUpdateNotice::diff(previous, bytes, {}, {}));
+        });
+        previous = QByteArray();
+        std::optional<LensCore::PublishedOptariumArtifact> head;
+        std::deque<LensCore::PublishedCatalogDefinition> definitions;
+        measureStep(state, "4_decode", scale, [&] {
+            head = LensCore::PublishedOptariumArtifact::decode(bytes, [&](auto &&d) {
+                       definitions.push_back(std::move(d));
+                   }).first;
+        });
+        std::optional<LensCore::CatalogSnapshot> snapshot;
+        measureStep(state, "5_map", scale, [&] {
+            snapshot = LensCore::CatalogMapper::snapshot(
+                *head, qsizetype(definitions.size()),
+                [&]() -> std::optional<LensCore::PublishedCatalogDefinition> {
+                    if (definitions.empty())
+                        return std::nullopt;
+                    LensCore::PublishedCatalogDefinition d = std::move(definitions.front());
+                    definitions.pop_front();
+                    return d;
+                },
+                u"x"_s);
         });
     }
 }
