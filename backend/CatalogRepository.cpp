@@ -14,6 +14,10 @@
 
 #include <deque>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <QCoro/QCoroFuture>
 
 using namespace Qt::Literals::StringLiterals;
@@ -61,6 +65,16 @@ struct Decoded
     }
 };
 
+// Hands the pages of freed memory back to the system. The allocator keeps what a large
+// buffer leaves for the thread that allocated it (here the one that inflated the
+// artifact), so without this the lenses would be added on top of the bytes just written.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // The document reader and its index are gone once this returns.
 std::optional<Decoded> decodeArtifact(const QByteArray &bytes)
 {
@@ -75,36 +89,39 @@ std::optional<Decoded> decodeArtifact(const QByteArray &bytes)
     }
 }
 
-// What the worker hands back to the main thread: a failure, or a catalog ready to install.
-struct Prepared
+// What the checks hand back to the main thread: a failure, or an artifact that passed
+// them, decoded and waiting to be mapped, with the notice against the previous file.
+struct Checked
 {
     std::optional<SyncError> error;
-    std::optional<CachedCatalog> catalog;
+    QString sha256;
+    std::shared_ptr<Decoded> decoded; // shared: a future hands its result over by copy
     std::optional<LensCore::DataUpdateNotice> notice;
 };
 
-// Verifies, decodes and maps a downloaded artifact and diffs it against the previous
-// cache file. Runs on a worker thread; touches nothing but its arguments.
-Prepared prepare(const QByteArray &bytes, const CatalogDownload &download,
-                 const LensAppCatalogManifest &manifest, const CatalogCacheStore &cache)
+// Verifies and decodes a downloaded artifact and diffs it against the previous cache
+// file. Runs on a worker thread; touches nothing but its arguments.
+Checked check(const QByteArray &bytes, const std::optional<QString> &sha256Header,
+              const std::optional<QString> &etag, const LensAppCatalogManifest &manifest,
+              const CatalogCacheStore &cache)
 {
     const QString actual = LensCore::sha256Hex(bytes);
     const QString manifestDigest = manifest.sha256.toLower();
     const std::optional<QString> header =
-        download.sha256Header ? std::optional(download.sha256Header->toLower()) : std::nullopt;
+        sha256Header ? std::optional(sha256Header->toLower()) : std::nullopt;
     const std::optional<QString> tag =
-        download.etag ? std::optional(CatalogRepository::normalizeETag(*download.etag))
-                      : std::nullopt;
+        etag ? std::optional(CatalogRepository::normalizeETag(*etag)) : std::nullopt;
+    const auto failed = [](auto error) { return Checked{SyncError{error}, {}, {}, {}}; };
 
     if (header && tag && *header != *tag)
-        return {SyncError{SyncError::ChecksumMismatch{*header, *tag}}, {}, {}};
+        return failed(SyncError::ChecksumMismatch{*header, *tag});
     const QString expected = header ? *header : tag ? *tag : manifestDigest;
     if (actual != expected)
-        return {SyncError{SyncError::ChecksumMismatch{expected, actual}}, {}, {}};
+        return failed(SyncError::ChecksumMismatch{expected, actual});
     // Size and counts are compared only when the manifest vouches for these bytes.
     const bool vouched = expected == manifestDigest;
     if (vouched && bytes.size() != manifest.byteSize)
-        return {SyncError{SyncError::SizeMismatch{manifest.byteSize, bytes.size()}}, {}, {}};
+        return failed(SyncError::SizeMismatch{manifest.byteSize, bytes.size()});
 
     // The notice first, while the new artifact is held only as bytes: the previous file
     // is read, compared and freed before anything is decoded.
@@ -122,23 +139,16 @@ Prepared prepare(const QByteArray &bytes, const CatalogDownload &download,
 
     std::optional<Decoded> decoded = decodeArtifact(bytes);
     if (!decoded)
-        return {SyncError{SyncError::Decoding{u"artifact"_s}}, {}, {}};
+        return failed(SyncError::Decoding{u"artifact"_s});
     const PublishedOptariumArtifact &head = decoded->head;
     if (head.registryKey != PublishedOptariumArtifact::expectedRegistryKey)
-        return {SyncError{SyncError::WrongRegistryKey{head.registryKey}}, {}, {}};
+        return failed(SyncError::WrongRegistryKey{head.registryKey});
     if (!PublishedOptariumArtifact::supportedSchemaVersions().contains(head.schemaVersion))
-        return {SyncError{SyncError::UnsupportedSchemaVersion{head.schemaVersion}}, {}, {}};
+        return failed(SyncError::UnsupportedSchemaVersion{head.schemaVersion});
     if (vouched && decoded->counts() != manifest.recordCounts)
-        return {
-            SyncError{SyncError::CountsMismatch{manifest.recordCounts, decoded->counts()}}, {}, {}};
-
-    CachedCatalog catalog{actual, decoded->map(actual)};
-    decoded.reset();
-    if (notice) {
-        notice->version = catalog.snapshot.catalogVersion;
-        notice->date = catalog.snapshot.asOf;
-    }
-    return {std::nullopt, std::move(catalog), std::move(notice)};
+        return failed(SyncError::CountsMismatch{manifest.recordCounts, decoded->counts()});
+    return {std::nullopt, actual, std::make_shared<Decoded>(std::move(*decoded)),
+            std::move(notice)};
 }
 
 // The cached catalog read at start: absent when there is none; `refused` when the file
@@ -193,8 +203,9 @@ CatalogRepository::CatalogRepository(std::unique_ptr<CatalogAPI> api,
                                      LensCore::NoticeStore notices, QObject *parent)
     : QObject(parent), m_api(std::move(api)), m_cache(std::move(cache)),
       m_notices(std::move(notices)), m_cacheFileURL(m_cache->fileURL()),
-      m_writer(std::make_unique<QThreadPool>())
+      m_worker(std::make_unique<QThreadPool>()), m_writer(std::make_unique<QThreadPool>())
 {
+    m_worker->setMaxThreadCount(1);
     m_writer->setMaxThreadCount(1);
 }
 
@@ -206,7 +217,7 @@ QCoro::Task<std::optional<CachedCatalog>> CatalogRepository::loadCached()
     std::shared_ptr<CatalogCacheStore> cache = m_cache;
     // Temporaries inside a co_await expression are not destroyed reliably by GCC 12:
     // every awaited task is a named local.
-    QFuture<Loaded> work = QtConcurrent::run([cache] { return loadFrom(*cache); });
+    QFuture<Loaded> work = QtConcurrent::run(m_worker.get(), [cache] { return loadFrom(*cache); });
     Loaded loaded = co_await work;
     if (loaded.refused && self)
         removeIgnoringErrors(*m_cache);
@@ -248,46 +259,69 @@ QCoro::Task<CatalogSyncResult> CatalogRepository::sync(std::optional<CachedCatal
     if (!self)
         co_return CatalogSyncResult::failed({SyncError::Superseded{}});
 
+    // Decoding and mapping run on the one worker thread, so the memory that the decoded
+    // definitions free as they are mapped is there for the lenses to take.
     std::shared_ptr<CatalogCacheStore> cache = m_cache;
-    QFuture<Prepared> work = QtConcurrent::run([cache, download, manifest] {
-        return prepare(download.bytes, download, manifest, *cache);
-    });
-    Prepared prepared = co_await work;
-    if (prepared.error)
-        co_return CatalogSyncResult::failed(std::move(*prepared.error));
-
+    QByteArray bytes = std::move(download.bytes);
+    QFuture<Checked> checking =
+        QtConcurrent::run(m_worker.get(), [cache, bytes, download, manifest] {
+            return check(bytes, download.sha256Header, download.etag, manifest, *cache);
+        });
+    Checked checked = co_await checking;
+    if (checked.error)
+        co_return CatalogSyncResult::failed(std::move(*checked.error));
     if (superseded())
         co_return CatalogSyncResult::failed({SyncError::Superseded{}});
 
+    // The bytes are written before the catalog is mapped, so that they are freed before
+    // the lenses are built: the two together are the largest thing a sync would hold.
     // Writing a catalog (with its flush to disk) takes tens of milliseconds, so it runs on
     // the one writer thread, where writes land in the order they were issued. A clear()
-    // that comes meanwhile still wins: the generation is checked again once the file is
-    // written, and the file is removed unless a later sync has written since.
+    // that comes meanwhile still wins: the generation is checked again once the catalog
+    // is mapped, and the file is removed unless a later sync has written since.
     const quint64 ticket = ++m_writeTicket;
     QFuture<std::optional<QString>> writing =
-        QtConcurrent::run(m_writer.get(), [cache, bytes = download.bytes] {
+        QtConcurrent::run(m_writer.get(), [cache, bytes = std::move(bytes)]() mutable {
+            std::optional<QString> error;
             try {
                 cache->write(bytes);
-                return std::optional<QString>();
             } catch (const CatalogCacheError &e) {
-                return std::optional<QString>(e.description);
+                error = e.description;
             }
+            bytes = QByteArray(); // freed before the sync goes on to the mapping
+            return error;
         });
     const std::optional<QString> writeError = co_await writing;
     if (!self)
         co_return CatalogSyncResult::failed({SyncError::Superseded{}});
     if (writeError)
         co_return CatalogSyncResult::failed({SyncError::Storage{*writeError}});
-    if (superseded()) {
-        if (ticket == m_writeTicket)
-            removeIgnoringErrors(*m_cache);
+    const auto withdraw = [&self, ticket] {
+        if (ticket == self->m_writeTicket)
+            removeIgnoringErrors(*self->m_cache);
+        return CatalogSyncResult::failed({SyncError::Superseded{}});
+    };
+    if (superseded())
+        co_return withdraw();
+
+    QFuture<CachedCatalog> mapping = QtConcurrent::run(
+        m_worker.get(), [decoded = std::move(checked.decoded), sha256 = checked.sha256] {
+            releaseFreedMemory();
+            return CachedCatalog{sha256, decoded->map(sha256)};
+        });
+    CachedCatalog catalog = co_await mapping;
+    if (!self)
         co_return CatalogSyncResult::failed({SyncError::Superseded{}});
+    if (superseded())
+        co_return withdraw();
+    std::optional<LensCore::DataUpdateNotice> notice = std::move(checked.notice);
+    if (notice) {
+        notice->version = catalog.snapshot.catalogVersion;
+        notice->date = catalog.snapshot.asOf;
+        m_notices.save(*notice);
     }
-    CachedCatalog catalog = std::move(*prepared.catalog);
-    if (prepared.notice)
-        m_notices.save(*prepared.notice);
     qCInfo(Log::catalog(), "Catalog %s installed", qUtf8Printable(catalog.snapshot.catalogVersion));
-    co_return CatalogSyncResult::updated(std::move(catalog), std::move(prepared.notice));
+    co_return CatalogSyncResult::updated(std::move(catalog), std::move(notice));
 }
 
 void CatalogRepository::clear()

@@ -13,7 +13,9 @@
 // inflated artifact: of the generated catalog, and of that catalog padded with a list
 // of zeros to the largest artifact accepted, the costliest shape to decode. They also
 // give the peak of the heap in use (heap_peak_x: every malloc of every thread counted,
-// free memory that the allocator keeps aside not counted). The e_ benchmark runs the
+// free memory that the allocator keeps aside not counted), and the resident peak of the
+// first measured sync apart from the later ones (first_peak_x, later_peak_x): the first
+// one meets the allocator still shaped by the process's start. The e_ benchmark runs the
 // steps of a sync one by one on the generated catalog and gives each one's peak and
 // what it leaves behind, on the same scale.
 
@@ -373,6 +375,8 @@ void syncPeak(benchmark::State &state, const Version &previous, const Version &n
             std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"d.ini"_s)), u"n"_s));
 
     qint64 peak = 0;
+    qint64 firstPeak = -1; // the process's first sync after the priming one
+    qint64 laterPeak = 0;
     qint64 heapPeak = 0;
     qint64 left = 0; // what the new catalog holds once installed
     qint64 heapLeft = 0;
@@ -388,7 +392,12 @@ void syncPeak(benchmark::State &state, const Version &previous, const Version &n
         state.ResumeTiming();
         const CatalogSyncResult result = run(repository.sync(current));
         state.PauseTiming();
-        peak = std::max(peak, residentBytes("VmHWM") - before);
+        const qint64 thisPeak = residentBytes("VmHWM") - before;
+        if (firstPeak < 0)
+            firstPeak = thisPeak;
+        else
+            laterPeak = std::max(laterPeak, thisPeak);
+        peak = std::max(peak, thisPeak);
         heapPeak = std::max(heapPeak, heap::peak.load() - heapBefore);
         left = residentBytes("VmRSS") - before;
         heapLeft = heap::inUse.load() - heapBefore;
@@ -402,6 +411,8 @@ void syncPeak(benchmark::State &state, const Version &previous, const Version &n
     state.counters["inflated_MB"] = double(next.json.size()) / 1e6;
     state.counters["peak_MB"] = double(peak) / 1e6;
     state.counters["peak_x_inflated"] = double(peak) / double(next.json.size());
+    state.counters["first_peak_x"] = double(firstPeak) / double(next.json.size());
+    state.counters["later_peak_x"] = double(laterPeak) / double(next.json.size());
     state.counters["heap_peak_x"] = double(heapPeak) / double(next.json.size());
     state.counters["left_x"] = double(left) / double(next.json.size());
     state.counters["heap_left_x"] = double(heapLeft) / double(next.json.size());
@@ -520,10 +531,10 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("c_full_sync", fullSync)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("d_sync_peak_memory_catalog", syncPeakCatalog)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(4);
     benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit", syncPeakTinyValues)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(4);
     benchmark::RegisterBenchmark("e_sync_stages_catalog", syncStages)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
