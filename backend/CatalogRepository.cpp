@@ -14,10 +14,6 @@
 
 #include <deque>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <QCoro/QCoroFuture>
 
 using namespace Qt::Literals::StringLiterals;
@@ -64,16 +60,6 @@ struct Decoded
             sha256);
     }
 };
-
-// Hands the pages of freed memory back to the system. The allocator keeps what a large
-// buffer leaves for the thread that allocated it (here the one that inflated the
-// artifact), so without this the lenses would be added on top of the bytes just written.
-void releaseFreedMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
 
 // The document reader and its index are gone once this returns.
 std::optional<Decoded> decodeArtifact(const QByteArray &bytes)
@@ -306,7 +292,6 @@ QCoro::Task<CatalogSyncResult> CatalogRepository::sync(std::optional<CachedCatal
 
     QFuture<CachedCatalog> mapping = QtConcurrent::run(
         m_worker.get(), [decoded = std::move(checked.decoded), sha256 = checked.sha256] {
-            releaseFreedMemory();
             return CachedCatalog{sha256, decoded->map(sha256)};
         });
     CachedCatalog catalog = co_await mapping;

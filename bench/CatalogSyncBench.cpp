@@ -63,12 +63,14 @@
 // Counts the heap in use by interposing the allocator: every thread's malloc goes
 // through here, so a step's peak is exact, whatever the arenas keep aside.
 namespace heap {
+// Off except in the memory benchmarks, so that the timed ones run at full speed.
+std::atomic<bool> counting{false};
 std::atomic<qint64> inUse{0};
 std::atomic<qint64> peak{0};
 
 void add(void *p)
 {
-    if (!p)
+    if (!p || !counting.load(std::memory_order_relaxed))
         return;
     const qint64 now = inUse += qint64(malloc_usable_size(p));
     qint64 seen = peak.load(std::memory_order_relaxed);
@@ -77,9 +79,16 @@ void add(void *p)
 }
 void remove(void *p)
 {
-    if (p)
+    if (p && counting.load(std::memory_order_relaxed))
         inUse -= qint64(malloc_usable_size(p));
 }
+
+// Counts the heap for as long as it lives.
+struct Counting
+{
+    Counting() { counting = true; }
+    ~Counting() { counting = false; }
+};
 // Resets the peak to what is in use now and returns that.
 qint64 resetPeak()
 {
@@ -357,6 +366,7 @@ void fullSync(benchmark::State &state)
 // One sync from `previous` to `next`, its peak memory above what the process held before.
 void syncPeak(benchmark::State &state, const Version &previous, const Version &next)
 {
+    const heap::Counting counting;
     MemoryBackend server;
     server.versions[0] = &previous;
     server.versions[1] = &next;
@@ -452,6 +462,7 @@ void measureStep(benchmark::State &state, const std::string &name, double scale,
 // each costs on its own.
 void syncStages(benchmark::State &state)
 {
+    const heap::Counting counting;
     const Version v0 = makeVersion(0);
     const Version v1 = makeVersion(1);
     const double scale = double(v1.json.size());
