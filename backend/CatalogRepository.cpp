@@ -12,6 +12,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <deque>
+
 #include <QCoro/QCoroFuture>
 
 using namespace Qt::Literals::StringLiterals;
@@ -29,77 +31,110 @@ bool acceptable(const PublishedOptariumArtifact &artifact)
            PublishedOptariumArtifact::supportedSchemaVersions().contains(artifact.schemaVersion);
 }
 
-std::optional<PublishedOptariumArtifact> decodeArtifact(const QByteArray &bytes)
+// A decoded artifact whose definitions wait to be mapped. They are kept one by one, not
+// in one list, so that mapping frees each as soon as its lens is built.
+struct Decoded
+{
+    PublishedOptariumArtifact head; // everything but the definitions
+    std::deque<LensCore::PublishedCatalogDefinition> definitions;
+
+    LensCore::CatalogCounts counts() const
+    {
+        LensCore::CatalogCounts counts = head.counts();
+        counts.definitions = qint64(definitions.size());
+        return counts;
+    }
+
+    // Empties `definitions`.
+    LensCore::CatalogSnapshot map(const QString &sha256)
+    {
+        return LensCore::CatalogMapper::snapshot(
+            head, qsizetype(definitions.size()),
+            [this]() -> std::optional<LensCore::PublishedCatalogDefinition> {
+                if (definitions.empty())
+                    return std::nullopt;
+                LensCore::PublishedCatalogDefinition d = std::move(definitions.front());
+                definitions.pop_front();
+                return d;
+            },
+            sha256);
+    }
+};
+
+// The document reader and its index are gone once this returns.
+std::optional<Decoded> decodeArtifact(const QByteArray &bytes)
 {
     try {
-        return PublishedOptariumArtifact::decode(bytes);
+        Decoded decoded;
+        decoded.head = PublishedOptariumArtifact::decode(bytes, [&](auto &&d) {
+                           decoded.definitions.push_back(std::move(d));
+                       }).first;
+        return decoded;
     } catch (const LensCore::JsonDecodeError &) {
         return std::nullopt;
     }
 }
 
-// What the worker hands back to the main thread: a failure, or a catalog ready to install.
-struct Prepared
+// What the checks hand back to the main thread: a failure, or an artifact that passed
+// them, decoded and waiting to be mapped, with the notice against the previous file.
+struct Checked
 {
     std::optional<SyncError> error;
-    std::optional<CachedCatalog> catalog;
+    QString sha256;
+    std::shared_ptr<Decoded> decoded; // shared: a future hands its result over by copy
     std::optional<LensCore::DataUpdateNotice> notice;
 };
 
-// Verifies, decodes and maps a downloaded artifact and diffs it against the previous
-// cache file. Runs on a worker thread; touches nothing but its arguments.
-Prepared prepare(const QByteArray &bytes, const CatalogDownload &download,
-                 const LensAppCatalogManifest &manifest, const CatalogCacheStore &cache)
+// Verifies and decodes a downloaded artifact and diffs it against the previous cache
+// file. Runs on a worker thread; touches nothing but its arguments.
+Checked check(const QByteArray &bytes, const std::optional<QString> &sha256Header,
+              const std::optional<QString> &etag, const LensAppCatalogManifest &manifest,
+              const CatalogCacheStore &cache)
 {
     const QString actual = LensCore::sha256Hex(bytes);
     const QString manifestDigest = manifest.sha256.toLower();
     const std::optional<QString> header =
-        download.sha256Header ? std::optional(download.sha256Header->toLower()) : std::nullopt;
+        sha256Header ? std::optional(sha256Header->toLower()) : std::nullopt;
     const std::optional<QString> tag =
-        download.etag ? std::optional(CatalogRepository::normalizeETag(*download.etag))
-                      : std::nullopt;
+        etag ? std::optional(CatalogRepository::normalizeETag(*etag)) : std::nullopt;
+    const auto failed = [](auto error) { return Checked{SyncError{error}, {}, {}, {}}; };
 
     if (header && tag && *header != *tag)
-        return {SyncError{SyncError::ChecksumMismatch{*header, *tag}}, {}, {}};
+        return failed(SyncError::ChecksumMismatch{*header, *tag});
     const QString expected = header ? *header : tag ? *tag : manifestDigest;
     if (actual != expected)
-        return {SyncError{SyncError::ChecksumMismatch{expected, actual}}, {}, {}};
+        return failed(SyncError::ChecksumMismatch{expected, actual});
     // Size and counts are compared only when the manifest vouches for these bytes.
     const bool vouched = expected == manifestDigest;
     if (vouched && bytes.size() != manifest.byteSize)
-        return {SyncError{SyncError::SizeMismatch{manifest.byteSize, bytes.size()}}, {}, {}};
+        return failed(SyncError::SizeMismatch{manifest.byteSize, bytes.size()});
 
-    std::optional<CachedCatalog> catalog;
-    {
-        // Freed once mapped, before the previous file is read for the notice.
-        const std::optional<PublishedOptariumArtifact> artifact = decodeArtifact(bytes);
-        if (!artifact)
-            return {SyncError{SyncError::Decoding{u"artifact"_s}}, {}, {}};
-        if (artifact->registryKey != PublishedOptariumArtifact::expectedRegistryKey)
-            return {SyncError{SyncError::WrongRegistryKey{artifact->registryKey}}, {}, {}};
-        if (!PublishedOptariumArtifact::supportedSchemaVersions().contains(artifact->schemaVersion))
-            return {
-                SyncError{SyncError::UnsupportedSchemaVersion{artifact->schemaVersion}}, {}, {}};
-        if (vouched && artifact->counts() != manifest.recordCounts)
-            return {SyncError{SyncError::CountsMismatch{manifest.recordCounts, artifact->counts()}},
-                    {},
-                    {}};
-
-        catalog = CachedCatalog{actual, LensCore::CatalogMapper::snapshot(*artifact, actual)};
-    }
-
-    std::optional<QByteArray> previous;
-    try {
-        previous = cache.read();
-    } catch (const CatalogCacheError &) {
-        // an unreadable previous file counts as none
-    }
+    // The notice first, while the new artifact is held only as bytes: the previous file
+    // is read, compared and freed before anything is decoded.
     std::optional<LensCore::DataUpdateNotice> notice;
-    if (previous) {
-        notice = LensCore::DataUpdateNotice::diff(
-            *previous, bytes, catalog->snapshot.catalogVersion, catalog->snapshot.asOf);
+    {
+        std::optional<QByteArray> previous;
+        try {
+            previous = cache.read();
+        } catch (const CatalogCacheError &) {
+            // an unreadable previous file counts as none
+        }
+        if (previous)
+            notice = LensCore::DataUpdateNotice::diff(*previous, bytes, {}, {});
     }
-    return {std::nullopt, std::move(catalog), std::move(notice)};
+
+    std::optional<Decoded> decoded = decodeArtifact(bytes);
+    if (!decoded)
+        return failed(SyncError::Decoding{u"artifact"_s});
+    const PublishedOptariumArtifact &head = decoded->head;
+    if (head.registryKey != PublishedOptariumArtifact::expectedRegistryKey)
+        return failed(SyncError::WrongRegistryKey{head.registryKey});
+    if (!PublishedOptariumArtifact::supportedSchemaVersions().contains(head.schemaVersion))
+        return failed(SyncError::UnsupportedSchemaVersion{head.schemaVersion});
+    if (vouched && decoded->counts() != manifest.recordCounts)
+        return failed(SyncError::CountsMismatch{manifest.recordCounts, decoded->counts()});
+    return {std::nullopt, actual, std::make_shared<Decoded>(std::move(*decoded)),
+            std::move(notice)};
 }
 
 // The cached catalog read at start: absent when there is none; `refused` when the file
@@ -121,10 +156,11 @@ Loaded loadFrom(const CatalogCacheStore &cache)
     if (!bytes)
         return {};
     const QString digest = LensCore::sha256Hex(*bytes);
-    const std::optional<PublishedOptariumArtifact> artifact = decodeArtifact(*bytes);
-    if (!artifact || !acceptable(*artifact))
+    std::optional<Decoded> decoded = decodeArtifact(*bytes);
+    bytes.reset();
+    if (!decoded || !acceptable(decoded->head))
         return {std::nullopt, true};
-    return {CachedCatalog{digest, LensCore::CatalogMapper::snapshot(*artifact, digest)}, false};
+    return {CachedCatalog{digest, decoded->map(digest)}, false};
 }
 
 void removeIgnoringErrors(CatalogCacheStore &cache)
@@ -153,8 +189,9 @@ CatalogRepository::CatalogRepository(std::unique_ptr<CatalogAPI> api,
                                      LensCore::NoticeStore notices, QObject *parent)
     : QObject(parent), m_api(std::move(api)), m_cache(std::move(cache)),
       m_notices(std::move(notices)), m_cacheFileURL(m_cache->fileURL()),
-      m_writer(std::make_unique<QThreadPool>())
+      m_worker(std::make_unique<QThreadPool>()), m_writer(std::make_unique<QThreadPool>())
 {
+    m_worker->setMaxThreadCount(1);
     m_writer->setMaxThreadCount(1);
 }
 
@@ -166,7 +203,7 @@ QCoro::Task<std::optional<CachedCatalog>> CatalogRepository::loadCached()
     std::shared_ptr<CatalogCacheStore> cache = m_cache;
     // Temporaries inside a co_await expression are not destroyed reliably by GCC 12:
     // every awaited task is a named local.
-    QFuture<Loaded> work = QtConcurrent::run([cache] { return loadFrom(*cache); });
+    QFuture<Loaded> work = QtConcurrent::run(m_worker.get(), [cache] { return loadFrom(*cache); });
     Loaded loaded = co_await work;
     if (loaded.refused && self)
         removeIgnoringErrors(*m_cache);
@@ -208,46 +245,68 @@ QCoro::Task<CatalogSyncResult> CatalogRepository::sync(std::optional<CachedCatal
     if (!self)
         co_return CatalogSyncResult::failed({SyncError::Superseded{}});
 
+    // Decoding and mapping run on the one worker thread, so the memory that the decoded
+    // definitions free as they are mapped is there for the lenses to take.
     std::shared_ptr<CatalogCacheStore> cache = m_cache;
-    QFuture<Prepared> work = QtConcurrent::run([cache, download, manifest] {
-        return prepare(download.bytes, download, manifest, *cache);
-    });
-    Prepared prepared = co_await work;
-    if (prepared.error)
-        co_return CatalogSyncResult::failed(std::move(*prepared.error));
-
+    QByteArray bytes = std::move(download.bytes);
+    QFuture<Checked> checking =
+        QtConcurrent::run(m_worker.get(), [cache, bytes, download, manifest] {
+            return check(bytes, download.sha256Header, download.etag, manifest, *cache);
+        });
+    Checked checked = co_await checking;
+    if (checked.error)
+        co_return CatalogSyncResult::failed(std::move(*checked.error));
     if (superseded())
         co_return CatalogSyncResult::failed({SyncError::Superseded{}});
 
+    // The bytes are written before the catalog is mapped, so that they are freed before
+    // the lenses are built: the two together are the largest thing a sync would hold.
     // Writing a catalog (with its flush to disk) takes tens of milliseconds, so it runs on
     // the one writer thread, where writes land in the order they were issued. A clear()
-    // that comes meanwhile still wins: the generation is checked again once the file is
-    // written, and the file is removed unless a later sync has written since.
+    // that comes meanwhile still wins: the generation is checked again once the catalog
+    // is mapped, and the file is removed unless a later sync has written since.
     const quint64 ticket = ++m_writeTicket;
     QFuture<std::optional<QString>> writing =
-        QtConcurrent::run(m_writer.get(), [cache, bytes = download.bytes] {
+        QtConcurrent::run(m_writer.get(), [cache, bytes = std::move(bytes)]() mutable {
+            std::optional<QString> error;
             try {
                 cache->write(bytes);
-                return std::optional<QString>();
             } catch (const CatalogCacheError &e) {
-                return std::optional<QString>(e.description);
+                error = e.description;
             }
+            bytes = QByteArray(); // freed before the sync goes on to the mapping
+            return error;
         });
     const std::optional<QString> writeError = co_await writing;
     if (!self)
         co_return CatalogSyncResult::failed({SyncError::Superseded{}});
     if (writeError)
         co_return CatalogSyncResult::failed({SyncError::Storage{*writeError}});
-    if (superseded()) {
-        if (ticket == m_writeTicket)
-            removeIgnoringErrors(*m_cache);
+    const auto withdraw = [&self, ticket] {
+        if (ticket == self->m_writeTicket)
+            removeIgnoringErrors(*self->m_cache);
+        return CatalogSyncResult::failed({SyncError::Superseded{}});
+    };
+    if (superseded())
+        co_return withdraw();
+
+    QFuture<CachedCatalog> mapping = QtConcurrent::run(
+        m_worker.get(), [decoded = std::move(checked.decoded), sha256 = checked.sha256] {
+            return CachedCatalog{sha256, decoded->map(sha256)};
+        });
+    CachedCatalog catalog = co_await mapping;
+    if (!self)
         co_return CatalogSyncResult::failed({SyncError::Superseded{}});
+    if (superseded())
+        co_return withdraw();
+    std::optional<LensCore::DataUpdateNotice> notice = std::move(checked.notice);
+    if (notice) {
+        notice->version = catalog.snapshot.catalogVersion;
+        notice->date = catalog.snapshot.asOf;
+        m_notices.save(*notice);
     }
-    CachedCatalog catalog = std::move(*prepared.catalog);
-    if (prepared.notice)
-        m_notices.save(*prepared.notice);
     qCInfo(Log::catalog(), "Catalog %s installed", qUtf8Printable(catalog.snapshot.catalogVersion));
-    co_return CatalogSyncResult::updated(std::move(catalog), std::move(prepared.notice));
+    co_return CatalogSyncResult::updated(std::move(catalog), std::move(notice));
 }
 
 void CatalogRepository::clear()

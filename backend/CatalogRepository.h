@@ -170,6 +170,7 @@ private:
     std::shared_ptr<CatalogCacheStore> m_cache; // shared with worker threads
     LensCore::NoticeStore m_notices;
     std::optional<QString> m_cacheFileURL;
+    std::unique_ptr<QThreadPool> m_worker; // one thread: decoding and mapping
     std::unique_ptr<QThreadPool> m_writer; // one thread: cache writes in issue order
     quint64 m_generation = 0;
     quint64 m_writeTicket = 0; // raised by each cache write a sync issues

@@ -11,7 +11,13 @@
 // against `gzip -dc` on the same file. The d_ benchmarks measure the peak memory of one
 // sync (the process's resident high-water mark, reset before it) as a multiple of the
 // inflated artifact: of the generated catalog, and of that catalog padded with a list
-// of zeros to the largest artifact accepted, the costliest shape to decode.
+// of zeros to the largest artifact accepted, the costliest shape to decode. They also
+// give the peak of the heap in use (heap_peak_x: every malloc of every thread counted,
+// free memory that the allocator keeps aside not counted), and the resident peak of the
+// first measured sync apart from the later ones (first_peak_x, later_peak_x): the first
+// one meets the allocator still shaped by the process's start. The e_ benchmark runs the
+// steps of a sync one by one on the generated catalog and gives each one's peak and
+// what it leaves behind, on the same scale.
 
 #include "backend/BackendClient.h"
 #include "backend/CatalogRepository.h"
@@ -21,6 +27,8 @@
 #include "backend/LiveCatalogAPI.h"
 #include "backend/URLSessionTransport.h"
 #include "bench/ArtifactGenerator.h"
+#include "core/CatalogMapper.h"
+#include "core/DataUpdateNotice.h"
 #include "core/PublishedOptariumArtifact.h"
 #include "core/Sha256.h"
 #include "core/UserDefaults.h"
@@ -43,11 +51,103 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Counts the heap in use by interposing the allocator: every thread's malloc goes
+// through here, so a step's peak is exact, whatever the arenas keep aside.
+namespace heap {
+// Off except in the memory benchmarks, so that the timed ones run at full speed.
+std::atomic<bool> counting{false};
+std::atomic<qint64> inUse{0};
+std::atomic<qint64> peak{0};
+
+void add(void *p)
+{
+    if (!p || !counting.load(std::memory_order_relaxed))
+        return;
+    const qint64 now = inUse += qint64(malloc_usable_size(p));
+    qint64 seen = peak.load(std::memory_order_relaxed);
+    while (now > seen && !peak.compare_exchange_weak(seen, now, std::memory_order_relaxed)) {
+    }
+}
+void remove(void *p)
+{
+    if (p && counting.load(std::memory_order_relaxed))
+        inUse -= qint64(malloc_usable_size(p));
+}
+
+// Counts the heap for as long as it lives.
+struct Counting
+{
+    Counting() { counting = true; }
+    ~Counting() { counting = false; }
+};
+// Resets the peak to what is in use now and returns that.
+qint64 resetPeak()
+{
+    const qint64 now = inUse.load();
+    peak = now;
+    return now;
+}
+} // namespace heap
+
+extern "C" {
+void *__libc_malloc(size_t);
+void *__libc_calloc(size_t, size_t);
+void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
+void __libc_free(void *);
+
+void *malloc(size_t size)
+{
+    void *p = __libc_malloc(size);
+    heap::add(p);
+    return p;
+}
+void *calloc(size_t n, size_t size)
+{
+    void *p = __libc_calloc(n, size);
+    heap::add(p);
+    return p;
+}
+void *realloc(void *old, size_t size)
+{
+    heap::remove(old);
+    void *p = __libc_realloc(old, size);
+    heap::add(p ? p : (size == 0 ? nullptr : old));
+    return p;
+}
+void *memalign(size_t alignment, size_t size)
+{
+    void *p = __libc_memalign(alignment, size);
+    heap::add(p);
+    return p;
+}
+void *aligned_alloc(size_t alignment, size_t size)
+{
+    return memalign(alignment, size);
+}
+int posix_memalign(void **out, size_t alignment, size_t size)
+{
+    void *p = memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+void free(void *p)
+{
+    heap::remove(p);
+    __libc_free(p);
+}
+}
 
 using namespace LensBackend;
 using namespace Qt::Literals::StringLiterals;
@@ -137,6 +237,18 @@ private:
 
     QTcpServer m_server;
 };
+
+// Resident memory from /proc/self/status, in bytes: "VmRSS" now or "VmHWM" the peak.
+qint64 residentBytes(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoll(line.substr(field.size() + 1)) * 1024;
+    }
+    return -1;
+}
 
 template <typename T>
 QCoro::Task<> settle(QCoro::Task<T> task, std::optional<T> *out, QEventLoop *loop)
@@ -251,21 +363,10 @@ void fullSync(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * v0.json.size());
 }
 
-// Resident memory from /proc/self/status, in bytes: "VmRSS" now or "VmHWM" the peak.
-qint64 residentBytes(const std::string &field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0)
-            return std::stoll(line.substr(field.size() + 1)) * 1024;
-    }
-    return -1;
-}
-
 // One sync from `previous` to `next`, its peak memory above what the process held before.
 void syncPeak(benchmark::State &state, const Version &previous, const Version &next)
 {
+    const heap::Counting counting;
     MemoryBackend server;
     server.versions[0] = &previous;
     server.versions[1] = &next;
@@ -284,6 +385,11 @@ void syncPeak(benchmark::State &state, const Version &previous, const Version &n
             std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"d.ini"_s)), u"n"_s));
 
     qint64 peak = 0;
+    qint64 firstPeak = -1; // the process's first sync after the priming one
+    qint64 laterPeak = 0;
+    qint64 heapPeak = 0;
+    qint64 left = 0; // what the new catalog holds once installed
+    qint64 heapLeft = 0;
     for (auto _ : state) {
         state.PauseTiming();
         server.published = 0;
@@ -292,10 +398,19 @@ void syncPeak(benchmark::State &state, const Version &previous, const Version &n
         malloc_trim(0);
         std::ofstream("/proc/self/clear_refs") << "5"; // resets the high-water mark
         const qint64 before = residentBytes("VmRSS");
+        const qint64 heapBefore = heap::resetPeak();
         state.ResumeTiming();
         const CatalogSyncResult result = run(repository.sync(current));
         state.PauseTiming();
-        peak = std::max(peak, residentBytes("VmHWM") - before);
+        const qint64 thisPeak = residentBytes("VmHWM") - before;
+        if (firstPeak < 0)
+            firstPeak = thisPeak;
+        else
+            laterPeak = std::max(laterPeak, thisPeak);
+        peak = std::max(peak, thisPeak);
+        heapPeak = std::max(heapPeak, heap::peak.load() - heapBefore);
+        left = residentBytes("VmRSS") - before;
+        heapLeft = heap::inUse.load() - heapBefore;
         if (result.kind != CatalogSyncResult::Kind::updated) {
             state.SkipWithError("sync did not install the catalog");
             break;
@@ -306,6 +421,11 @@ void syncPeak(benchmark::State &state, const Version &previous, const Version &n
     state.counters["inflated_MB"] = double(next.json.size()) / 1e6;
     state.counters["peak_MB"] = double(peak) / 1e6;
     state.counters["peak_x_inflated"] = double(peak) / double(next.json.size());
+    state.counters["first_peak_x"] = double(firstPeak) / double(next.json.size());
+    state.counters["later_peak_x"] = double(laterPeak) / double(next.json.size());
+    state.counters["heap_peak_x"] = double(heapPeak) / double(next.json.size());
+    state.counters["left_x"] = double(left) / double(next.json.size());
+    state.counters["heap_left_x"] = double(heapLeft) / double(next.json.size());
 }
 
 void syncPeakCatalog(benchmark::State &state)
@@ -320,6 +440,63 @@ void syncPeakTinyValues(benchmark::State &state)
     const Version v0 = makeVersion(0);
     const Version padded = makeVersion(1, LiveCatalogAPI::maxArtifactBytes);
     syncPeak(state, v0, padded);
+}
+
+// What one step takes at its peak and leaves behind, above what was in use before it,
+// as multiples of `scale` bytes: in resident memory (rss_) and in heap handed out
+// (heap_, which counts reserved pages never written as well).
+template <typename Step>
+void measureStep(benchmark::State &state, const std::string &name, double scale, Step step)
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const qint64 rssBefore = residentBytes("VmRSS");
+    const qint64 before = heap::resetPeak();
+    step();
+    state.counters[name + "_rss_peak_x"] = double(residentBytes("VmHWM") - rssBefore) / scale;
+    state.counters[name + "_heap_peak_x"] = double(heap::peak.load() - before) / scale;
+    state.counters[name + "_heap_left_x"] = double(heap::inUse.load() - before) / scale;
+}
+
+// The steps of one sync, one at a time, in the order the repository takes them: what
+// each costs on its own.
+void syncStages(benchmark::State &state)
+{
+    const heap::Counting counting;
+    const Version v0 = makeVersion(0);
+    const Version v1 = makeVersion(1);
+    const double scale = double(v1.json.size());
+    for (auto _ : state) {
+        QByteArray bytes;
+        measureStep(state, "1_inflate", scale, [&] { bytes = Gzip::decompress(v1.gzip); });
+        QByteArray previous;
+        measureStep(state, "2_old_bytes", scale,
+                    [&] { previous = QByteArray(v0.json.data(), v0.json.size()); });
+        measureStep(state, "3_diff", scale, [&] {
+            benchmark::DoNotOptimize(LensCore::DataUpdateNotice::diff(previous, bytes, {}, {}));
+        });
+        previous = QByteArray();
+        std::optional<LensCore::PublishedOptariumArtifact> head;
+        std::deque<LensCore::PublishedCatalogDefinition> definitions;
+        measureStep(state, "4_decode", scale, [&] {
+            head = LensCore::PublishedOptariumArtifact::decode(bytes, [&](auto &&d) {
+                       definitions.push_back(std::move(d));
+                   }).first;
+        });
+        std::optional<LensCore::CatalogSnapshot> snapshot;
+        measureStep(state, "5_map", scale, [&] {
+            snapshot = LensCore::CatalogMapper::snapshot(
+                *head, qsizetype(definitions.size()),
+                [&]() -> std::optional<LensCore::PublishedCatalogDefinition> {
+                    if (definitions.empty())
+                        return std::nullopt;
+                    LensCore::PublishedCatalogDefinition d = std::move(definitions.front());
+                    definitions.pop_front();
+                    return d;
+                },
+                u"x"_s);
+        });
+    }
 }
 
 void inflateOurs(benchmark::State &state)
@@ -365,10 +542,13 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("c_full_sync", fullSync)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("d_sync_peak_memory_catalog", syncPeakCatalog)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(4);
     benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit", syncPeakTinyValues)
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(4);
+    benchmark::RegisterBenchmark("e_sync_stages_catalog", syncStages)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -115,14 +115,19 @@ RawSource mapSource(const PublishedCatalogSource &s)
 
 } // namespace
 
-CatalogSnapshot CatalogMapper::snapshot(const PublishedOptariumArtifact &from,
-                                        const QString &sha256)
+namespace {
+
+// `eachDefinition(f)` calls f with every definition in document order.
+template <typename Definitions>
+CatalogSnapshot build(const PublishedOptariumArtifact &from, qsizetype definitionCount,
+                      const Definitions &eachDefinition, const QString &sha256)
 {
     CatalogSnapshot out;
     out.sha256 = sha256;
     out.version = from.version;
     out.catalogVersion = u'v' + QString::number(from.version);
     out.counts = from.counts();
+    out.counts.definitions = definitionCount;
 
     out.manufacturers.reserve(from.manufacturers.size());
     for (const PublishedCatalogManufacturer &m : from.manufacturers)
@@ -152,13 +157,13 @@ CatalogSnapshot CatalogMapper::snapshot(const PublishedOptariumArtifact &from,
     }
 
     TextPool pool;
-    out.lenses.reserve(from.definitions.size());
-    for (const PublishedCatalogDefinition &published : from.definitions) {
+    out.lenses.reserve(definitionCount);
+    eachDefinition([&](const PublishedCatalogDefinition &published) {
         RawDefinition d = mapDefinition(published);
         std::shared_ptr<const RawSeries> series = seriesByKey.value(d.seriesKey);
         const RawManufacturer *brand = brands.value(d.manufacturerKey);
         out.lenses.push_back(Lens::make(std::move(d), std::move(series), brand, &pool));
-    }
+    });
 
     // Dates are compared as text: the first ten characters of an ISO timestamp.
     std::optional<QString> newest;
@@ -171,6 +176,34 @@ CatalogSnapshot CatalogMapper::snapshot(const PublishedOptariumArtifact &from,
 
     out.focalBounds = FocalBounds::compute(out.lenses);
     return out;
+}
+
+} // namespace
+
+CatalogSnapshot CatalogMapper::snapshot(const PublishedOptariumArtifact &from,
+                                        const QString &sha256)
+{
+    return build(
+        from, from.definitions.size(),
+        [&](const auto &map) {
+            for (const PublishedCatalogDefinition &d : from.definitions)
+                map(d);
+        },
+        sha256);
+}
+
+CatalogSnapshot
+CatalogMapper::snapshot(const PublishedOptariumArtifact &from, qsizetype definitionCount,
+                        const std::function<std::optional<PublishedCatalogDefinition>()> &next,
+                        const QString &sha256)
+{
+    return build(
+        from, definitionCount,
+        [&](const auto &map) {
+            while (std::optional<PublishedCatalogDefinition> d = next())
+                map(*d);
+        },
+        sha256);
 }
 
 } // namespace LensCore

@@ -12,6 +12,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,45 +23,62 @@ namespace {
 
 const QString kNotes = u"notes"_s;
 
-using Record = RawJsonRecords::Record;
-
-// Stable key -> record; the last element with a key wins.
-struct KeyedIndex
+// A keyed record: its whole text, and the raw value of the one member the diff reads
+// from it (a definition's manufacturer key, a manufacturer's display name).
+struct Entry
 {
-    const RawJsonRecords &list;
-    QHash<QString, const Record *> byKey;
+    QByteArrayView text;
+    std::optional<QByteArrayView> member;
 };
 
-// The value of a record's member; the last one when a key repeats, as a JSON
-// parser keeps it.
-std::optional<QByteArrayView> memberValue(const RawJsonRecords &list, const Record &record,
-                                          QByteArrayView name)
+// Stable key -> record, for the definitions, series and manufacturers of one document.
+// Keys and records are views into the document, so a large catalog costs a few
+// dozen bytes per record here, whatever its records hold.
+class KeyedIndexes final : public JsonRecordVisitor
 {
-    for (const RawJsonMember *m = list.end(record); m != list.begin(record);) {
-        --m;
-        if (rawKeyEquals(m->key, name))
-            return m->value;
-    }
-    return std::nullopt;
-}
+public:
+    enum List : std::size_t { Definitions, Series, Manufacturers };
+    static inline const std::vector<QByteArrayView> names{"definitions", "series", "manufacturers"};
 
-std::optional<QString> memberText(const RawJsonRecords &list, const Record &record,
-                                  QByteArrayView name)
-{
-    const std::optional<QByteArrayView> value = memberValue(list, record, name);
-    return value ? rawJsonString(*value) : std::nullopt;
-}
+    QHash<QByteArrayView, Entry> lists[3];
 
-KeyedIndex keyedIndex(const RawJsonRecords &list)
-{
-    KeyedIndex index{list, {}};
-    index.byKey.reserve(static_cast<qsizetype>(list.records.size()));
-    for (const Record &record : list.records) {
-        if (const auto key = memberText(list, record, "stableKey"))
-            index.byKey.insert(*key, &record);
+    void listBegins(std::size_t list) override { lists[list].clear(); }
+
+    void record(std::size_t list, const RawJsonRecord &record) override
+    {
+        const std::optional<QByteArrayView> stableKey = record.member("stableKey");
+        const std::optional<QByteArrayView> key = stableKey ? textKey(*stableKey) : std::nullopt;
+        if (!key)
+            return;
+        Entry entry{record.text, std::nullopt};
+        if (list == Definitions)
+            entry.member = record.member("manufacturerStableKey");
+        else if (list == Manufacturers)
+            entry.member = record.member("displayName");
+        lists[list].insert(*key, entry); // the last element with a key wins
     }
-    return index;
-}
+
+    // A JSON text value as bytes that are equal exactly when the texts are: the bytes
+    // between the quotes when there is no escape (the scan has checked they are UTF-8),
+    // else the text decoded to UTF-8 (the scan refuses lone surrogates, so every text
+    // has a UTF-8 spelling).
+    std::optional<QByteArrayView> textKey(QByteArrayView value)
+    {
+        if (value.size() < 2 || value.front() != '"')
+            return std::nullopt;
+        const QByteArrayView inner = value.sliced(1, value.size() - 2);
+        if (!inner.contains('\\'))
+            return inner;
+        const std::optional<QString> text = rawJsonString(value);
+        if (!text)
+            return std::nullopt;
+        m_decoded.push_back(text->toUtf8());
+        return QByteArrayView(m_decoded.back());
+    }
+
+private:
+    std::deque<QByteArray> m_decoded; // keys spelled with escapes; never moved
+};
 
 // Deep equality of parsed JSON, leaving out the "notes" members.
 // QJsonValue's own equality is deep and compares numbers by value.
@@ -89,12 +108,16 @@ bool isNotes(const RawJsonMember &member)
 
 // Records written the same way, member by member, are equal without parsing
 // them; only records that differ in writing are parsed and compared deeply.
-bool sameRecord(const KeyedIndex &a, const Record &ra, const KeyedIndex &b, const Record &rb)
+bool sameRecord(QByteArrayView a, QByteArrayView b)
 {
-    if (ra.text == rb.text)
+    if (a == b)
         return true;
-    const RawJsonMember *ia = a.list.begin(ra), *ea = a.list.end(ra);
-    const RawJsonMember *ib = b.list.begin(rb), *eb = b.list.end(rb);
+    thread_local std::vector<RawJsonMember> ma;
+    thread_local std::vector<RawJsonMember> mb;
+    if (!scanJsonObjectMembers(a, ma) || !scanJsonObjectMembers(b, mb))
+        return parsedEqualWithoutNotes(a, b);
+    auto ia = ma.cbegin(), ea = ma.cend();
+    auto ib = mb.cbegin(), eb = mb.cend();
     while (true) {
         while (ia != ea && isNotes(*ia))
             ++ia;
@@ -103,16 +126,17 @@ bool sameRecord(const KeyedIndex &a, const Record &ra, const KeyedIndex &b, cons
         if (ia == ea && ib == eb)
             return true;
         if (ia == ea || ib == eb || ia->key != ib->key || ia->value != ib->value)
-            return parsedEqualWithoutNotes(ra.text, rb.text);
+            return parsedEqualWithoutNotes(a, b);
         ++ia;
         ++ib;
     }
 }
 
-qint64 countMissing(const KeyedIndex &from, const KeyedIndex &in)
+qint64 countMissing(const QHash<QByteArrayView, Entry> &from,
+                    const QHash<QByteArrayView, Entry> &in)
 {
-    return std::count_if(from.byKey.keyBegin(), from.byKey.keyEnd(),
-                         [&](const QString &key) { return !in.byKey.contains(key); });
+    return std::count_if(from.keyBegin(), from.keyEnd(),
+                         [&](QByteArrayView key) { return !in.contains(key); });
 }
 
 } // namespace
@@ -122,48 +146,48 @@ std::optional<DataUpdateNotice> DataUpdateNotice::diff(const QByteArray &oldArti
                                                        const std::optional<QString> &version,
                                                        const std::optional<QString> &asOf)
 {
-    // A validating scan that keeps the raw records is several times faster
-    // than building two QJsonDocuments of a large catalog.
-    const std::vector<QByteArrayView> names{"definitions", "series", "manufacturers"};
-    const auto oldLists = scanJsonRecordLists(oldArtifact, names);
-    if (!oldLists)
+    // A validating scan that keeps only a view of each keyed record takes far less
+    // time and memory than two QJsonDocuments of a large catalog; only records whose
+    // texts differ are looked at again.
+    KeyedIndexes before;
+    if (!scanJsonRecords(oldArtifact, KeyedIndexes::names, before))
         return std::nullopt;
-    const auto newLists = scanJsonRecordLists(newArtifact, names);
-    if (!newLists)
+    KeyedIndexes after;
+    if (!scanJsonRecords(newArtifact, KeyedIndexes::names, after))
         return std::nullopt;
 
-    const KeyedIndex oldDefinitions = keyedIndex((*oldLists)[0]);
-    const KeyedIndex newDefinitions = keyedIndex((*newLists)[0]);
-
+    const auto &oldDefinitions = before.lists[KeyedIndexes::Definitions];
+    const auto &newDefinitions = after.lists[KeyedIndexes::Definitions];
     DataUpdateNotice notice;
     notice.version = version;
     notice.date = asOf;
-    notice.totalLenses = newDefinitions.byKey.size();
+    notice.totalLenses = newDefinitions.size();
     notice.lensesRemoved = countMissing(oldDefinitions, newDefinitions);
 
-    QSet<QString> usedManufacturers;
-    for (auto it = newDefinitions.byKey.constBegin(); it != newDefinitions.byKey.constEnd(); ++it) {
-        if (const auto used = memberText(newDefinitions.list, **it, "manufacturerStableKey"))
-            usedManufacturers.insert(*used);
-        const auto old = oldDefinitions.byKey.constFind(it.key());
-        if (old == oldDefinitions.byKey.constEnd())
+    QSet<QByteArrayView> usedManufacturers;
+    for (auto it = newDefinitions.constBegin(); it != newDefinitions.constEnd(); ++it) {
+        if (it->member) {
+            if (const auto used = after.textKey(*it->member))
+                usedManufacturers.insert(*used);
+        }
+        const auto old = oldDefinitions.constFind(it.key());
+        if (old == oldDefinitions.constEnd())
             ++notice.lensesAdded;
-        else if (!sameRecord(oldDefinitions, **old, newDefinitions, **it))
+        else if (!sameRecord(old->text, it->text))
             ++notice.lensesChanged;
     }
 
-    const KeyedIndex oldSeries = keyedIndex((*oldLists)[1]);
-    const KeyedIndex newSeries = keyedIndex((*newLists)[1]);
+    const auto &oldSeries = before.lists[KeyedIndexes::Series];
+    const auto &newSeries = after.lists[KeyedIndexes::Series];
     notice.seriesAdded = countMissing(newSeries, oldSeries);
     notice.seriesRemoved = countMissing(oldSeries, newSeries);
 
-    const KeyedIndex oldManufacturers = keyedIndex((*oldLists)[2]);
-    const KeyedIndex newManufacturers = keyedIndex((*newLists)[2]);
-    for (auto it = newManufacturers.byKey.constBegin(); it != newManufacturers.byKey.constEnd();
-         ++it) {
-        if (oldManufacturers.byKey.contains(it.key()) || !usedManufacturers.contains(it.key()))
+    const auto &oldManufacturers = before.lists[KeyedIndexes::Manufacturers];
+    const auto &newManufacturers = after.lists[KeyedIndexes::Manufacturers];
+    for (auto it = newManufacturers.constBegin(); it != newManufacturers.constEnd(); ++it) {
+        if (oldManufacturers.contains(it.key()) || !usedManufacturers.contains(it.key()))
             continue;
-        if (const auto name = memberText(newManufacturers.list, **it, "displayName"))
+        if (const auto name = it->member ? rawJsonString(*it->member) : std::nullopt)
             notice.newBrands.append(*name);
     }
     std::sort(notice.newBrands.begin(), notice.newBrands.end(), codePointLess);

@@ -131,6 +131,14 @@ public:
         return readObjects(node, key, read);
     }
 
+    // The same list read one object at a time without keeping the results, for lists too
+    // large to hold twice; returns the number of objects.
+    template <typename F>
+    qsizetype forEachObject(QLatin1StringView key, F &&read) const
+    {
+        return eachObject(require(key, ArrayType), key, read);
+    }
+
     // Refuses the value under `key` (e.g. a text that is not a date); never returns.
     [[noreturn]] void fail(JsonDecodeError::Kind kind, QLatin1StringView key,
                            QString description = {}) const;
@@ -166,18 +174,25 @@ private:
                              QString description = {}) const;
 
     template <typename F>
-    auto readObjects(quint32 array, QLatin1StringView key, F &read) const
+    qsizetype eachObject(quint32 array, QLatin1StringView key, F &&read) const
     {
         requireElements(array, key, ObjectType);
-        QList<std::invoke_result_t<F &, const JsonReader &>> out;
         const qsizetype n = elementCount(array);
-        out.reserve(n);
         quint32 element = firstElement(array);
         for (qsizetype i = 0; i < n; ++i, element = nextSibling(element)) {
             requireObjectAt(element, key, i);
             const JsonReader child(m_doc, element, this, key, i);
-            out.push_back(read(child));
+            read(child);
         }
+        return n;
+    }
+
+    template <typename F>
+    auto readObjects(quint32 array, QLatin1StringView key, F &read) const
+    {
+        QList<std::invoke_result_t<F &, const JsonReader &>> out;
+        out.reserve(elementCount(array));
+        eachObject(array, key, [&](const JsonReader &child) { out.push_back(read(child)); });
         return out;
     }
 

@@ -16,7 +16,7 @@ class Scanner
 public:
     Scanner(QByteArrayView json) : m_p(json.data()), m_end(json.data() + json.size()) {}
 
-    bool document(const std::vector<QByteArrayView> &names, std::vector<RawJsonRecords> &lists)
+    bool document(const std::vector<QByteArrayView> &names, JsonRecordVisitor &visitor)
     {
         // A UTF-8 byte order mark is allowed before the document, as QJsonDocument allows it.
         if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
@@ -27,15 +27,25 @@ public:
         const bool ok = object([&](QByteArrayView key) {
             for (std::size_t i = 0; i < names.size(); ++i) {
                 if (rawKeyEquals(key, names[i])) {
-                    lists[i] = {};
+                    visitor.listBegins(i);
                     skipSpace();
-                    return at('[') ? recordArray(lists[i]) : value();
+                    return at('[') ? recordArray(i, visitor) : value();
                 }
             }
             return value();
         });
         skipSpace();
         return ok && m_p == m_end;
+    }
+
+    // One object and nothing after it, blanks aside.
+    bool singleObject(std::vector<RawJsonMember> &out)
+    {
+        skipSpace();
+        if (!at('{') || !members(out))
+            return false;
+        skipSpace();
+        return m_p == m_end;
     }
 
 private:
@@ -118,26 +128,32 @@ private:
         return true;
     }
 
-    bool recordArray(RawJsonRecords &list)
+    bool recordArray(std::size_t list, JsonRecordVisitor &visitor)
     {
         return array([&] {
             skipSpace();
             if (!at('{'))
                 return value();
             const char *start = m_p;
-            const auto first = static_cast<qsizetype>(list.members.size());
-            const bool ok = object([&](QByteArrayView key) {
-                skipSpace();
-                const char *valueStart = m_p;
-                if (!value())
-                    return false;
-                list.members.push_back({key, QByteArrayView(valueStart, m_p)});
-                return true;
-            });
-            if (ok)
-                list.records.push_back({QByteArrayView(start, m_p), first,
-                                        static_cast<qsizetype>(list.members.size()) - first});
-            return ok;
+            if (!members(m_members))
+                return false;
+            visitor.record(list, {QByteArrayView(start, m_p), m_members.data(),
+                                  m_members.data() + m_members.size()});
+            return true;
+        });
+    }
+
+    // At '{': the object, its members kept in `out`.
+    bool members(std::vector<RawJsonMember> &out)
+    {
+        out.clear();
+        return object([&](QByteArrayView key) {
+            skipSpace();
+            const char *valueStart = m_p;
+            if (!value())
+                return false;
+            out.push_back({key, QByteArrayView(valueStart, m_p)});
+            return true;
         });
     }
 
@@ -157,17 +173,30 @@ private:
     const char *m_p;
     const char *m_end;
     int m_depth = 0;
+    std::vector<RawJsonMember> m_members; // of the record being scanned
 };
 
 } // namespace
 
-std::optional<std::vector<RawJsonRecords>>
-scanJsonRecordLists(QByteArrayView json, const std::vector<QByteArrayView> &names)
+std::optional<QByteArrayView> RawJsonRecord::member(QByteArrayView name) const
 {
-    std::vector<RawJsonRecords> lists(names.size());
-    if (!Scanner(json).document(names, lists))
-        return std::nullopt;
-    return lists;
+    for (const RawJsonMember *m = membersEnd; m != membersBegin;) {
+        --m;
+        if (rawKeyEquals(m->key, name))
+            return m->value;
+    }
+    return std::nullopt;
+}
+
+bool scanJsonRecords(QByteArrayView json, const std::vector<QByteArrayView> &names,
+                     JsonRecordVisitor &visitor)
+{
+    return Scanner(json).document(names, visitor);
+}
+
+bool scanJsonObjectMembers(QByteArrayView object, std::vector<RawJsonMember> &out)
+{
+    return Scanner(object).singleObject(out);
 }
 
 bool rawKeyEquals(QByteArrayView rawKey, QByteArrayView name)

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -16,31 +17,42 @@ struct RawJsonMember
     QByteArrayView value;
 };
 
-// The object elements of one top-level array, in document order, with views
-// into the scanned bytes (which must outlive them).
-struct RawJsonRecords
+// One object element of a top-level array: its whole text and its members, as views
+// into the scanned bytes (valid only during the call that hands them over).
+struct RawJsonRecord
 {
-    struct Record
-    {
-        QByteArrayView text;   // the whole object
-        qsizetype firstMember; // index into `members`
-        qsizetype memberCount;
-    };
-    std::vector<Record> records;
-    std::vector<RawJsonMember> members;
+    QByteArrayView text;
+    const RawJsonMember *membersBegin;
+    const RawJsonMember *membersEnd;
 
-    const RawJsonMember *begin(const Record &r) const { return members.data() + r.firstMember; }
-    const RawJsonMember *end(const Record &r) const { return begin(r) + r.memberCount; }
+    // The value of the member `name`; the last one when a key repeats, as a JSON
+    // parser keeps it.
+    std::optional<QByteArrayView> member(QByteArrayView name) const;
 };
 
-// Validates a whole JSON document (RFC 8259, UTF-8) without building a tree and
-// keeps the object elements of the top-level arrays named in `names`; the
-// elements of other kinds are validated and skipped. A top-level member that
-// is not an array gives an empty list; when a name repeats, the last wins.
-// Absent when the bytes are not JSON or the top level is not an object.
-// The result holds one list per name, in the order of `names`.
-std::optional<std::vector<RawJsonRecords>>
-scanJsonRecordLists(QByteArrayView json, const std::vector<QByteArrayView> &names);
+// Receives the records of the scanned lists as the scan meets them.
+class JsonRecordVisitor
+{
+public:
+    virtual ~JsonRecordVisitor() = default;
+    // The top-level member of list `list` begins; when a name repeats, the later member
+    // replaces what the earlier one gave.
+    virtual void listBegins(std::size_t list) = 0;
+    virtual void record(std::size_t list, const RawJsonRecord &record) = 0;
+};
+
+// Validates a whole JSON document (RFC 8259, UTF-8) without building a tree and hands
+// the object elements of the top-level arrays named in `names` to `visitor`, one at a
+// time, in document order; the elements of other kinds are validated and skipped. A
+// top-level member that is not an array gives no records. Only one record's members
+// are held at a time. False when the bytes are not JSON or the top level is not an
+// object; the visitor may then have seen records of the part before the fault.
+bool scanJsonRecords(QByteArrayView json, const std::vector<QByteArrayView> &names,
+                     JsonRecordVisitor &visitor);
+
+// The members of one record text as handed to a visitor, into `out` (cleared first).
+// False when the text is not one JSON object.
+bool scanJsonObjectMembers(QByteArrayView object, std::vector<RawJsonMember> &out);
 
 // Whether a raw key (as in RawJsonMember::key) names `name`.
 bool rawKeyEquals(QByteArrayView rawKey, QByteArrayView name);

@@ -86,6 +86,21 @@ PublishedCatalogSource readSource(const JsonReader &r)
     };
 }
 
+// Everything before the definitions, read in the same order by both forms of decoding,
+// so that a document that fails names the same key path whichever decodes it.
+PublishedOptariumArtifact readHead(const JsonReader &r)
+{
+    return {
+        .registryKey = r.text("registryKey"_L1),
+        .schemaVersion = r.integer("schemaVersion"_L1),
+        .version = r.integer("version"_L1),
+        .manufacturers = r.objectList("manufacturers"_L1, readManufacturer),
+        .series = r.objectList("series"_L1, readSeries),
+        .definitions = {},
+        .sources = {},
+    };
+}
+
 } // namespace
 
 const QSet<qint64> &PublishedOptariumArtifact::supportedSchemaVersions()
@@ -97,15 +112,22 @@ const QSet<qint64> &PublishedOptariumArtifact::supportedSchemaVersions()
 PublishedOptariumArtifact PublishedOptariumArtifact::decode(const QByteArray &json)
 {
     const JsonReader r = JsonReader::parse(json);
-    return {
-        .registryKey = r.text("registryKey"_L1),
-        .schemaVersion = r.integer("schemaVersion"_L1),
-        .version = r.integer("version"_L1),
-        .manufacturers = r.objectList("manufacturers"_L1, readManufacturer),
-        .series = r.objectList("series"_L1, readSeries),
-        .definitions = r.objectList("definitions"_L1, readDefinition),
-        .sources = r.objectList("sources"_L1, readSource),
-    };
+    PublishedOptariumArtifact artifact = readHead(r);
+    artifact.definitions = r.objectList("definitions"_L1, readDefinition);
+    artifact.sources = r.objectList("sources"_L1, readSource);
+    return artifact;
+}
+
+std::pair<PublishedOptariumArtifact, qsizetype>
+PublishedOptariumArtifact::decode(const QByteArray &json,
+                                  const std::function<void(PublishedCatalogDefinition &&)> &take)
+{
+    const JsonReader r = JsonReader::parse(json);
+    PublishedOptariumArtifact artifact = readHead(r);
+    const qsizetype count =
+        r.forEachObject("definitions"_L1, [&](const JsonReader &d) { take(readDefinition(d)); });
+    artifact.sources = r.objectList("sources"_L1, readSource);
+    return {std::move(artifact), count};
 }
 
 CatalogCounts PublishedOptariumArtifact::counts() const

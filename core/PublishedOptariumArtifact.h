@@ -10,7 +10,9 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace LensCore {
 
@@ -118,6 +120,13 @@ struct PublishedOptariumArtifact
     // or an optional key of another type, refuses the whole document. Unknown keys are
     // ignored. Throws JsonDecodeError naming the failing key path.
     static PublishedOptariumArtifact decode(const QByteArray &json);
+
+    // The same decoding, except that each definition goes to `take` as soon as it is read
+    // instead of into `definitions`, which stays empty: for a caller that frees the
+    // definitions one by one as it maps them. Returns the artifact and the number of
+    // definitions; when it throws, `take` may have had some of them.
+    static std::pair<PublishedOptariumArtifact, qsizetype>
+    decode(const QByteArray &json, const std::function<void(PublishedCatalogDefinition &&)> &take);
 
     // The numbers of records in the four lists as decoded.
     CatalogCounts counts() const;

@@ -57,6 +57,35 @@ TEST_F(CatalogMapperTest, KeepsEveryRecordInDocumentOrder)
     EXPECT_EQ(s.lenses[6]->id(), s.lenses[0]->id());
 }
 
+TEST_F(CatalogMapperTest, DefinitionsHandedOverOneByOneMapTheSame)
+{
+    PublishedOptariumArtifact head = *artifact;
+    head.definitions.clear();
+    qsizetype next = 0;
+    const CatalogSnapshot s = CatalogMapper::snapshot(
+        head, artifact->definitions.size(),
+        [&]() -> std::optional<PublishedCatalogDefinition> {
+            if (next == artifact->definitions.size())
+                return std::nullopt;
+            return artifact->definitions[next++];
+        },
+        digest);
+    EXPECT_EQ(s.counts, snapshot->counts);
+    EXPECT_EQ(s.catalogVersion, snapshot->catalogVersion);
+    EXPECT_EQ(s.asOf, snapshot->asOf);
+    EXPECT_EQ(s.focalBounds, snapshot->focalBounds);
+    EXPECT_EQ(s.manufacturers, snapshot->manufacturers);
+    EXPECT_EQ(s.series, snapshot->series);
+    EXPECT_EQ(s.sources, snapshot->sources);
+    EXPECT_EQ(s.definitions(), snapshot->definitions());
+    ASSERT_EQ(s.lenses.size(), snapshot->lenses.size());
+    for (qsizetype i = 0; i < s.lenses.size(); ++i) {
+        EXPECT_EQ(s.lenses[i]->hay(), snapshot->lenses[i]->hay());
+        EXPECT_EQ(s.lenses[i]->seriesTitle(), snapshot->lenses[i]->seriesTitle());
+        EXPECT_EQ(s.lenses[i]->brandName(), snapshot->lenses[i]->brandName());
+    }
+}
+
 TEST_F(CatalogMapperTest, MapsRecordsFieldByField)
 {
     const RawManufacturer sorvik{.stableKey = u"mfr-sorvik"_s,

@@ -74,6 +74,19 @@ TEST_P(ArtifactRefusal, FailsTheWholeDocumentNamingThePath)
     }
 }
 
+TEST_P(ArtifactRefusal, FailsTheSameWayWhenDefinitionsAreHandedOver)
+{
+    const RefusalCase &c = GetParam();
+    try {
+        PublishedOptariumArtifact::decode(fixtureWith(c.at, c.to),
+                                          [](PublishedCatalogDefinition &&) {});
+        FAIL() << "decoded";
+    } catch (const JsonDecodeError &e) {
+        EXPECT_EQ(e.kind(), c.kind);
+        EXPECT_EQ(e.path(), c.at);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rules, ArtifactRefusal,
     ::testing::Values(
@@ -179,6 +192,20 @@ TEST(PublishedOptariumArtifact, DecodesTheRealisticFixture)
         .retrievedAt = u"2023-06"_s,
     };
     EXPECT_EQ(a.sources[2], expectedSource);
+}
+
+TEST(PublishedOptariumArtifact, HandsOverEachDefinitionInDocumentOrder)
+{
+    const QByteArray json = TestPaths::readFixture(realistic);
+    const PublishedOptariumArtifact whole = PublishedOptariumArtifact::decode(json);
+    QList<PublishedCatalogDefinition> handed;
+    auto [head, count] = PublishedOptariumArtifact::decode(
+        json, [&](PublishedCatalogDefinition &&d) { handed.push_back(std::move(d)); });
+    EXPECT_EQ(count, whole.definitions.size());
+    EXPECT_EQ(handed, whole.definitions);
+    EXPECT_TRUE(head.definitions.isEmpty());
+    head.definitions = handed;
+    EXPECT_EQ(head, whole);
 }
 
 TEST(PublishedOptariumArtifact, EmptyListsCountZero)
