@@ -1,4 +1,5 @@
 #include "Optarium/Shell/MainContent.h"
+#include "Optarium/Shell/MainWindow.h"
 
 #include "Optarium/Account/AuthGateView.h"
 #include "Optarium/Account/StatusScreens.h"
@@ -66,6 +67,9 @@ ContentFactory browserFactory(CatalogStore *store, Kit::ViewSettings *settings,
     return [store, settings, updater, openSettings](QWidget *parent) -> QWidget * {
         auto *root = new BrowserRootView(store, settings, updater, parent);
         QObject::connect(root, &BrowserRootView::settingsRequested, root, openSettings);
+        // The detail pane names the lens it shows in the window's title bar.
+        if (auto *window = qobject_cast<MainWindow *>(parent ? parent->window() : nullptr))
+            window->followTitleOf(root);
         return root;
     };
 #else

@@ -19,6 +19,24 @@ MainWindow::MainWindow(QWidget *content, QWidget *parent) : QMainWindow(parent)
     resize(defaultSize);
 }
 
+MainWindow::~MainWindow()
+{
+    // The content goes with the window; nothing is retitled on the way out.
+    m_closing = true;
+}
+
+void MainWindow::followTitleOf(QWidget *source)
+{
+    setWindowTitle(source->windowTitle().isEmpty() ? u"Optarium"_s : source->windowTitle());
+    connect(source, &QWidget::windowTitleChanged, this, [this](const QString &title) {
+        setWindowTitle(title.isEmpty() ? u"Optarium"_s : title);
+    });
+    connect(source, &QObject::destroyed, this, [this] {
+        if (!m_closing)
+            setWindowTitle(u"Optarium"_s);
+    });
+}
+
 void MainWindow::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);

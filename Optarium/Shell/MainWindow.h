@@ -14,8 +14,11 @@ public:
     static constexpr QSize minimumContentSize{900, 600};
 
     explicit MainWindow(QWidget *content, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     bool hasPainted() const { return m_painted; }
+    // The window is titled as `source` is while it lives, "Optarium" before and after.
+    void followTitleOf(QWidget *source);
 
 Q_SIGNALS:
     // Once, after the window's first frame went to the screen.
@@ -26,6 +29,7 @@ protected:
 
 private:
     bool m_painted = false;
+    bool m_closing = false;
 };
 
 // The settings window until its form is built: an empty form 480 wide, or the

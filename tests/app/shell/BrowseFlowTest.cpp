@@ -7,7 +7,9 @@
 #include "tests/app/shell/ShellFlowFixture.h"
 #include "tests/app/support/Screenshots.h"
 
+#include <QCoro/QCoroTask>
 #include <QLabel>
+#include <QPointer>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -127,6 +129,7 @@ TEST_F(BrowseFlow, SignInBrowseSearchReadALensThenANewCatalogShowsItsBannerUntil
                     ->accessibleName()
                     .startsWith(u"Focal: "_s + first->focalText()));
     EXPECT_EQ(root->windowTitle(), detail->navigationTitle());
+    EXPECT_EQ(window->windowTitle(), detail->navigationTitle()) << "the title bar names the lens";
     RunningTask::drainEvents();
     OptariumTest::shoot(window, u"flow-detail"_s);
 
@@ -164,6 +167,12 @@ TEST_F(BrowseFlow, SignInBrowseSearchReadALensThenANewCatalogShowsItsBannerUntil
     EXPECT_FALSE(store->dataNotice().has_value());
     EXPECT_TRUE(waitUntil([&] { return !app->coordinator()->notice().has_value(); }));
     EXPECT_TRUE(waitUntil([&] { return !banner->isVisible(); }));
+
+    // Signed out, the window is titled as the application again.
+    QPointer<BrowserRootView> signedIn = root;
+    QCoro::waitFor(app->coordinator()->signOut());
+    EXPECT_TRUE(waitUntil([&] { return signedIn.isNull(); }));
+    EXPECT_EQ(window->windowTitle(), u"Optarium"_s);
 }
 
 } // namespace
