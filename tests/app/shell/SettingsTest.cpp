@@ -184,6 +184,7 @@ TEST_F(SettingsFlow, ThemeAndUnitsChangeEveryOpenWindowAtOnce)
 
     const QColor dark = Kit::makePalette(Kit::Appearance::Dark).color(QPalette::Window);
     clickSegment(view, u"theme"_s, u"dark"_s);
+    app->settings()->waitForWrites(); // the file is written behind the window
     EXPECT_EQ(installation.defaults->string(u"theme"_s), u"dark"_s);
     EXPECT_EQ(Kit::currentAppearance(), Kit::Appearance::Dark);
     QCoreApplication::processEvents(); // the palette change reaches the widgets as an event
@@ -196,6 +197,7 @@ TEST_F(SettingsFlow, ThemeAndUnitsChangeEveryOpenWindowAtOnce)
     const QString both = closeFocusCell(first);
     EXPECT_EQ(closeFocusCell(second), both);
     clickSegment(view, u"unitDist"_s, u"ft"_s);
+    app->settings()->waitForWrites();
     EXPECT_EQ(installation.defaults->string(u"unitDist"_s), u"ft"_s);
     const QString imperial = closeFocusCell(first);
     EXPECT_NE(imperial, both);
