@@ -9,8 +9,11 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProxyStyle>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
@@ -37,6 +40,25 @@ QFont cellFont(LensColumn column)
 
 // Paints the cells straight from the model's text: one line, plain text, the series elided in
 // the middle, the format as a tag.
+// Moves the header titles in by the cells' padding.
+class HeaderLabelInset final : public QProxyStyle
+{
+public:
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        if (element == CE_HeaderLabel) {
+            if (const auto *header = qstyleoption_cast<const QStyleOptionHeader *>(option)) {
+                QStyleOptionHeader inset = *header;
+                inset.rect.adjust(cellPadding, 0, 0, 0);
+                QProxyStyle::drawControl(element, &inset, painter, widget);
+                return;
+            }
+        }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
 class CellDelegate final : public QStyledItemDelegate
 {
 public:
@@ -110,10 +132,18 @@ LensTable::LensTable(CatalogStore *store, Kit::ViewSettings *settings, QWidget *
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setFont(Kit::font(12, QFont::Medium));
-    // Titles start where the cells' text does.
-    header->setStyleSheet(u"QHeaderView::section { padding-left: %1px; }"_s.arg(cellPadding));
+    // Titles start where the cells' text does. A style sheet would freeze the header's
+    // palette, so it would stay light in the dark appearance.
+    auto *headerStyle = new HeaderLabelInset;
+    headerStyle->setParent(header);
+    header->setStyle(headerStyle);
     for (int c = 0; c < lensColumnCount; ++c)
         header->resizeSection(c, columnWidths.at(size_t(c)));
+    // Room for the widest usual format tag, whatever the font measures.
+    header->resizeSection(int(LensColumn::Format),
+                          std::max(columnWidths.at(size_t(LensColumn::Format)),
+                                   Kit::Pill::sizeFor(u"Ana 1.33×"_s, false).width() +
+                                       2 * cellPadding + 4));
     header->setSortIndicator(int(LensColumn::Brand), Qt::AscendingOrder);
     // The header's own indicator flips on any click, Mount's included; the table's order
     // decides what it shows.
