@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace LensBackend {
@@ -25,6 +26,16 @@ public:
     virtual std::optional<QString> fileURL() const = 0;
     // The file's bytes, absent when there is no file.
     virtual std::optional<QByteArray> read() const = 0;
+    // Hands the file's bytes to `use` for the length of the call; false when there is no
+    // file. A store may read them into memory that goes back to the system as soon as the
+    // call returns, so that reading a whole catalog leaves no catalog-sized hole in the heap.
+    virtual bool withContents(const std::function<void(const QByteArray &)> &use) const
+    {
+        const std::optional<QByteArray> bytes = read();
+        if (bytes)
+            use(*bytes);
+        return bytes.has_value();
+    }
     virtual void write(const QByteArray &data) = 0;
     // Deletes the file; no file is not an error.
     virtual void remove() = 0;

@@ -113,14 +113,13 @@ Checked check(const QByteArray &bytes, const std::optional<QString> &sha256Heade
     // is read, compared and freed before anything is decoded.
     std::optional<LensCore::DataUpdateNotice> notice;
     {
-        std::optional<QByteArray> previous;
         try {
-            previous = cache.read();
+            cache.withContents([&](const QByteArray &previous) {
+                notice = LensCore::DataUpdateNotice::diff(previous, bytes, {}, {});
+            });
         } catch (const CatalogCacheError &) {
             // an unreadable previous file counts as none
         }
-        if (previous)
-            notice = LensCore::DataUpdateNotice::diff(*previous, bytes, {}, {});
     }
 
     std::optional<Decoded> decoded = decodeArtifact(bytes);
@@ -147,17 +146,18 @@ struct Loaded
 
 Loaded loadFrom(const CatalogCacheStore &cache)
 {
-    std::optional<QByteArray> bytes;
+    QString digest;
+    std::optional<Decoded> decoded;
     try {
-        bytes = cache.read();
+        const bool found = cache.withContents([&](const QByteArray &bytes) {
+            digest = LensCore::sha256Hex(bytes);
+            decoded = decodeArtifact(bytes);
+        });
+        if (!found)
+            return {};
     } catch (const CatalogCacheError &) {
         return {}; // it may be readable later: leave it
     }
-    if (!bytes)
-        return {};
-    const QString digest = LensCore::sha256Hex(*bytes);
-    std::optional<Decoded> decoded = decodeArtifact(*bytes);
-    bytes.reset();
     if (!decoded || !acceptable(decoded->head))
         return {std::nullopt, true};
     return {CachedCatalog{digest, decoded->map(digest)}, false};

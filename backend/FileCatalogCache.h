@@ -19,6 +19,7 @@ public:
 
     std::optional<QString> fileURL() const override;
     std::optional<QByteArray> read() const override;
+    bool withContents(const std::function<void(const QByteArray &)> &use) const override;
     void write(const QByteArray &data) override;
     void remove() override;
 

@@ -51,6 +51,55 @@ TEST_F(FileCatalogCacheTest, WritesReadsReplacesAndRemoves)
     EXPECT_TRUE(QFileInfo(folder).isDir()); // the folder stays
 }
 
+// withContents hands over what read() returns, with the zero a QByteArray keeps after its
+// bytes; no file is no call.
+TEST_F(FileCatalogCacheTest, WithContentsHandsOverTheFile)
+{
+    QByteArray large(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = char('a' + i % 26);
+    large.append("\xc3\xa9}");
+    const struct
+    {
+        const char *name;
+        std::optional<QByteArray> file;
+    } cases[] = {{"no file", std::nullopt},
+                 {"empty file", QByteArray()},
+                 {"small file", QByteArray("{\"registryKey\":\"x\"}")},
+                 {"large file", large}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        cache.remove();
+        if (c.file)
+            cache.write(*c.file);
+        int calls = 0;
+        QByteArray seen;
+        bool zeroAfter = false;
+        const bool found = cache.withContents([&](const QByteArray &bytes) {
+            ++calls;
+            seen =
+                QByteArray(bytes.constData(), bytes.size()); // a copy: the view ends with the call
+            zeroAfter = bytes.constData()[bytes.size()] == '\0';
+        });
+        EXPECT_EQ(found, c.file.has_value());
+        EXPECT_EQ(calls, c.file ? 1 : 0);
+        if (c.file) {
+            EXPECT_EQ(seen, *c.file);
+            EXPECT_TRUE(zeroAfter);
+            EXPECT_EQ(cache.read(), *c.file); // the file is left as it was
+        }
+    }
+}
+
+TEST_F(FileCatalogCacheTest, UnreadableFileThrowsWithoutACall)
+{
+    ASSERT_TRUE(QDir().mkpath(*cache.fileURL())); // a folder where the file should be
+    bool called = false;
+    EXPECT_THROW(cache.withContents([&](const QByteArray &) { called = true; }), CatalogCacheError);
+    EXPECT_THROW(cache.read(), CatalogCacheError);
+    EXPECT_FALSE(called);
+}
+
 TEST_F(FileCatalogCacheTest, KeepsTheCatalogFromOtherUsers)
 {
     cache.write("{}");
