@@ -33,7 +33,11 @@ struct InflateStream
 {
     z_stream z{};
     bool ready = false;
-    InflateStream() { ready = inflateInit2(&z, -MAX_WBITS) == Z_OK; }
+    // Raw DEFLATE unless told otherwise.
+    explicit InflateStream(int windowBits = -MAX_WBITS)
+    {
+        ready = inflateInit2(&z, windowBits) == Z_OK;
+    }
     ~InflateStream()
     {
         if (ready)
@@ -110,7 +114,10 @@ std::optional<std::uint32_t> inflatedSize(const QByteArray &data)
            (std::uint32_t(byteAt(data, t + 2)) << 16) | (std::uint32_t(byteAt(data, t + 3)) << 24);
 }
 
-QByteArray decompress(const QByteArray &data, std::uint32_t limit)
+namespace {
+
+// Where the member's DEFLATE data starts; it ends where the 8-byte trailer begins.
+qsizetype deflateStart(const QByteArray &data)
 {
     if (!isGzip(data))
         throw GzipError::notGzip;
@@ -133,10 +140,17 @@ QByteArray decompress(const QByteArray &data, std::uint32_t limit)
     }
     if (flags & flagHcrc)
         pos += 2;
-    const qsizetype end = data.size() - trailerSize;
-    if (pos > end)
+    if (pos > data.size() - trailerSize)
         throw GzipError::malformedHeader;
+    return pos;
+}
 
+} // namespace
+
+QByteArray decompress(const QByteArray &data, std::uint32_t limit)
+{
+    const qsizetype pos = deflateStart(data);
+    const qsizetype end = data.size() - trailerSize;
     const std::uint32_t isize = *inflatedSize(data);
     // ISIZE is the length modulo 2^32; below the ceiling that is the length itself.
     if (isize > std::min(limit, maxInflatedSize))
@@ -146,6 +160,104 @@ QByteArray decompress(const QByteArray &data, std::uint32_t limit)
     if (std::uint32_t(inflated.size()) != isize)
         throw GzipError::sizeMismatch;
     return inflated;
+}
+
+bool inflatesPast(const QByteArray &data, std::uint32_t limit)
+{
+    const qsizetype pos = deflateStart(data);
+    InflateStream stream;
+    if (!stream.ready)
+        throw GzipError::inflateFailed;
+    z_stream &z = stream.z;
+    constexpr qsizetype chunk = std::numeric_limits<uInt>::max();
+    const auto *next = reinterpret_cast<const Bytef *>(data.constData() + pos);
+    qsizetype inLeft = data.size() - trailerSize - pos;
+    QByteArray scratch(64 * 1024, Qt::Uninitialized);
+    qint64 produced = 0;
+    for (;;) {
+        if (z.avail_in == 0 && inLeft > 0) {
+            const qsizetype take = std::min(inLeft, chunk);
+            z.next_in = const_cast<Bytef *>(next);
+            z.avail_in = static_cast<uInt>(take);
+            next += take;
+            inLeft -= take;
+        }
+        z.next_out = reinterpret_cast<Bytef *>(scratch.data());
+        z.avail_out = static_cast<uInt>(scratch.size());
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        produced += scratch.size() - static_cast<qsizetype>(z.avail_out);
+        if (produced > qint64(limit))
+            return true;
+        if (rc == Z_OK || (rc == Z_BUF_ERROR && z.avail_out == 0))
+            continue;
+        return false; // ended within the limit, broke, or ran out of data
+    }
+}
+
+Content inflateContent(const QList<QByteArray> &pieces, qsizetype limit)
+{
+    using Status = Content::Status;
+    // Told apart by their headers, as a client that announces both must.
+    InflateStream stream(MAX_WBITS + 32);
+    if (!stream.ready)
+        return {Status::corrupt, {}};
+    z_stream &z = stream.z;
+
+    qsizetype arrived = 0;
+    for (const QByteArray &piece : pieces)
+        arrived += piece.size();
+    const qsizetype capacity = limit + 1;
+    QByteArray out;
+    out.resize(std::min(capacity, std::max<qsizetype>(arrived * 4, 64 * 1024)));
+    qsizetype produced = 0;
+    bool ended = false;
+
+    constexpr qsizetype chunk = std::numeric_limits<uInt>::max();
+    for (const QByteArray &piece : pieces) {
+        const auto *next = reinterpret_cast<const Bytef *>(piece.constData());
+        qsizetype inLeft = piece.size();
+        bool pending = false; // the output filled up, and the inflater may hold more
+        for (;;) {
+            if (z.avail_in == 0 && inLeft > 0) {
+                const qsizetype take = std::min(inLeft, chunk);
+                z.next_in = const_cast<Bytef *>(next);
+                z.avail_in = static_cast<uInt>(take);
+                next += take;
+                inLeft -= take;
+            }
+            if (z.avail_in == 0 && !pending)
+                break;
+            if (ended) {
+                // More data after the end of a stream: the next gzip member.
+                if (inflateReset(&z) != Z_OK)
+                    return {Status::corrupt, {}};
+                ended = false;
+            }
+            if (produced == out.size()) {
+                if (out.size() >= capacity)
+                    return {Status::tooLarge, {}};
+                out.resize(std::min(out.size() * 2, capacity));
+            }
+            const qsizetype room = std::min(out.size() - produced, chunk);
+            z.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
+            z.avail_out = static_cast<uInt>(room);
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            produced += room - static_cast<qsizetype>(z.avail_out);
+            pending = z.avail_out == 0;
+            if (rc == Z_STREAM_END) {
+                ended = true;
+                pending = false;
+            } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+                return {Status::corrupt, {}};
+            }
+        }
+    }
+    if (produced > limit)
+        return {Status::tooLarge, {}};
+    if (!ended)
+        return {Status::corrupt, {}}; // cut short
+    out.truncate(produced);
+    return {Status::complete, std::move(out)};
 }
 
 } // namespace LensBackend::Gzip

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstdint>
 #include <optional>
@@ -27,6 +28,23 @@ std::optional<std::uint32_t> inflatedSize(const QByteArray &data);
 // `limit`, a stream that would produce more than announced, or one that ends
 // before its end marker fails with inflateFailed.
 QByteArray decompress(const QByteArray &data, std::uint32_t limit = maxInflatedSize);
+
+// True when the member's DEFLATE data inflates, without a fault, to more than `limit` bytes:
+// its content is known to be that large, whatever the trailer says or whether the data
+// goes on to its end. Output is counted, not kept. Throws GzipError for a broken header.
+bool inflatesPast(const QByteArray &data, std::uint32_t limit);
+
+// The body of an HTTP answer in the content coding "gzip" or "deflate": gzip members one
+// after another, or one zlib stream, given in the pieces it arrived in.
+struct Content
+{
+    enum class Status { complete, corrupt, tooLarge };
+    Status status;
+    QByteArray bytes; // only when complete
+};
+// Corrupt when the data is broken or ends before its stream does; too large when the
+// content would pass `limit` bytes.
+Content inflateContent(const QList<QByteArray> &pieces, qsizetype limit);
 
 } // namespace Gzip
 } // namespace LensBackend

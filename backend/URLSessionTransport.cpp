@@ -1,12 +1,17 @@
 #include "backend/URLSessionTransport.h"
 
+#include "backend/Gzip.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 
+#include <cstring>
 #include <memory>
 
 namespace LensBackend {
@@ -64,6 +69,63 @@ URLError::Code codeOf(QNetworkReply::NetworkError error)
     }
 }
 
+// The body as it arrived, in the pieces Qt handed over, so that no piece is copied on the
+// main thread.
+struct Body
+{
+    QList<QByteArray> pieces;
+    qsizetype size = 0;
+
+    QByteArray joined() const
+    {
+        if (pieces.size() == 1)
+            return pieces.front();
+        QByteArray out(size, Qt::Uninitialized);
+        qsizetype at = 0;
+        for (const QByteArray &piece : pieces) {
+            std::memcpy(out.data() + at, piece.constData(), size_t(piece.size()));
+            at += piece.size();
+        }
+        return out;
+    }
+};
+
+enum class Coding { identity, inflate, unknown };
+
+Coding codingOf(const QByteArray &header)
+{
+    const QByteArray name = header.trimmed().toLower();
+    if (name.isEmpty() || name == "identity")
+        return Coding::identity;
+    if (name == "gzip" || name == "x-gzip" || name == "deflate")
+        return Coding::inflate;
+    return Coding::unknown;
+}
+
+// The body's content, decoded as its Content-Encoding says, or why that failed. Runs on a
+// worker thread for anything but a small plain body (a future carries no exception of ours).
+struct Decoded
+{
+    QByteArray bytes;
+    std::optional<URLError> failure;
+};
+
+Decoded decodeBody(const Body &body, Coding coding, qint64 maxBody)
+{
+    if (coding != Coding::inflate || body.size == 0)
+        return {body.joined(), std::nullopt};
+    Gzip::Content content = Gzip::inflateContent(body.pieces, qsizetype(maxBody));
+    switch (content.status) {
+    case Gzip::Content::Status::complete:
+        return {std::move(content.bytes), std::nullopt};
+    case Gzip::Content::Status::tooLarge:
+        return {{}, URLError{URLError::Code::dataLengthExceedsMaximum}};
+    case Gzip::Content::Status::corrupt:
+        break;
+    }
+    return {{}, URLError{URLError::Code::cannotDecodeContentData}};
+}
+
 } // namespace
 
 URLSessionTransport::URLSessionTransport(QNetworkAccessManager *manager) : m_manager(manager) {}
@@ -96,6 +158,10 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     QNetworkRequest qrequest(request.url);
     for (const auto &[name, value] : request.headers.fields())
         qrequest.setRawHeader(name, value);
+    // Qt inflates what it asked for itself on the main thread, and takes a stream that breaks
+    // off for a whole one. Asking ourselves leaves the body to us.
+    if (!request.headers.contains("Accept-Encoding"))
+        qrequest.setRawHeader("Accept-Encoding", acceptEncoding);
     qrequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     qrequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
@@ -139,12 +205,28 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
         if (!tooLarge && length.isValid() && length.toLongLong() > maxBody)
             stop(tooLarge);
     });
-    // Checked on what is buffered too: a body Qt decompresses grows beyond what arrived.
-    QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, [&](qint64 received, qint64) {
-        idle.start();
-        if (!tooLarge && (received > maxBody || raw->bytesAvailable() > maxBody))
+    // Taken as it arrives: each piece as Qt holds it, without a copy, and the limit checked
+    // on the exact count.
+    Body body;
+    const auto take = [&] {
+        while (raw->bytesAvailable() > 0) {
+            QByteArray piece = raw->read(raw->bytesAvailable());
+            if (piece.isEmpty())
+                break;
+            body.size += piece.size();
+            if (!tooLarge)
+                body.pieces.append(std::move(piece));
+        }
+        if (!tooLarge && body.size > maxBody) {
+            body.pieces.clear();
             stop(tooLarge);
+        }
+    };
+    QObject::connect(raw, &QIODevice::readyRead, &idle, [&] {
+        idle.start();
+        take();
     });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, activity);
     QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, activity);
     idle.start();
     deadline.start();
@@ -160,6 +242,7 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
         co_await qCoro(raw).waitForFinished();
     idle.stop();
     deadline.stop();
+    take();
 
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const std::optional<int> status =
@@ -168,7 +251,16 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
         throw *error;
 
     HTTPResult result;
-    result.body = raw->readAll();
+    const Coding coding = codingOf(raw->rawHeader("Content-Encoding"));
+    if (coding == Coding::identity && body.size <= inlineBodyBytes) {
+        result.body = body.joined();
+    } else {
+        QFuture<Decoded> decoding = QtConcurrent::run(decodeBody, std::move(body), coding, maxBody);
+        Decoded decoded = co_await std::move(decoding);
+        if (decoded.failure)
+            throw *decoded.failure;
+        result.body = std::move(decoded.bytes);
+    }
     result.response.status = *status;
     result.response.url = raw->url();
     result.response.headers = HTTPHeaders(raw->rawHeaderPairs());

@@ -12,7 +12,8 @@ namespace LensBackend {
 
 // HTTP over the application's one QNetworkAccessManager: no cookies stored or sent, no
 // cache, redirects followed only within the same origin (so tokens never reach another
-// host), an idle time-out of 30 s unless the request sets its own. Main thread only.
+// host), an idle time-out of 30 s unless the request sets its own. Main thread only; bodies
+// are put together and decoded on a worker.
 class URLSessionTransport final : public HTTPTransport
 {
 public:
@@ -22,6 +23,13 @@ public:
     static constexpr int deadlineFactor = 3;
     // API answers are a few kilobytes; requests for more set their own limit.
     static constexpr qint64 defaultMaxBodyBytes = 1024 * 1024;
+    // The content codings offered: those zlib reads. The transport inflates them itself, off
+    // the main thread, and fails a body whose stream does not end as cannotDecodeContentData;
+    // maxBodyBytes bounds the inflated content as well.
+    static constexpr const char *acceptEncoding = "gzip, deflate";
+    // Plain bodies up to this size are put together on the main thread; larger ones, and
+    // every encoded one, on a worker.
+    static constexpr qsizetype inlineBodyBytes = 64 * 1024;
 
     // `manager` is not owned and must outlive every send.
     explicit URLSessionTransport(QNetworkAccessManager *manager);

@@ -1,7 +1,15 @@
 #include "backend/URLSessionTransport.h"
+#include "tests/backend/Gzipped.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/TestNames.h"
+#include "tests/support/WaitFor.h"
+
+#include <QNetworkAccessManager>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 using namespace LensBackend;
 
@@ -62,5 +70,166 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"unnamedServerStatus", 507, E::UnknownServerError, false, std::nullopt},
         ReplyCase{"notHttp", std::nullopt, E::NoError, false, C::badServerResponse}),
     TestNames::readable);
+
+// The transport against a scripted server on loopback.
+class TransportOnLoopback : public ::testing::Test
+{
+protected:
+    QNetworkAccessManager nam;
+    LoopbackServer server;
+    URLSessionTransport transport{&nam};
+
+    HTTPRequest get(std::optional<qint64> maxBodyBytes = std::nullopt)
+    {
+        HTTPRequest r;
+        r.url = server.url(QStringLiteral("/body"));
+        r.maxBodyBytes = maxBodyBytes;
+        return r;
+    }
+
+    std::optional<C> failureOf(HTTPRequest request)
+    {
+        try {
+            const HTTPResult result = TestAsync::waitFor(transport.send(std::move(request)));
+            ADD_FAILURE() << "answered " << result.response.status << " with " << result.body.size()
+                          << " bytes";
+        } catch (const URLError &e) {
+            return e.code;
+        }
+        return std::nullopt;
+    }
+};
+
+// 200,000 bytes that compress about as well as a catalog does.
+QByteArray content()
+{
+    QByteArray out;
+    for (int i = 0; out.size() < 200'000; ++i)
+        out += "{\"id\":" + QByteArray::number(i * 7919 % 100'003) +
+               ",\"focal\":" + QByteArray::number(i % 300) + "},";
+    return out.left(200'000);
+}
+
+QByteArray encoded(const QByteArray &coding, const QByteArray &data)
+{
+    return coding == "deflate" ? deflated(data, MAX_WBITS) : gzipped(data);
+}
+
+struct CutCase
+{
+    std::string name;
+    QByteArray coding;
+    qsizetype keep; // bytes of the encoded body sent; negative: that many short of the whole
+    bool sized;     // Content-Length of what is sent; else the connection's close ends it
+};
+
+void PrintTo(const CutCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CutContent : public TransportOnLoopback, public ::testing::WithParamInterface<CutCase>
+{};
+
+TEST_P(CutContent, FailsAsUndecodable)
+{
+    const CutCase &c = GetParam();
+    const QByteArray whole = encoded(c.coding, content());
+    server.setHandler([&](const LoopbackServer::Request &) {
+        LoopbackServer::Reply reply{200,
+                                    {{"Content-Encoding", c.coding}},
+                                    whole.left(c.keep >= 0 ? c.keep : whole.size() + c.keep)};
+        reply.unsized = !c.sized;
+        return reply;
+    });
+    EXPECT_EQ(failureOf(get()), C::cannotDecodeContentData);
+}
+
+std::vector<CutCase> cutCases()
+{
+    const std::pair<const char *, qsizetype> cuts[] = {
+        {"inHeader", 5},   {"inData", 20'000}, {"beforeTrailer", -8},
+        {"inTrailer", -3}, {"lastByte", -1},
+    };
+    std::vector<CutCase> out;
+    for (const QByteArray &coding : {QByteArray("gzip"), QByteArray("deflate")}) {
+        for (const auto &[where, keep] : cuts) {
+            for (const bool sized : {true, false})
+                out.push_back({coding.toStdString() + "_" + where + (sized ? "_sized" : "_unsized"),
+                               coding, keep, sized});
+        }
+    }
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutContent, ::testing::ValuesIn(cutCases()), TestNames::readable);
+
+struct WholeCase
+{
+    const char *name;
+    QByteArray coding;
+    QByteArray body; // as sent
+    QByteArray expected;
+};
+
+void PrintTo(const WholeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WholeContent : public TransportOnLoopback, public ::testing::WithParamInterface<WholeCase>
+{};
+
+TEST_P(WholeContent, ArrivesExactlyAsSent)
+{
+    server.setHandler([](const LoopbackServer::Request &) {
+        LoopbackServer::Reply reply{200, {}, GetParam().body};
+        if (!GetParam().coding.isEmpty())
+            reply.headers.append({"Content-Encoding", GetParam().coding});
+        return reply;
+    });
+    const HTTPResult result = TestAsync::waitFor(transport.send(get(8 * 1024 * 1024)));
+    EXPECT_TRUE(result.body == GetParam().expected)
+        << result.body.size() << " bytes instead of " << GetParam().expected.size();
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].header("Accept-Encoding"),
+              QByteArray(URLSessionTransport::acceptEncoding));
+}
+
+// Several megabytes arrive in many pieces.
+const QByteArray large = content().repeated(20);
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, WholeContent,
+    ::testing::Values(WholeCase{"gzip", "gzip", gzipped(large), large},
+                      WholeCase{"deflate", "deflate", deflated(large, MAX_WBITS), large},
+                      WholeCase{"upperCaseName", "GZip", gzipped(large), large},
+                      WholeCase{"twoGzipMembers", "gzip", gzipped("{\"a\":") + gzipped("1}"),
+                                "{\"a\":1}"},
+                      WholeCase{"plain", "", large, large},
+                      WholeCase{"emptyEncoded", "gzip", "", ""},
+                      // Qt too passes a coding it does not know through untouched.
+                      WholeCase{"unknownCoding", "br", "\x0b\x02\x80{}\x03", "\x0b\x02\x80{}\x03"}),
+    TestNames::readable);
+
+TEST_F(TransportOnLoopback, InflatedContentCountsAgainstTheLimit)
+{
+    const QByteArray zeros(4096, '\0');
+    server.setHandler([&](const LoopbackServer::Request &) {
+        return LoopbackServer::Reply{200, {{"Content-Encoding", "gzip"}}, gzipped(zeros)};
+    });
+    EXPECT_EQ(failureOf(get(4095)), C::dataLengthExceedsMaximum);
+    EXPECT_EQ(TestAsync::waitFor(transport.send(get(4096))).body, zeros);
+}
+
+TEST_F(TransportOnLoopback, CorruptContentFailsAsUndecodable)
+{
+    QByteArray body = gzipped(content());
+    body[body.size() / 2] = char(~body[body.size() / 2]);
+    server.setHandler([&](const LoopbackServer::Request &) {
+        return LoopbackServer::Reply{200, {{"Content-Encoding", "gzip"}}, body};
+    });
+    EXPECT_EQ(failureOf(get()), C::cannotDecodeContentData);
+}
 
 } // namespace
