@@ -67,23 +67,34 @@ QCoro::Task<CatalogDownload> LiveCatalogAPI::downloadArtifact(QString path,
         co_return CatalogDownload::notModified();
 
     QByteArray bytes = result.body;
-    const std::optional<std::uint32_t> announced = Gzip::inflatedSize(bytes);
-    if (announced ? *announced > maxArtifactBytes : bytes.size() > maxArtifactBytes)
-        throw BackendError::decoding(tooLarge);
     if (Gzip::isGzip(bytes)) {
         // Inflating a catalog takes tens of milliseconds: keep it off the main thread.
-        QFuture<std::optional<QByteArray>> work =
-            QtConcurrent::run([body = std::move(bytes)]() -> std::optional<QByteArray> {
-                try {
-                    return Gzip::decompress(body, maxArtifactBytes);
-                } catch (GzipError) {
-                    return std::nullopt;
-                }
-            });
-        std::optional<QByteArray> inflated = co_await work;
-        if (!inflated)
+        struct Inflated
+        {
+            std::optional<QByteArray> bytes;
+            bool tooLarge = false;
+        };
+        QFuture<Inflated> work = QtConcurrent::run([body = std::move(bytes)]() -> Inflated {
+            try {
+                return {Gzip::decompress(body, maxArtifactBytes)};
+            } catch (GzipError) {
+            }
+            // The trailer of a cut or broken member is whatever bytes came last: the artifact
+            // is too large only when its data inflates past the limit.
+            try {
+                return {std::nullopt, Gzip::inflatesPast(body, maxArtifactBytes)};
+            } catch (GzipError) {
+                return {};
+            }
+        });
+        Inflated inflated = co_await work;
+        if (inflated.tooLarge)
+            throw BackendError::decoding(tooLarge);
+        if (!inflated.bytes)
             throw BackendError::decoding(gzipFailure);
-        bytes = std::move(*inflated);
+        bytes = std::move(*inflated.bytes);
+    } else if (bytes.size() > maxArtifactBytes) {
+        throw BackendError::decoding(tooLarge);
     }
     // Qt drops a response header whose value is empty before we see it, so an empty
     // checksum or tag header arrives as absent and the manifest digest decides.

@@ -19,7 +19,8 @@ public:
 
     // Largest inflated artifact accepted. A catalog of 20,000 lenses is about 13 MB; five
     // times that leaves room to grow, while decoding one this large still fits in a few
-    // hundred megabytes. A larger one is refused before it is inflated or decoded.
+    // hundred megabytes. A larger one is refused as soon as that much has inflated, before
+    // it is decoded.
     static constexpr qint64 maxArtifactBytes = 64 * 1024 * 1024;
 
     explicit LiveCatalogAPI(BackendClient client);

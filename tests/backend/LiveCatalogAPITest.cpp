@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace LensBackend;
 using namespace Qt::Literals::StringLiterals;
 
@@ -120,6 +122,103 @@ TEST(LiveCatalogAPI, UnreadableGzipFailsAsGzip)
                   BackendError::decoding(LiveCatalogAPI::gzipFailure));
     }
 }
+
+// A catalog-like artifact, gzip as the backend sends it.
+QByteArray artifactJson()
+{
+    QByteArray out = "{\"definitions\":[";
+    for (int i = 0; out.size() < 150'000; ++i)
+        out += "{\"id\":" + QByteArray::number(i * 7919 % 100'003) +
+               ",\"focal\":" + QByteArray::number(i % 300) + "},";
+    out.chop(1);
+    return out + "]}";
+}
+
+struct BrokenArtifact
+{
+    const char *name;
+    std::function<QByteArray()> body;
+    QString expected; // the payload of the decoding error
+};
+
+void PrintTo(const BrokenArtifact &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LiveCatalogAPIBrokenArtifact : public testing::TestWithParam<BrokenArtifact>
+{};
+
+// The last four bytes of a cut member are not its size: only data that inflates past the
+// limit makes an artifact too large.
+TEST_P(LiveCatalogAPIBrokenArtifact, TooLargeOnlyWhenItsDataInflatesPastTheLimit)
+{
+    const QByteArray body = GetParam().body();
+    LoopbackBackend backend([&body](const LoopbackServer::Request &) {
+        return LoopbackServer::Reply{200, {}, body};
+    });
+    LiveCatalogAPI api(backend.client);
+    EXPECT_EQ(failureOf(api.downloadArtifact(u"/a.json.gz"_s, {})),
+              BackendError::decoding(GetParam().expected));
+}
+
+QByteArray wholeArtifact()
+{
+    return gzipped(artifactJson());
+}
+
+// The first `keep` bytes of the artifact; negative: all but that many.
+QByteArray cutTo(qsizetype keep)
+{
+    const QByteArray whole = wholeArtifact();
+    return whole.left(keep > 0 ? keep : whole.size() + keep);
+}
+
+// A megabyte more than the limit.
+QByteArray oversized()
+{
+    static const QByteArray body =
+        gzipped(QByteArray(LiveCatalogAPI::maxArtifactBytes + 1024 * 1024, ' '));
+    return body;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, LiveCatalogAPIBrokenArtifact,
+    testing::Values(
+        BrokenArtifact{"cutInHeader", [] { return cutTo(6); }, LiveCatalogAPI::gzipFailure},
+        BrokenArtifact{"cutAfterHeader", [] { return cutTo(18); }, LiveCatalogAPI::gzipFailure},
+        BrokenArtifact{"cutEarlyInData", [] { return cutTo(1'000); }, LiveCatalogAPI::gzipFailure},
+        BrokenArtifact{"cutMidData", [] { return cutTo(10'000); }, LiveCatalogAPI::gzipFailure},
+        BrokenArtifact{"cutLateInData", [] { return cutTo(-20); }, LiveCatalogAPI::gzipFailure},
+        BrokenArtifact{"cutInCrc", [] { return cutTo(-6); }, LiveCatalogAPI::gzipFailure},
+        BrokenArtifact{"cutInSize", [] { return cutTo(-1); }, LiveCatalogAPI::gzipFailure},
+        BrokenArtifact{"corruptData",
+                       [] {
+                           QByteArray body = wholeArtifact();
+                           for (qsizetype i = 100; i < 140; ++i)
+                               body[i] = char(0xFF);
+                           return body;
+                       },
+                       LiveCatalogAPI::gzipFailure},
+        BrokenArtifact{"trailerAnnouncesTooMuch",
+                       [] {
+                           QByteArray body = wholeArtifact();
+                           body.replace(body.size() - 4, 4, "\xff\xff\xff\x7f");
+                           return body;
+                       },
+                       LiveCatalogAPI::gzipFailure},
+        BrokenArtifact{"tooLarge", oversized, LiveCatalogAPI::tooLarge},
+        BrokenArtifact{"tooLargeTrailerForged",
+                       [] {
+                           QByteArray body = oversized();
+                           body.replace(body.size() - 4, 4, QByteArray(4, '\0'));
+                           return body;
+                       },
+                       LiveCatalogAPI::tooLarge},
+        // What arrived already holds more than the limit, cut or not.
+        BrokenArtifact{"tooLargeAndCut", [] { return oversized().chopped(12); },
+                       LiveCatalogAPI::tooLarge}),
+    TestNames::readable);
 
 TEST(LiveCatalogAPI, RefusedPathSendsNothing)
 {
