@@ -10,11 +10,14 @@
 #include "backend/URLSessionTransport.h"
 #include "core/Sha256.h"
 #include "core/UserDefaults.h"
+#include "tests/backend/Gzipped.h"
 #include "tests/e2e/TestBackendProcess.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestNames.h"
 #include "tests/support/WaitFor.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
@@ -181,5 +184,70 @@ TEST_F(ClientsE2E, CatalogSyncThenNewVersionThen304)
               u"W/\""_s + second.catalog->sha256 + u"\""_s);
     EXPECT_EQ(FileCatalogCache(folder).read(), held);
 }
+
+// A catalog answer that breaks off, from the real server: a cut artifact is a failed
+// decompression whatever its last bytes read as, and a cut content coding fails the transfer.
+struct CutAnswer
+{
+    const char *name;
+    bool manifest;       // else the artifact
+    bool contentEncoded; // sent with Content-Encoding: gzip
+    qsizetype chop;      // bytes cut off the end
+    CatalogSyncError expected;
+};
+
+void PrintTo(const CutAnswer &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CutCatalogAnswer : public ClientsE2E, public ::testing::WithParamInterface<CutAnswer>
+{};
+
+TEST_P(CutCatalogAnswer, FailsTheSyncAndKeepsTheCatalog)
+{
+    signIn();
+    const QString folder = FileCatalogCache::directory(config.namespace_, dir.path());
+    CatalogRepository repository(std::make_unique<LiveCatalogAPI>(client),
+                                 std::make_unique<FileCatalogCache>(folder), notices);
+    const CatalogSyncResult first = TestAsync::waitFor(repository.sync(std::nullopt));
+    ASSERT_EQ(first.kind, CatalogSyncResult::Kind::updated);
+    const std::optional<QByteArray> held = FileCatalogCache(folder).read();
+
+    const QJsonObject published = backend.control({{u"op"_s, u"publishCatalog"_s}});
+    const QJsonObject manifest = published.value(u"manifest"_s).toObject();
+    const CutAnswer &c = GetParam();
+    // The artifact as the backend sends it is a gzip file; a content coding wraps the
+    // manifest's JSON or the artifact's the same way.
+    QByteArray body =
+        gzipped(c.manifest ? QJsonDocument(manifest).toJson(QJsonDocument::Compact) : *held);
+    body.chop(c.chop);
+    QJsonObject headers;
+    if (c.contentEncoded)
+        headers.insert(u"Content-Encoding"_s, u"gzip"_s);
+    backend.control({{u"op"_s, u"fault"_s},
+                     {u"path"_s, c.manifest ? u"/api/lens-app/catalog/manifest"_s
+                                            : manifest.value(u"artifactPath"_s).toString()},
+                     {u"status"_s, 200},
+                     {u"bodyBase64"_s, QString::fromLatin1(body.toBase64())},
+                     {u"contentType"_s, c.manifest ? u"application/json"_s : u"application/gzip"_s},
+                     {u"headers"_s, headers}});
+
+    const CatalogSyncResult second = TestAsync::waitFor(repository.sync(first.catalog));
+    EXPECT_EQ(second.kind, CatalogSyncResult::Kind::failed);
+    EXPECT_EQ(second.error, c.expected);
+    EXPECT_EQ(FileCatalogCache(folder).read(), held);
+}
+
+const CatalogSyncError cutArtifact{CatalogSyncError::Decompression{}};
+const CatalogSyncError failedTransfer{CatalogSyncError::Decoding{u"http 0"_s}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CutCatalogAnswer,
+    ::testing::Values(CutAnswer{"artifactInData", false, false, 4'000, cutArtifact},
+                      CutAnswer{"artifactInTrailer", false, false, 3, cutArtifact},
+                      CutAnswer{"encodedArtifact", false, true, 5, failedTransfer},
+                      CutAnswer{"encodedManifest", true, true, 5, failedTransfer}),
+    TestNames::readable);
 
 } // namespace
