@@ -1,13 +1,16 @@
 // One full catalog sync over loopback, as the application runs it: manifest, conditional
 // download of the gzip artifact, inflate, checks, decode, map and the update notice
 // against the previous cache file, then the cache write. The artifact is served from
-// memory by a small HTTP server on 127.0.0.1; each iteration installs the other of two
-// versions, so every sync downloads and diffs.
+// memory by a small HTTP server on 127.0.0.1, on a thread of its own; each iteration
+// installs the other of two versions, so every sync downloads and diffs.
 //
 //   bench_catalogsync [--definitions=N] [benchmark flags]
 //
 // Reports the sync time, the longest stall of the main thread during it (a 1 ms
-// heartbeat timer; counter max_stall_ms) and the inflate throughput of Gzip::decompress
+// heartbeat timer; counter max_stall_ms, and max_stall_cpu_ms the main thread's own CPU
+// time in that gap), the main thread's CPU time per sync (main_cpu_ms), the same for an
+// artifact at the size limit in each form it can travel in (c_full_sync_at_limit_…),
+// and the inflate throughput of Gzip::decompress
 // against `gzip -dc` on the same file. The d_ benchmarks measure the peak memory of one
 // sync (the process's resident high-water mark, reset before it) as a multiple of the
 // inflated artifact: of the generated catalog, and of that catalog padded with a list
@@ -44,6 +47,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -54,6 +58,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -161,6 +166,7 @@ struct Version
     QByteArray json;
     QByteArray gzip;
     QByteArray manifest;
+    QByteArray sha256;
 };
 
 // The generated catalog; with `padTo`, one more key holding [0,0,...] fills it to that size.
@@ -180,6 +186,7 @@ Version makeVersion(int revision, qsizetype padTo = 0)
         v.json += QByteArray(padTo - v.json.size() - 2, ' ') + "]}";
     }
     v.gzip = LensCore::ArtifactGenerator::gzip(v.json);
+    v.sha256 = LensCore::sha256Hex(v.json).toLatin1();
     const auto artifact = LensCore::PublishedOptariumArtifact::decode(v.json);
     v.manifest = QJsonDocument(QJsonObject{{u"registryKey"_s, artifact.registryKey},
                                            {u"version"_s, artifact.version},
@@ -193,24 +200,45 @@ Version makeVersion(int revision, qsizetype padTo = 0)
     return v;
 }
 
-// Answers the manifest of the published version and either artifact, from memory.
+// How the artifact travels: as the backend sends it (a gzip file), its JSON in the content
+// coding gzip, or its JSON as it is.
+enum class Form { gzipArtifact, contentEncoded, plain };
+
+// Answers the manifest of the published version and either artifact, from memory, on a
+// thread of its own, so that serving costs the measured main thread nothing.
 class MemoryBackend
 {
 public:
-    MemoryBackend()
+    MemoryBackend(const Version *v0, const Version *v1, Form form = Form::gzipArtifact)
+        : m_versions{v0, v1}, m_form(form)
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
+        m_context->moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            m_context,
+            [this] {
+                auto *server = new QTcpServer(m_context);
+                server->listen(QHostAddress::LocalHost, 0);
+                m_port = server->serverPort();
+                QObject::connect(server, &QTcpServer::newConnection, server,
+                                 [this, server] { accept(server); });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~MemoryBackend()
+    {
+        m_context->deleteLater(); // with the server and its sockets, as the thread ends
+        m_thread.quit();
+        m_thread.wait();
     }
 
-    QString base() const { return u"http://127.0.0.1:%1"_s.arg(m_server.serverPort()); }
-    const Version *versions[2] = {nullptr, nullptr};
-    int published = 0;
+    QString base() const { return u"http://127.0.0.1:%1"_s.arg(m_port); }
+    std::atomic<int> published{0};
 
 private:
-    void accept()
+    void accept(QTcpServer *server)
     {
-        while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        while (QTcpSocket *socket = server->nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
                 const QByteArray head = socket->peek(socket->bytesAvailable());
                 if (!head.contains("\r\n\r\n"))
@@ -220,22 +248,28 @@ private:
                 QByteArray body;
                 QByteArray headers;
                 if (target == "/api/lens-app/catalog/manifest") {
-                    body = versions[published]->manifest;
+                    body = m_versions[published]->manifest;
                 } else {
-                    const Version *v = versions[target.endsWith('1') ? 1 : 0];
-                    body = v->gzip;
-                    headers = "ETag: W/\"" + LensCore::sha256Hex(v->json).toLatin1() + "\"\r\n";
+                    const Version *v = m_versions[target.endsWith('1') ? 1 : 0];
+                    body = m_form == Form::plain ? v->json : v->gzip;
+                    if (m_form == Form::contentEncoded)
+                        headers += "Content-Encoding: gzip\r\n";
+                    headers += "ETag: W/\"" + v->sha256 + "\"\r\n";
                 }
-                socket->write("HTTP/1.1 200 OK\r\n" + headers +
-                              "Content-Length: " + QByteArray::number(body.size()) +
-                              "\r\nConnection: close\r\n\r\n" + body);
+                socket->write("HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " +
+                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+                socket->write(body);
                 socket->disconnectFromHost();
             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     }
 
-    QTcpServer m_server;
+    const Version *m_versions[2];
+    Form m_form;
+    QThread m_thread;
+    QObject *m_context = new QObject;
+    quint16 m_port = 0;
 };
 
 // Resident memory from /proc/self/status, in bytes: "VmRSS" now or "VmHWM" the peak.
@@ -284,13 +318,19 @@ void run(QCoro::Task<> task)
         loop.exec();
 }
 
-void fullSync(benchmark::State &state)
+qint64 threadCpuNs()
 {
-    const Version v0 = makeVersion(0);
-    const Version v1 = makeVersion(1);
-    MemoryBackend server;
-    server.versions[0] = &v0;
-    server.versions[1] = &v1;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// `padTo` 0: the generated catalog; else padded to that size.
+void fullSync(benchmark::State &state, Form form, qsizetype padTo)
+{
+    const Version v0 = makeVersion(0, padTo);
+    const Version v1 = makeVersion(1, padTo);
+    MemoryBackend server(&v0, &v1, form);
 
     QTemporaryDir dir;
     QNetworkAccessManager manager;
@@ -311,13 +351,20 @@ void fullSync(benchmark::State &state)
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 maxStall = 0;
+    // The main thread's own CPU time between beats: the part of a stall that preemption on a
+    // busy machine cannot inflate.
+    qint64 lastCpu = 0;
+    qint64 maxStallCpu = 0;
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     heartbeat.setInterval(1);
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNs();
         maxStall = std::max(maxStall, now - last);
+        maxStallCpu = std::max(maxStallCpu, cpu - lastCpu);
         last = now;
+        lastCpu = cpu;
     });
 
     // The same heartbeat without a sync: what the machine itself costs.
@@ -333,6 +380,8 @@ void fullSync(benchmark::State &state)
         maxStall = 0;
     }
     std::vector<double> stalls;
+    maxStallCpu = 0;
+    qint64 mainCpu = 0;
 
     bool notices = true;
     for (auto _ : state) {
@@ -341,10 +390,15 @@ void fullSync(benchmark::State &state)
         server.published = 1 - server.published;
         clock.start();
         last = 0;
+        const qint64 cpuAtStart = threadCpuNs();
+        lastCpu = cpuAtStart;
         heartbeat.start();
         const CatalogSyncResult result = run(repository.sync(current));
         heartbeat.stop();
+        const qint64 cpuAtEnd = threadCpuNs();
+        mainCpu += cpuAtEnd - cpuAtStart;
         maxStall = std::max(maxStall, clock.nsecsElapsed() - last);
+        maxStallCpu = std::max(maxStallCpu, cpuAtEnd - lastCpu);
         stalls.push_back(double(maxStall) / 1e6);
         maxStall = std::max(maxStall, before);
         if (result.kind != CatalogSyncResult::Kind::updated) {
@@ -355,6 +409,9 @@ void fullSync(benchmark::State &state)
         current = result.catalog;
     }
     state.counters["max_stall_ms"] = double(maxStall) / 1e6;
+    state.counters["max_stall_cpu_ms"] = double(maxStallCpu) / 1e6;
+    state.counters["main_cpu_ms"] =
+        double(mainCpu) / 1e6 / double(std::max<qint64>(1, state.iterations()));
     if (!stalls.empty()) {
         std::sort(stalls.begin(), stalls.end());
         state.counters["median_stall_ms"] = stalls[stalls.size() / 2];
@@ -367,9 +424,7 @@ void fullSync(benchmark::State &state)
 void syncPeak(benchmark::State &state, const Version &previous, const Version &next)
 {
     const heap::Counting counting;
-    MemoryBackend server;
-    server.versions[0] = &previous;
-    server.versions[1] = &next;
+    MemoryBackend server(&previous, &next);
     QTemporaryDir dir;
     QNetworkAccessManager manager;
     const BackendConfig config = BackendConfig::fromString(server.base());
@@ -539,7 +594,21 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("b_inflate_gzip_dc", inflateGzipDc)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("c_full_sync", fullSync)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("c_full_sync", fullSync, Form::gzipArtifact, 0)
+        ->Unit(benchmark::kMillisecond);
+    // The largest artifact accepted, in each form it can travel in.
+    const qsizetype limit = LiveCatalogAPI::maxArtifactBytes;
+    benchmark::RegisterBenchmark("c_full_sync_at_limit_gzip_artifact", fullSync, Form::gzipArtifact,
+                                 limit)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(4);
+    benchmark::RegisterBenchmark("c_full_sync_at_limit_content_encoded", fullSync,
+                                 Form::contentEncoded, limit)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(4);
+    benchmark::RegisterBenchmark("c_full_sync_at_limit_plain", fullSync, Form::plain, limit)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(4);
     benchmark::RegisterBenchmark("d_sync_peak_memory_catalog", syncPeakCatalog)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
