@@ -5,6 +5,7 @@
 #include "Optarium/Browser/LensDetailView.h"
 #include "Optarium/Browser/SearchField.h"
 #include "Optarium/Browser/SeriesListView.h"
+#include "Optarium/Browser/SidebarBehaviour.h"
 #include "bench/ArtifactGenerator.h"
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/support/Screenshots.h"
@@ -441,6 +442,13 @@ TEST_F(RootViewTest, Screenshots)
     view->selectLens(firstLens);
     QCoreApplication::processEvents();
     OptariumTest::shoot(view.get(), u"root-realistic"_s);
+    // Collapsed to the rail, one brand chosen.
+    view->sidebarBehaviour()->setSidebarPinned(false);
+    view->sidebar()->clickBrand(view->sidebar()->listedKeys().value(0), {});
+    QTRY_VERIFY_WITH_TIMEOUT(env.store.brands().has_value(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->sidebarBehaviour()->hoverOpen(), 2000);
+    QCoreApplication::processEvents();
+    OptariumTest::shoot(view.get(), u"root-rail"_s);
 }
 
 TEST_F(RootViewTest, ScreenshotsOfALargeCatalog)
