@@ -289,7 +289,8 @@ public:
             animateMark(marked ? 1.0 : 0.0);
         }
         setSelected(selectedLook);
-        setAccessibleName(name);
+        // Read as the row reads: the name, then the count.
+        setAccessibleName(tr("%1, %2").arg(name, QString::number(count)));
         setAccessibleDescription(checkboxes ? (checked ? tr("Checked") : tr("Unchecked"))
                                             : (selectedLook ? tr("Selected") : QString()));
         update();
@@ -418,6 +419,8 @@ private:
 // stay spring to their new places, new rows come in from the leading edge with a fade and
 // rows that are no longer listed go out the same way. Rows far from the visible part of the
 // list jump, so a long list costs no more per frame than a short one.
+// The stack owns its rows: a row whose brand is gone is handed back with retire() and
+// deleted here once no placement or motion refers to it, so nothing walks a deleted row.
 class BrandSidebar::RowStack final : public QWidget
 {
 public:
@@ -444,10 +447,18 @@ public:
         return i < 0 ? row->y() : int(i * pitch());
     }
 
-    // Shows `listed` in this order and hides every other row of `all`. `visibleBand` is the
-    // part of this widget in view (for which rows move rather than jump).
-    void place(const QList<Row *> &listed, const QList<Row *> &all, bool animated,
-               const QRect &visibleBand)
+    // Takes back a row the sidebar has no brand for any more. It can no longer be clicked
+    // and leaves as any row that is no longer listed.
+    void retire(Row *row)
+    {
+        row->setEnabled(false);
+        m_retired.insert(row);
+        sweep();
+    }
+
+    // Shows `listed` in this order and hides every other row. `visibleBand` is the part of
+    // this widget in view (for which rows move rather than jump).
+    void place(const QList<Row *> &listed, bool animated, const QRect &visibleBand)
     {
         if (listed == m_listed && m_motions.isEmpty())
             return;
@@ -457,7 +468,7 @@ public:
         m_listed = listed;
         const QSet<Row *> listedSet(listed.cbegin(), listed.cend());
         if (!animated || before.isEmpty()) {
-            for (Row *row : all) {
+            for (Row *row : findChildren<Row *>(Qt::FindDirectChildrenOnly)) {
                 if (!listedSet.contains(row)) {
                     row->hide();
                     row->setPresence(1);
@@ -470,6 +481,7 @@ public:
                 row->show();
             }
             setFixedHeight(heightFor(listed.size()));
+            sweep();
             return;
         }
         const QSet<Row *> beforeSet(before.cbegin(), before.cend());
@@ -498,6 +510,7 @@ public:
         // The stack keeps the taller height until the rows have settled.
         m_finalHeight = heightFor(listed.size());
         setFixedHeight(qMax(height(), m_finalHeight));
+        sweep();
         if (m_motions.isEmpty()) {
             setFixedHeight(m_finalHeight);
             return;
@@ -558,12 +571,32 @@ private:
         if (done) {
             m_motions.clear();
             setFixedHeight(m_finalHeight);
+            sweep();
+        }
+    }
+
+    // Deletes the retired rows that neither the placement nor a motion refers to. Later,
+    // not now: the row may be the one whose click is being handled.
+    void sweep()
+    {
+        for (auto it = m_retired.begin(); it != m_retired.end();) {
+            Row *row = *it;
+            const bool moving = std::any_of(m_motions.cbegin(), m_motions.cend(),
+                                            [row](const Motion &m) { return m.row == row; });
+            if (moving || m_listed.contains(row)) {
+                ++it;
+                continue;
+            }
+            row->hide();
+            row->deleteLater();
+            it = m_retired.erase(it);
         }
     }
 
     Kit::SpringAnimation *m_spring;
     QList<Row *> m_listed;
     QList<Motion> m_motions;
+    QSet<Row *> m_retired;
     int m_finalHeight = 0;
 };
 
@@ -665,6 +698,7 @@ BrandSidebar::BrandSidebar(CatalogStore *store, OnScreenBrands *onScreen, QWidge
     connect(store, &CatalogStore::revisionChanged, this, &BrandSidebar::scheduleRefresh);
     connect(store, &CatalogStore::loadedChanged, this, &BrandSidebar::scheduleRefresh);
     connect(store, &CatalogStore::brandListChanged, this, &BrandSidebar::scheduleRefresh);
+    connect(store, &CatalogStore::manufacturersChanged, this, &BrandSidebar::dropVanishedBrands);
     if (onScreen)
         connect(onScreen, &OnScreenBrands::keysChanged, this, &BrandSidebar::refreshMarks);
     refresh();
@@ -738,9 +772,16 @@ void BrandSidebar::revealCheckboxes(qreal reveal)
 
 void BrandSidebar::clickBrand(const QString &key, Qt::KeyboardModifiers modifiers)
 {
-    m_state.click(key, m_listedKeys, modifiers, catalogBrands());
+    // The row of a brand a sync has just removed, clicked before the list caught up.
+    const KeySet brands = catalogBrands();
+    if (!brands.contains(key))
+        return;
+    const OptionalKeySet before = m_state.selection;
+    m_state.click(key, m_listedKeys, modifiers, brands);
     refresh();
-    Q_EMIT selectionChanged(m_state.selection);
+    // Only a change is committed: the commit closes every open card.
+    if (m_state.selection != before)
+        Q_EMIT selectionChanged(m_state.selection);
 }
 
 void BrandSidebar::selectAll()
@@ -755,9 +796,31 @@ void BrandSidebar::selectNone()
 
 void BrandSidebar::apply(const OptionalKeySet &selection, bool keepAnchor)
 {
+    const OptionalKeySet before = m_state.selection;
     m_state.apply(selection, keepAnchor, catalogBrands());
     refresh();
-    Q_EMIT selectionChanged(m_state.selection);
+    if (m_state.selection != before)
+        Q_EMIT selectionChanged(m_state.selection);
+}
+
+void BrandSidebar::dropVanishedBrands()
+{
+    // The store drops chosen brands a new catalog lacks from its own filter (all brands when
+    // none is left); the same rule here keeps the two in step. Nothing is announced: the
+    // store already holds this value.
+    const auto &makers = m_store->manufacturers();
+    const auto gone = [&](const QString &key) { return !makers.contains(key); };
+    auto &state = m_state;
+    if (state.anchor && gone(*state.anchor))
+        state.anchor.reset();
+    state.anchorBase.removeIf(gone);
+    if (!state.selection || state.selection->isEmpty())
+        return;
+    KeySet kept = *state.selection;
+    if (!kept.removeIf(gone))
+        return;
+    state.selection = kept.isEmpty() ? OptionalKeySet() : OptionalKeySet(std::move(kept));
+    scheduleRefresh();
 }
 
 void BrandSidebar::scheduleRefresh()
@@ -813,7 +876,8 @@ void BrandSidebar::refresh()
             }
             kept.insert(key, row);
         }
-        qDeleteAll(m_rowByKey);
+        for (Row *row : std::as_const(m_rowByKey))
+            m_rowStack->retire(row);
         m_rowByKey = std::move(kept);
         m_rowOrder = complete ? order : QStringList();
         if (!complete)
@@ -836,7 +900,7 @@ void BrandSidebar::refresh()
     const bool animate = isVisible() && Kit::animationsEnabled() && listedRows.size() == keys.size();
     const QRect band(QPoint(0, m_scroll->verticalScrollBar()->value() - m_rowStack->y()),
                      m_scroll->viewport()->size());
-    m_rowStack->place(listedRows, m_rowByKey.values(), animate, band);
+    m_rowStack->place(listedRows, animate, band);
     for (auto it = m_rowByKey.cbegin(); it != m_rowByKey.cend(); ++it) {
         const QString &key = it.key();
         Row *row = it.value();

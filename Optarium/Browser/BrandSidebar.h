@@ -78,6 +78,7 @@ public:
     static std::optional<qsizetype> followIndex(const QStringList &listedKeys, const KeySet &now,
                                                 const KeySet &before);
 
+    // The selection; announced through selectionChanged only when a click changes it.
     const OptionalKeySet &selection() const { return m_state.selection; }
     // Sets the selection without announcing it (the owner's own value).
     void setSelection(const OptionalKeySet &selection);
@@ -106,6 +107,7 @@ protected:
 
 private:
     void apply(const OptionalKeySet &selection, bool keepAnchor);
+    void dropVanishedBrands();
     void scheduleRefresh();
     void refresh();
     void refreshMarks();

@@ -269,7 +269,6 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     , m_settings(settings)
     , m_updater(updater)
     , m_onScreen(new OnScreenBrands(this))
-    , m_brandSelection(store->brands())
     , m_toolbar(new WindowToolbar(store, settings, updater, this))
     , m_sidebar(new BrandSidebar(store, m_onScreen, this))
     , m_resultsColumn(new Column(this))
@@ -358,7 +357,7 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     connect(m_lensTable, &LensTable::lensChosen, this, &BrowserRootView::selectLens);
     connect(m_lensTable, &LensTable::selectionCleared, this, &BrowserRootView::closeDetail);
 
-    m_sidebar->setSelection(m_brandSelection);
+    m_sidebar->setSelection(store->brands());
     connect(m_sidebar, &BrandSidebar::selectionChanged, this,
             &BrowserRootView::scheduleBrandCommit);
     connect(m_sidebar, &BrandSidebar::settingsRequested, this,
@@ -506,9 +505,13 @@ void BrowserRootView::dismissNotice()
         callback();
 }
 
+const BrowserRootView::OptionalKeySet &BrowserRootView::brandSelection() const
+{
+    return m_sidebar->selection();
+}
+
 void BrowserRootView::scheduleBrandCommit(const OptionalKeySet &selection)
 {
-    m_brandSelection = selection;
     // Each change commits in turn, 60 ms after it; the last one wins. The timer dies with
     // the view, so nothing reaches the store after the window content is gone.
     QTimer::singleShot(std::chrono::milliseconds(brandCommitDelayMs), Qt::PreciseTimer, this,

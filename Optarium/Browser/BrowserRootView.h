@@ -73,7 +73,8 @@ public:
     void closeDetail();
     void dismissNotice();
 
-    const OptionalKeySet &brandSelection() const { return m_brandSelection; }
+    // The sidebar holds the selection; this view commits it.
+    const OptionalKeySet &brandSelection() const;
     QString viewMode() const;
     bool sidebarPinned() const;
     double detailWidth() const;
@@ -126,7 +127,6 @@ private:
     Kit::ViewSettings *m_settings;
     Kit::AppUpdater *m_updater;
     OnScreenBrands *m_onScreen;
-    OptionalKeySet m_brandSelection;
     std::optional<QString> m_selectedLens;
     std::optional<double> m_dragStartWidth;
     bool m_appeared = false;

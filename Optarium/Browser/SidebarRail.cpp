@@ -6,6 +6,7 @@
 #include "Optarium/Kit/Typography.h"
 #include "Optarium/Store/CatalogStore.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -34,6 +35,39 @@ QFont partFont()
 {
     return Kit::monoFont(13, QFont::Medium);
 }
+
+// The logo at the rail's top: an image with a name for screen readers.
+class RailLogo final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit RailLogo(QWidget *parent) : QWidget(parent)
+    {
+        // Before the name: naming it while a screen reader listens makes its interface.
+        static const bool factoryInstalled = [] {
+            QAccessible::installFactory([](const QString &,
+                                           QObject *object) -> QAccessibleInterface * {
+                if (auto *logo = qobject_cast<RailLogo *>(object))
+                    return new QAccessibleWidget(logo, QAccessible::Graphic);
+                return nullptr;
+            });
+            return true;
+        }();
+        Q_UNUSED(factoryInstalled);
+        setObjectName(u"railLogo"_s);
+        setAccessibleName(tr("Optarium by vantrel"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(logoSide, logoSide);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        Kit::paintImage(p, QRectF(rect()), u"Logo"_s);
+    }
+};
 
 } // namespace
 
@@ -158,6 +192,7 @@ void VerticalLabel::paintEvent(QPaintEvent *)
 SidebarRail::SidebarRail(CatalogStore *store, QWidget *parent)
     : QWidget(parent)
     , m_store(store)
+    , m_logo(new RailLogo(this))
     , m_label(new VerticalLabel(this))
     , m_refresh(std::make_unique<CoalescedCall>(this, [this] { refresh(); }))
 {
@@ -203,6 +238,7 @@ void SidebarRail::refresh()
 
 void SidebarRail::resizeEvent(QResizeEvent *)
 {
+    m_logo->move((width() - logoSide) / 2, logoTop);
     const int top = logoTop + logoSide + stackSpacing + 1 + stackSpacing;
     const int length = int(std::ceil(m_label->extent()));
     m_label->setGeometry((width() - labelWidth) / 2, top, labelWidth,
@@ -215,9 +251,10 @@ void SidebarRail::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), Kit::color(Color::Pop));
     const qreal cx = width() / 2.0;
-    Kit::paintImage(p, QRectF(cx - logoSide / 2.0, logoTop, logoSide, logoSide), u"Logo"_s);
     p.fillRect(QRectF(cx - 11, logoTop + logoSide + stackSpacing, 22, 1),
                Kit::color(Color::Border, 0.7));
 }
 
 } // namespace Optarium
+
+#include "SidebarRail.moc"

@@ -103,6 +103,7 @@ private:
     void refresh();
 
     CatalogStore *m_store;
+    QWidget *m_logo;
     VerticalLabel *m_label;
     std::unique_ptr<CoalescedCall> m_refresh;
 };

@@ -1,5 +1,6 @@
 #include "Optarium/Browser/BrandSidebar.h"
 #include "Optarium/Browser/OnScreenBrands.h"
+#include "Optarium/Browser/SidebarRail.h"
 #include "Optarium/Kit/Motion.h"
 #include "tests/app/browser/RootTestSupport.h"
 
@@ -9,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -255,7 +258,7 @@ TEST_F(SidebarWidgetTest, RowsCountsAndMarks)
 {
     EXPECT_EQ(sidebar->listedKeys(), (QStringList{u"arri"_s, u"cooke"_s, u"zeiss"_s}));
     // The ghost lens has no manufacturer record but still counts in "All brands".
-    EXPECT_EQ(row(QString())->accessibleName(), u"All brands"_s);
+    EXPECT_EQ(row(QString())->accessibleName(), u"All brands, 5"_s);
     onScreen.setRow(u"brand:cooke"_s, u"cooke"_s, true);
     EXPECT_EQ(sidebar->shownMarks(), KeySet{u"cooke"_s});
     sidebar->setShowsOnScreen(false);
@@ -301,6 +304,45 @@ TEST_F(SidebarWidgetTest, ClicksAnnounceTheSelection)
     EXPECT_EQ(changed.count(), 6);
 }
 
+// A screen reader hears each row as it reads: the brand and its count, "All brands" and the
+// total; the rail's logo is an image with the product's name.
+TEST_F(SidebarWidgetTest, RowsAndRailLogoHaveSpokenNames)
+{
+    QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
+    QAccessible::setActive(true);
+    struct Restore
+    {
+        ~Restore()
+        {
+            QAccessible::installUpdateHandler(nullptr);
+            QAccessible::setActive(false);
+        }
+    } restore;
+    const auto spoken = [](QObject *object) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(object);
+        return iface ? iface->text(QAccessible::Name) : u"(none)"_s;
+    };
+    EXPECT_EQ(spoken(row(QString())), u"All brands, 5"_s);
+    EXPECT_EQ(spoken(row(u"arri"_s)), u"ARRI, 2"_s);
+    EXPECT_EQ(spoken(row(u"zeiss"_s)), u"Zeiss, 1"_s);
+    // The names follow the counts: a chosen brand without lenses under the filters reads 0.
+    sidebar->setSelection(KeySet{u"arri"_s});
+    env.store.setFormat(FormatFilter::anamorphic);
+    QTRY_COMPARE(spoken(row(u"arri"_s)), u"ARRI, 0"_s);
+    EXPECT_EQ(spoken(row(u"cooke"_s)), u"Cooke, 1"_s);
+
+    SidebarRail rail(&env.store);
+    rail.resize(58, 600);
+    rail.show();
+    auto *logo = rail.findChild<QWidget *>(u"railLogo"_s);
+    ASSERT_NE(logo, nullptr);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(logo);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->text(QAccessible::Name), u"Optarium by vantrel"_s);
+    EXPECT_EQ(iface->role(), QAccessible::Graphic);
+    EXPECT_EQ(logo->geometry(), QRect(18, 14, 22, 22));
+}
+
 // With animations on, a brand that leaves the list slides out while the rows below move up
 // to its place, and comes back in from the leading edge; checkbox mode slides its boxes in.
 TEST_F(SidebarWidgetTest, RowsMoveInAndOutWithTheListedBrands)
@@ -338,6 +380,135 @@ TEST_F(SidebarWidgetTest, RowsMoveInAndOutWithTheListedBrands)
     EXPECT_TRUE(none->isVisible()) << "fading out";
     QTRY_VERIFY_WITH_TIMEOUT(!none->isVisible(), 3000);
 }
+
+// A catalog of one lens per brand; `anamorphic` brands have only anamorphic lenses.
+struct SyncBrand
+{
+    QString key;
+    QString name;
+    bool anamorphic = false;
+};
+
+LensCore::CatalogSnapshot syncCatalog(const QList<SyncBrand> &brands)
+{
+    StoreTest::SnapshotBuilder b;
+    for (const SyncBrand &brand : brands) {
+        b.brand(brand.key, brand.name);
+        b.series({.stableKey = brand.key + u"-s"_s,
+                  .manufacturerKey = brand.key,
+                  .displayName = u"Series"_s,
+                  .opticalFormat = brand.anamorphic ? std::optional(u"anamorphic"_s)
+                                                    : std::nullopt});
+        b.lens({.stableKey = brand.key + u"-l"_s,
+                .manufacturerKey = brand.key,
+                .seriesKey = brand.key + u"-s"_s,
+                .displayName = u"Lens"_s});
+    }
+    return b.build();
+}
+
+QList<SyncBrand> syncBrands(const QStringList &keys)
+{
+    // b1, b3, b5 are anamorphic; "b3n" is b3 under a new key.
+    QList<SyncBrand> out;
+    for (const QString &key : keys) {
+        const QString base = key.left(2);
+        out.append({key, u"Brand "_s + base.mid(1), base == u"b1"_s || base == u"b3"_s ||
+                                                        base == u"b5"_s});
+    }
+    return out;
+}
+
+struct SyncCase
+{
+    const char *name;
+    // Catalog versions loaded one after the other while the rows are still moving.
+    QList<QStringList> versions;
+    QStringList listed;
+    QStringList gone;
+};
+
+void PrintTo(const SyncCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SidebarSyncTest : public ::testing::TestWithParam<SyncCase>
+{};
+
+// With animations on, a sync that drops a listed brand, or changes its key, while rows are
+// on their way in or out leaves every row in place and no row behind that belongs to no brand.
+TEST_P(SidebarSyncTest, RowsOfVanishedBrandsGoWhileTheListMoves)
+{
+    const auto &c = GetParam();
+    RootTest::Env env;
+    env.load(syncCatalog(syncBrands({u"b1"_s, u"b2"_s, u"b3"_s, u"b4"_s, u"b5"_s, u"b6"_s})));
+    OnScreenBrands onScreen;
+    BrandSidebar sidebar(&env.store, &onScreen);
+    sidebar.resize(236, 700);
+    sidebar.show();
+    QTRY_COMPARE(sidebar.listedKeys().size(), 6);
+
+    Kit::setAnimationsEnabled(true);
+    struct Restore
+    {
+        ~Restore() { Kit::setAnimationsEnabled(false); }
+    } restore;
+    // The spherical brands start sliding out, the anamorphic ones move up.
+    env.store.setFormat(FormatFilter::anamorphic);
+    QTRY_COMPARE(sidebar.listedKeys(), (QStringList{u"b1"_s, u"b3"_s, u"b5"_s}));
+    ASSERT_TRUE(sidebar.rowFor(u"b2"_s)->isVisible()) << "still on its way out";
+    QStringList previous{u"b1"_s, u"b2"_s, u"b3"_s, u"b4"_s, u"b5"_s, u"b6"_s};
+    for (const QStringList &version : c.versions) {
+        env.load(syncCatalog(syncBrands(version)));
+        QTRY_VERIFY(std::all_of(previous.cbegin(), previous.cend(), [&](const QString &key) {
+            return version.contains(key) || !sidebar.rowFor(key);
+        }));
+        previous = version;
+    }
+    EXPECT_EQ(sidebar.listedKeys(), c.listed);
+    for (const QString &key : c.gone)
+        EXPECT_EQ(sidebar.rowFor(key), nullptr) << key.toStdString();
+
+    // Settled: the listed rows one under the other from the top, nothing else showing.
+    auto *stack = sidebar.findChild<QWidget *>(u"brandRows"_s);
+    const auto settled = [&] {
+        int top = 0;
+        for (const QString &key : c.listed) {
+            const QWidget *row = sidebar.rowFor(key);
+            if (!row || !row->isVisible() || row->pos() != QPoint(0, top))
+                return false;
+            top += row->height() + 2;
+        }
+        const auto rows = stack->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly);
+        const auto shown = std::count_if(rows.cbegin(), rows.cend(),
+                                         [](const QWidget *row) { return row->isVisible(); });
+        return shown == c.listed.size() && stack->height() == qMax(0, top - 2);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BrandSidebar, SidebarSyncTest,
+    ::testing::Values(
+        SyncCase{"ListedBrandDropped",
+                 {{u"b1"_s, u"b2"_s, u"b4"_s, u"b5"_s, u"b6"_s}},
+                 {u"b1"_s, u"b5"_s},
+                 {u"b3"_s}},
+        SyncCase{"LeavingBrandDropped",
+                 {{u"b1"_s, u"b3"_s, u"b5"_s, u"b6"_s}},
+                 {u"b1"_s, u"b3"_s, u"b5"_s},
+                 {u"b2"_s, u"b4"_s}},
+        SyncCase{"ListedBrandKeyChanged",
+                 {{u"b1"_s, u"b2"_s, u"b3n"_s, u"b4"_s, u"b5"_s, u"b6"_s}},
+                 {u"b1"_s, u"b3n"_s, u"b5"_s},
+                 {u"b3"_s}},
+        SyncCase{"SecondSyncMidMotion",
+                 {{u"b1"_s, u"b2"_s, u"b4"_s, u"b5"_s, u"b6"_s},
+                  {u"b1"_s, u"b2"_s, u"b3"_s, u"b4"_s, u"b6"_s}},
+                 {u"b1"_s, u"b3"_s},
+                 {u"b5"_s}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Forty brands in a short sidebar: as the series list reports brands further down, the
 // sidebar scrolls to keep the last marked one in view, and back up for the first.

@@ -1,9 +1,11 @@
 #include "Optarium/Browser/BrandSidebar.h"
 #include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Browser/DataUpdateBanner.h"
+#include "Optarium/Browser/HoverRow.h"
 #include "Optarium/Browser/LensDetailView.h"
 #include "Optarium/Browser/SearchField.h"
 #include "Optarium/Browser/SeriesListView.h"
+#include "Optarium/Browser/SidebarBehaviour.h"
 #include "bench/ArtifactGenerator.h"
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/support/Screenshots.h"
@@ -150,6 +152,155 @@ TEST_F(RootViewTest, SelectionStartsFromTheStoresBrands)
     EXPECT_EQ(view->brandSelection(), std::nullopt) << "all three brands is every brand";
 }
 
+// One step on the sidebar: a brand row (with modifiers), the "All brands" row, or the "All"
+// button of checkbox mode.
+struct BrandStep
+{
+    QString key; // empty: the "All brands" row; "*": the "All" button
+    Qt::KeyboardModifiers modifiers = {};
+};
+
+struct RepeatCase
+{
+    const char *name;
+    bool checkboxes;
+    QList<BrandStep> setup;
+    BrandStep click;
+    bool commits;
+};
+
+void PrintTo(const RepeatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RootRepeatClickTest : public RootViewTest, public ::testing::WithParamInterface<RepeatCase>
+{
+protected:
+    void press(const BrandStep &step)
+    {
+        QWidget *target = step.key == u"*"_s
+                              ? view->sidebar()->findChild<QWidget *>(u"brandsAllButton"_s)
+                              : brandRow(step.key);
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(target, Qt::LeftButton, step.modifiers);
+    }
+};
+
+// A click that leaves the selection as it is commits nothing, so the open cards stay open;
+// a click that changes it still commits and closes them.
+TEST_P(RootRepeatClickTest, CommitsOnlyAChange)
+{
+    const auto &c = GetParam();
+    show();
+    view->sidebar()->setCheckboxes(c.checkboxes);
+    for (const BrandStep &step : c.setup)
+        press(step);
+    QTest::qWait(100);
+    const auto before = env.store.brands();
+    env.store.setExpanded({u"arri-sp"_s});
+    int commits = 0;
+    QObject::connect(&env.store, &CatalogStore::revisionChanged, view.get(), [&] { ++commits; });
+    press(c.click);
+    QTest::qWait(150);
+    EXPECT_EQ(commits, c.commits ? 1 : 0);
+    EXPECT_EQ(env.store.expanded().isEmpty(), c.commits);
+    if (!c.commits) {
+        EXPECT_EQ(env.store.brands(), before);
+    }
+}
+
+constexpr auto shift = Qt::ShiftModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    BrowserRootView, RootRepeatClickTest,
+    ::testing::Values(
+        RepeatCase{"AllBrandsWhileAllAreShown", false, {}, {QString()}, false},
+        RepeatCase{"TheChosenBrandAgain", false, {{u"cooke"_s}}, {u"cooke"_s}, false},
+        RepeatCase{"AllWhileEveryBoxIsTicked", true, {}, {u"*"_s}, false},
+        RepeatCase{"TheSameShiftRange",
+                   false,
+                   {{u"arri"_s}, {u"cooke"_s, shift}},
+                   {u"cooke"_s, shift},
+                   false},
+        RepeatCase{"AnotherBrand", false, {{u"cooke"_s}}, {u"zeiss"_s}, true},
+        RepeatCase{"AllBrandsAfterAChoice", false, {{u"cooke"_s}}, {QString()}, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The sample catalog without Cooke, as a sync might bring it.
+LensCore::CatalogSnapshot catalogWithoutCooke()
+{
+    auto snapshot = StoreTest::sampleCatalog();
+    const auto isCooke = [](const auto &record) { return record.stableKey == u"cooke"_s; };
+    snapshot.manufacturers.removeIf(isCooke);
+    snapshot.lenses.removeIf([](const auto &lens) { return lens->brandKey() == u"cooke"_s; });
+    return snapshot;
+}
+
+struct VanishCase
+{
+    const char *name;
+    QList<BrandStep> clicks;
+    std::optional<QSet<QString>> afterSync;
+    std::optional<QSet<QString>> afterCtrlClickOnArri;
+};
+
+void PrintTo(const VanishCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RootVanishedBrandTest : public RootViewTest, public ::testing::WithParamInterface<VanishCase>
+{};
+
+// A sync that drops a chosen brand: the store forgets it, and so does the sidebar, without a
+// commit of its own; a later Ctrl-click builds on what is shown, not on the vanished brand.
+TEST_P(RootVanishedBrandTest, SidebarFollowsTheStore)
+{
+    const auto &c = GetParam();
+    show();
+    for (const BrandStep &step : c.clicks)
+        QTest::mouseClick(brandRow(step.key), Qt::LeftButton, step.modifiers);
+    QTRY_VERIFY_WITH_TIMEOUT(env.store.brands() == view->brandSelection(), 2000);
+    ASSERT_TRUE(env.store.brands().has_value());
+
+    env.load(catalogWithoutCooke());
+    ASSERT_EQ(env.store.brands(), c.afterSync);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->brandSelection(), c.afterSync);
+    EXPECT_EQ(view->sidebar()->selection(), c.afterSync);
+    EXPECT_EQ(brandRow(u"cooke"_s), nullptr);
+    auto *all = static_cast<HoverRow *>(view->sidebar()->rowFor(QString()));
+    EXPECT_EQ(all->isSelected(), !c.afterSync.has_value());
+
+    env.store.setExpanded({u"arri-sp"_s});
+    int commits = 0;
+    QObject::connect(&env.store, &CatalogStore::revisionChanged, view.get(), [&] { ++commits; });
+    QTest::qWait(100);
+    EXPECT_EQ(commits, 0) << "the sidebar adopted the store's value; nothing to commit";
+    EXPECT_FALSE(env.store.expanded().isEmpty());
+
+    QTest::mouseClick(brandRow(u"arri"_s), Qt::LeftButton, Qt::ControlModifier);
+    EXPECT_EQ(view->brandSelection(), c.afterCtrlClickOnArri);
+    QTRY_COMPARE_WITH_TIMEOUT(env.store.brands(), c.afterCtrlClickOnArri, 2000);
+}
+
+constexpr auto ctrl = Qt::ControlModifier;
+
+INSTANTIATE_TEST_SUITE_P(
+    BrowserRootView, RootVanishedBrandTest,
+    ::testing::Values(
+        VanishCase{"OnlyChosenBrandGone",
+                   {{u"cooke"_s}},
+                   std::nullopt,
+                   QSet<QString>{u"arri"_s}},
+        // Ctrl-click on the one brand left chosen: none left, so all brands.
+        VanishCase{"OneOfTwoGone",
+                   {{u"cooke"_s}, {u"arri"_s, ctrl}},
+                   QSet<QString>{u"arri"_s},
+                   std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(RootViewTest, LoadingAndViewMode)
 {
     RootTest::Env empty;
@@ -291,6 +442,13 @@ TEST_F(RootViewTest, Screenshots)
     view->selectLens(firstLens);
     QCoreApplication::processEvents();
     OptariumTest::shoot(view.get(), u"root-realistic"_s);
+    // Collapsed to the rail, one brand chosen.
+    view->sidebarBehaviour()->setSidebarPinned(false);
+    view->sidebar()->clickBrand(view->sidebar()->listedKeys().value(0), {});
+    QTRY_VERIFY_WITH_TIMEOUT(env.store.brands().has_value(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->sidebarBehaviour()->hoverOpen(), 2000);
+    QCoreApplication::processEvents();
+    OptariumTest::shoot(view.get(), u"root-rail"_s);
 }
 
 TEST_F(RootViewTest, ScreenshotsOfALargeCatalog)
