@@ -1309,11 +1309,12 @@ Target SeriesListView::Private::targetAt(const QPoint &pos)
     if (item.kind != Kind::Card || cardValue(groups.at(item.group).series.at(item.series).id) < 1)
         return {};
     const SeriesGroup &group = groups.at(item.group).series.at(item.series);
-    for (const FocalRuler::Mark &mk :
-         FocalRuler{focalLow, focalHigh, double(contentWidth() - 28)}.marks(group.all)) {
-        if (const auto r = lensRect(mk.lensId, true); r && r->contains(pos))
-            return {Target::What::Mark, group.id, mk.lensId};
-    }
+    const QList<FocalRuler::Mark> marks =
+        FocalRuler{focalLow, focalHigh, double(contentWidth() - 28)}.marks(group.all);
+    // The ruler's origin: 14 in from the card, its baseline 16 below the card's top.
+    const QPointF rulerOrigin(inset + 14, tops[i] + rowPad - scrollY() + 16);
+    if (const auto hit = FocalRuler::markAt(marks, QPointF(pos) + QPointF(0.5, 0.5) - rulerOrigin))
+        return {Target::What::Mark, group.id, marks.at(*hit).lensId};
     for (const auto &lens : group.lenses) {
         if (const auto r = lensRect(lens->id(), false); r && r->contains(pos))
             return {Target::What::Line, group.id, lens->id()};
