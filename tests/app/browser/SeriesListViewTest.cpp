@@ -138,6 +138,12 @@ TEST_F(SeriesListTest, rowsFollowThePublishedGroups)
     publish();
     EXPECT_EQ(view->rowKeys(), (QStringList{u"bars"_s, u"empty"_s}));
     OptariumTest::shoot(view.get(), u"series-list-empty"_s);
+    // The narrowest results column: names elided, the lens count whole or left out.
+    store.setQuery(QString());
+    publish();
+    view->resize(340, 360);
+    QCoreApplication::processEvents();
+    OptariumTest::shoot(view.get(), u"series-list-340"_s);
 }
 
 TEST_F(SeriesListTest, aSeriesClickOpensItsCardAndRevealsIt)
