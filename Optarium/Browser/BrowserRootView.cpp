@@ -522,10 +522,15 @@ void BrowserRootView::updateResults()
 {
     const bool series = viewMode() == u"series"_s;
     m_sidebar->setShowsOnScreen(series);
-    if (!m_store->loaded())
+    if (!m_store->loaded()) {
         m_resultStack->setCurrentWidget(m_loading);
-    else
-        m_resultStack->setCurrentWidget(series ? m_seriesList : m_lensTable);
+    } else if (series) {
+        m_resultStack->setCurrentWidget(m_seriesList);
+    } else if (m_resultStack->currentWidget() != m_lensTable) {
+        // The table is kept while hidden, but is shown as a new one: in its first order.
+        m_lensTable->resetSort();
+        m_resultStack->setCurrentWidget(m_lensTable);
+    }
 }
 
 void BrowserRootView::updateBanner()

@@ -2,6 +2,8 @@
 #include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Browser/DataUpdateBanner.h"
 #include "Optarium/Browser/LensDetailView.h"
+#include "Optarium/Browser/LensTable.h"
+#include "Optarium/Browser/LensTableModel.h"
 #include "Optarium/Browser/SearchField.h"
 #include "Optarium/Browser/SeriesListView.h"
 #include "bench/ArtifactGenerator.h"
@@ -12,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -163,6 +166,31 @@ TEST_F(RootViewTest, LoadingAndViewMode)
     empty.settings->setValue(u"viewMode"_s, u"series"_s);
     EXPECT_TRUE(qobject_cast<SeriesListView *>(loading.results()));
     EXPECT_TRUE(loading.sidebar()->showsOnScreen());
+}
+
+// The table is shown anew after a trip to the series list: brand ascending, at the top.
+TEST_F(RootViewTest, TheTableStartsInBrandOrderAfterAViewModeSwitch)
+{
+    env.settings->setValue(u"viewMode"_s, u"lenses"_s);
+    show();
+    auto *table = qobject_cast<LensTable *>(view->results());
+    ASSERT_TRUE(table);
+    table->clickHeader(LensColumn::Focal);
+    table->clickHeader(LensColumn::Focal);
+    ASSERT_EQ(table->lensModel()->sortOrder().column, LensColumn::Focal);
+    ASSERT_FALSE(table->lensModel()->sortOrder().ascending);
+    env.settings->setValue(u"viewMode"_s, u"series"_s);
+    env.settings->setValue(u"viewMode"_s, u"lenses"_s);
+    ASSERT_EQ(view->results(), table);
+    EXPECT_EQ(table->lensModel()->sortOrder(), LensSort::initial());
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), int(LensColumn::Brand));
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    // A publication while the table is shown keeps the user's order.
+    table->clickHeader(LensColumn::Focal);
+    env.store.setQuery(u"a"_s);
+    StoreTest::runPendingPublication(env.store);
+    EXPECT_EQ(table->lensModel()->sortOrder().column, LensColumn::Focal);
+    EXPECT_TRUE(table->lensModel()->sortOrder().ascending);
 }
 
 // The application's way in: the catalog is prepared on a worker while the window shows the
