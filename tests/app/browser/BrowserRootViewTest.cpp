@@ -6,6 +6,7 @@
 #include "Optarium/Browser/LensTableModel.h"
 #include "Optarium/Browser/SearchField.h"
 #include "Optarium/Browser/SeriesListView.h"
+#include "Optarium/Kit/Motion.h"
 #include "bench/ArtifactGenerator.h"
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/support/Screenshots.h"
@@ -16,11 +17,13 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -275,6 +278,71 @@ TEST_F(RootViewTest, ListClickShowsItsLensAgain)
     view->selectLens(u"alpha"_s);
     ASSERT_TRUE(view->detailView());
     EXPECT_EQ(view->detailView()->currentId(), u"alpha"_s);
+}
+
+// Follows a fade until `done`: whether it was ever seen part of the way, and (for a widget)
+// whether its opacity effect was there only while it was.
+struct FadeWatch
+{
+    bool partway = false;
+    bool effectAtRest = false;
+
+    void watch(const std::function<qreal()> &opacity, const std::function<bool()> &done,
+               QWidget *widget = nullptr)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 3000) {
+            const qreal o = opacity();
+            partway = partway || (o > 0.02 && o < 0.98);
+            QTest::qWait(5);
+        }
+        effectAtRest = widget && widget->graphicsEffect();
+    }
+};
+
+TEST_F(RootViewTest, DetailPaneHandleAndBannerFadeAsTheyMove)
+{
+    show(1400);
+    Kit::setAnimationsEnabled(true);
+    const auto off = qScopeGuard([] { Kit::setAnimationsEnabled(false); });
+    auto *pane = view->findChild<QWidget *>(u"detailPane"_s);
+    view->selectLens(u"alpha"_s);
+    FadeWatch paneIn;
+    paneIn.watch([&] { return Kit::fadeOpacity(pane); },
+                 [&] {
+                     return pane->width() > 0 && !pane->graphicsEffect() &&
+                            view->handleRuleOpacity() == 1 && paneIn.partway;
+                 },
+                 pane);
+    EXPECT_TRUE(paneIn.partway) << "the pane fades in";
+    EXPECT_FALSE(paneIn.effectAtRest);
+    EXPECT_EQ(view->handleRuleOpacity(), 1);
+
+    view->closeDetail();
+    FadeWatch ruleOut;
+    ruleOut.watch([&] { return view->handleRuleOpacity(); }, [&] { return !pane->isVisible(); },
+                  pane);
+    EXPECT_TRUE(ruleOut.partway) << "the handle's rule fades out";
+    EXPECT_FALSE(ruleOut.effectAtRest) << "a closed pane keeps no effect";
+
+    LensCore::DataUpdateNotice notice;
+    notice.lensesAdded = 3;
+    notice.totalLenses = 1234;
+    env.store.setDataNotice(notice);
+    FadeWatch bannerIn;
+    bannerIn.watch([&] { return Kit::fadeOpacity(view->banner()); },
+                   [&] { return bannerIn.partway && !view->banner()->graphicsEffect(); },
+                   view->banner());
+    EXPECT_TRUE(bannerIn.partway) << "the banner fades in";
+    EXPECT_FALSE(bannerIn.effectAtRest);
+    env.store.setDataNotice(std::nullopt);
+    FadeWatch bannerOut;
+    bannerOut.watch([&] { return Kit::fadeOpacity(view->banner()); },
+                    [&] { return !view->findChild<QWidget *>(u"bannerHolder"_s)->isVisible(); },
+                    view->banner());
+    EXPECT_TRUE(bannerOut.partway) << "the banner fades out";
+    EXPECT_FALSE(bannerOut.effectAtRest);
 }
 
 TEST_F(RootViewTest, GearAsksForSettings)
