@@ -2,7 +2,12 @@
 #include "Optarium/Shell/InfoDictionary.h"
 #include "Optarium/Shell/MainWindow.h"
 
+#include "tests/app/support/Screenshots.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScopeGuard>
 
 using namespace Optarium::Shell;
 using namespace Qt::Literals::StringLiterals;
@@ -87,5 +92,73 @@ INSTANTIATE_TEST_SUITE_P(
                       OpeningCase{"onlyTheHeightShort", {1024, 600}, {0, 30, 0, 0}, {1024, 620}},
                       OpeningCase{"noScreen", {}, {}, {900, 620}}),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct TextSizeCase
+{
+    const char *name;
+    QFont font;
+    qreal title, byline;
+};
+
+QFont pointFont(qreal points)
+{
+    QFont f(u"Sans Serif"_s);
+    f.setPointSizeF(points);
+    return f;
+}
+
+QFont pixelFont(int pixels)
+{
+    QFont f(u"Sans Serif"_s);
+    f.setPixelSize(pixels);
+    return f;
+}
+
+class AboutTextSize : public ::testing::TestWithParam<TextSizeCase>
+{};
+
+// The offscreen screen is 96 dpi: 9 points are 12 px, the standard.
+TEST_P(AboutTextSize, TitleAndBylineFollowTheApplicationFont)
+{
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    QApplication::setFont(GetParam().font);
+    EXPECT_NEAR(AboutHeader::titlePixelSize(), GetParam().title, 0.01);
+    EXPECT_NEAR(AboutHeader::bylinePixelSize(), GetParam().byline, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AboutTextSize,
+                         ::testing::Values(TextSizeCase{"standard", pointFont(9), 17, 12},
+                                           TextSizeCase{"larger", pointFont(12), 22.67, 16},
+                                           TextSizeCase{"smaller", pointFont(7.5), 14.17, 10},
+                                           TextSizeCase{"inPixels", pixelFont(18), 25.5, 18}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(AboutHeader, PaddingAndALargeTextSizeInTheFixedWindow)
+{
+    AboutHeader plain(Qt::AlignLeft);
+    AboutHeader padded(Qt::AlignLeft);
+    padded.setContentsMargins(0, 2, 0, 2);
+    EXPECT_EQ(padded.sizeHint().height(), plain.sizeHint().height() + 4);
+    EXPECT_EQ(padded.heightForWidth(300), plain.heightForWidth(300) + 4);
+
+    AboutWindow window({});
+    const int standardHeight = window.height();
+    auto *header = window.findChild<AboutHeader *>(u"about.header"_s);
+    ASSERT_NE(header, nullptr);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(header->titleWraps());
+
+    const QFont before = QApplication::font();
+    const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+    QApplication::setFont(pointFont(18));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), AboutWindow::fixedWidth);
+    EXPECT_TRUE(header->titleWraps()) << "34 px no longer fits 240 on one line";
+    EXPECT_GT(window.height(), standardHeight);
+    EXPECT_LE(header->width(), AboutWindow::fixedWidth - 80);
+    OptariumTest::shoot(&window, u"about-large-text"_s);
+}
 
 } // namespace
