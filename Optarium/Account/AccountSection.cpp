@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace Optarium::Account {
 
 using LensBackend::SessionCoordinator;
@@ -29,6 +31,65 @@ QCoro::Task<> signOut(QPointer<SessionCoordinator> coordinator)
         // Signing out always ends signed out.
     }
 }
+
+// A one-line value that gives way to the window: elided in the middle when its row is
+// narrower than the text, which stays whole in the tooltip and the accessible name.
+class MiddleElidedLabel final : public QLabel
+{
+public:
+    explicit MiddleElidedLabel(QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+
+    QString fullText() const { return m_full; }
+    void setFullText(const QString &text)
+    {
+        m_full = text;
+        setToolTip(text);
+        setAccessibleName(text);
+        updateGeometry();
+        elide();
+    }
+
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return QSize(fontMetrics().horizontalAdvance(m_full) + 1 + m.left() + m.right(),
+                     QLabel::sizeHint().height());
+    }
+    QSize minimumSizeHint() const override
+    {
+        // Room for a few characters around the ellipsis.
+        return QSize(fontMetrics().horizontalAdvance(u"xx…xx"_s),
+                     QLabel::minimumSizeHint().height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange)
+            elide();
+    }
+
+private:
+    void elide()
+    {
+        const QString shown =
+            fontMetrics().elidedText(m_full, Qt::ElideMiddle, contentsRect().width());
+        if (shown != text())
+            setText(shown);
+    }
+
+    QString m_full;
+};
 
 } // namespace
 
@@ -63,10 +124,15 @@ AccountSection::AccountSection(SessionCoordinator *coordinator, QWidget *parent)
     auto *emailRow = new QHBoxLayout;
     emailRow->addWidget(makeLabel(tr("Signed in as"), Kit::font(13), Kit::Color::Fg, m_card));
     emailRow->addStretch(1);
-    m_email = makeLabel(QString(), Kit::font(13), Kit::Color::Fg2, m_card);
+    auto *email = new MiddleElidedLabel(m_card);
+    email->setFont(Kit::font(13));
+    tint(email, {{QPalette::WindowText, Kit::Color::Fg2}});
+    m_email = email;
     m_email->setObjectName(QStringLiteral("settings.account.email"));
     m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    emailRow->addWidget(m_email);
+    // Right-aligned: a value narrower than its room sits at the row's end.
+    m_email->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    emailRow->addWidget(m_email, 1);
     rows->addLayout(emailRow);
 
     auto *buttons = new QHBoxLayout;
@@ -114,8 +180,7 @@ void AccountSection::refresh()
         hide();
         return;
     }
-    m_email->setText(signedInAs(*account));
-    m_email->setAccessibleName(m_email->text());
+    static_cast<MiddleElidedLabel *>(m_email)->setFullText(signedInAs(*account));
     show();
 }
 

@@ -63,7 +63,7 @@ protected:
 
 // Holds the update banner over the results, padded 16 at the sides, 14 above and 2 below.
 // While the banner comes or goes its height follows `reveal` and the banner slides down
-// from (or up under) the top edge.
+// from (or up under) the top edge while it fades in (or out).
 class BannerSlot final : public QWidget
 {
 public:
@@ -78,9 +78,13 @@ public:
     void setReveal(qreal reveal)
     {
         m_reveal = qBound(0.0, reveal, 1.0);
+        // It fades as it slides.
+        Kit::setFadeOpacity(m_banner, m_reveal);
         place();
         updateGeometry();
     }
+    // Once gone, the banner keeps no fade of its own for the next notice.
+    void settle() { Kit::setFadeOpacity(m_banner, 1); }
     qreal reveal() const { return m_reveal; }
 
     bool hasHeightForWidth() const override { return true; }
@@ -118,12 +122,27 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
+    // For a fade: painted at this fraction of its own opacity.
+    qreal opacity() const { return m_opacity; }
+    void setOpacity(qreal opacity)
+    {
+        opacity = qBound(0.0, opacity, 1.0);
+        if (opacity == m_opacity)
+            return;
+        m_opacity = opacity;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
+        p.setOpacity(m_opacity);
         p.fillRect(rect(), Kit::color(Color::Border, 0.55));
     }
+
+private:
+    qreal m_opacity = 1;
 };
 
 // The slid-over sidebar's trailing hairline and the shadow it casts on the content: black at
@@ -388,8 +407,10 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
         static_cast<BannerSlot *>(m_bannerHolder)->setReveal(v.toReal());
     });
     connect(m_bannerAnimation, &QAbstractAnimation::finished, this, [this] {
-        if (!m_store->dataNotice())
+        if (!m_store->dataNotice()) {
             m_bannerHolder->hide();
+            static_cast<BannerSlot *>(m_bannerHolder)->settle();
+        }
     });
 
     // Paint order, set once: the columns, their hairlines and corner, the handle, then the
@@ -430,6 +451,11 @@ BrowserRootView::Geometry BrowserRootView::currentGeometry() const
 qreal BrowserRootView::sidebarEdgeOpacity() const
 {
     return m_sidebarEdge->opacity();
+}
+
+qreal BrowserRootView::handleRuleOpacity() const
+{
+    return m_handleRule->opacity();
 }
 
 QWidget *BrowserRootView::results() const
@@ -479,11 +505,16 @@ void BrowserRootView::closeDetail()
 void BrowserRootView::setDetailProgress(qreal progress)
 {
     m_detailProgress = progress;
-    if (!m_selectedLens && (progress <= 0 || m_detailAnimation->state() !=
-                                                 QAbstractAnimation::Running)) {
+    // The pane, its rules and the handle's rule fade as the pane slides.
+    Kit::setFadeOpacity(m_detailPane, progress);
+    m_handleRule->setOpacity(progress);
+    m_detailTopRule->setOpacity(progress);
+    if (!m_selectedLens &&
+        (progress <= 0 || m_detailAnimation->state() != QAbstractAnimation::Running)) {
         // Closed: the next selection builds a fresh pane.
         m_detailProgress = 0;
         m_detailPane->hide();
+        Kit::setFadeOpacity(m_detailPane, 1);
         m_handle->hide();
         m_handleRule->hide();
         m_detailTopRule->hide();
@@ -525,10 +556,15 @@ void BrowserRootView::updateResults()
 {
     const bool series = viewMode() == u"series"_s;
     m_sidebar->setShowsOnScreen(series);
-    if (!m_store->loaded())
+    if (!m_store->loaded()) {
         m_resultStack->setCurrentWidget(m_loading);
-    else
-        m_resultStack->setCurrentWidget(series ? m_seriesList : m_lensTable);
+    } else if (series) {
+        m_resultStack->setCurrentWidget(m_seriesList);
+    } else if (m_resultStack->currentWidget() != m_lensTable) {
+        // The table is kept while hidden, but is shown as a new one: in its first order.
+        m_lensTable->resetSort();
+        m_resultStack->setCurrentWidget(m_lensTable);
+    }
 }
 
 void BrowserRootView::updateBanner()
@@ -545,6 +581,7 @@ void BrowserRootView::updateBanner()
         m_bannerAnimation->jumpTo(target);
         slot->setReveal(target);
         m_bannerHolder->setVisible(notice.has_value());
+        slot->settle();
     } else {
         m_bannerAnimation->animateTo(target);
     }

@@ -94,6 +94,8 @@ public:
     // The opacity of the sidebar's trailing hairline and shadow: 0 while it is a pinned
     // column, 1 while it slides over the content.
     qreal sidebarEdgeOpacity() const;
+    // How far the resize handle's rule has faded in (1 at rest while the pane is open).
+    qreal handleRuleOpacity() const;
     // The results in the current view mode (the series list or the lens table), or the
     // loading indicator.
     QWidget *results() const;

@@ -61,4 +61,38 @@ QList<FocalRuler::Mark> FocalRuler::marks(const QList<LensCore::LensPtr> &lenses
     return out;
 }
 
+std::optional<qsizetype> FocalRuler::markAt(const QList<Mark> &marks, QPointF p)
+{
+    constexpr double cy = 0.5;
+    if (!(std::abs(p.y() - cy) <= hitHeight / 2))
+        return std::nullopt;
+    std::optional<qsizetype> best;
+    double bestDistance = 0;
+    for (qsizetype i = 0; i < marks.size(); ++i) {
+        const Mark &m = marks.at(i);
+        double left = 0;
+        double right = 0;
+        double distance = 0;
+        if (m.dot()) {
+            left = m.x0 - dotHitWidth / 2;
+            right = m.x0 + dotHitWidth / 2;
+            distance = std::abs(p.x() - m.x0);
+        } else {
+            const double w = std::max(m.x1 - m.x0, 4.0);
+            const double mid = (m.x0 + m.x1) / 2;
+            left = mid - w / 2;
+            right = mid + w / 2;
+            // Anywhere along a zoom's bar is as close as its line gets.
+            distance = p.x() < m.x0 ? m.x0 - p.x() : p.x() > m.x1 ? p.x() - m.x1 : 0;
+        }
+        if (!(left <= p.x() && p.x() <= right))
+            continue;
+        if (!best || distance <= bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 } // namespace Optarium

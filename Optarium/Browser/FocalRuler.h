@@ -3,7 +3,10 @@
 #include "core/Lens.h"
 
 #include <QList>
+#include <QPointF>
 #include <QString>
+
+#include <optional>
 
 namespace Optarium {
 
@@ -34,6 +37,8 @@ struct FocalRuler
     };
 
     static constexpr double height = 24;
+    static constexpr double hitHeight = 22; // a mark's click area, centred on the baseline
+    static constexpr double dotHitWidth = 22;
     static constexpr double longSetWidth = 500;
 
     double low = 2;
@@ -45,6 +50,12 @@ struct FocalRuler
     QList<Tick> ticks() const;
     // A mark for every lens with a focal length; `lenses` in ruler order.
     QList<Mark> marks(const QList<LensCore::LensPtr> &lenses) const;
+
+    // The mark a click at `p` (ruler coordinates, baseline at y 0.5) opens: of the marks whose
+    // click area holds the point, the one whose dot (or bar) lies nearest; on a tie the later
+    // one, which is drawn on top. Neighbouring dots' click areas overlap, so the first one
+    // containing the point is not necessarily the one aimed at.
+    static std::optional<qsizetype> markAt(const QList<Mark> &marks, QPointF p);
 };
 
 } // namespace Optarium

@@ -159,8 +159,15 @@ void LensTable::clickHeader(LensColumn column)
 {
     const LensSort sort = m_model->sortOrder().clicked(column);
     m_model->setSortOrder(sort);
-    horizontalHeader()->setSortIndicator(int(sort.column), sort.ascending ? Qt::AscendingOrder
-                                                                          : Qt::DescendingOrder);
+    horizontalHeader()->setSortIndicator(int(sort.column),
+                                         sort.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void LensTable::resetSort()
+{
+    m_model->setSortOrder(LensSort::initial());
+    horizontalHeader()->setSortIndicator(int(LensColumn::Brand), Qt::AscendingOrder);
+    scrollToTop();
 }
 
 int LensTable::rowOf(const QString &lensId) const

@@ -35,6 +35,8 @@ public:
 
     // What a click on a column's header does.
     void clickHeader(LensColumn column);
+    // Back to brand ascending, scrolled to the top: the table as it is shown anew.
+    void resetSort();
     // The row of a lens id in the current order, or -1.
     int rowOf(const QString &lensId) const;
 

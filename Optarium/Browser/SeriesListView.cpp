@@ -1309,11 +1309,12 @@ Target SeriesListView::Private::targetAt(const QPoint &pos)
     if (item.kind != Kind::Card || cardValue(groups.at(item.group).series.at(item.series).id) < 1)
         return {};
     const SeriesGroup &group = groups.at(item.group).series.at(item.series);
-    for (const FocalRuler::Mark &mk :
-         FocalRuler{focalLow, focalHigh, double(contentWidth() - 28)}.marks(group.all)) {
-        if (const auto r = lensRect(mk.lensId, true); r && r->contains(pos))
-            return {Target::What::Mark, group.id, mk.lensId};
-    }
+    const QList<FocalRuler::Mark> marks =
+        FocalRuler{focalLow, focalHigh, double(contentWidth() - 28)}.marks(group.all);
+    // The ruler's origin: 14 in from the card, its baseline 16 below the card's top.
+    const QPointF rulerOrigin(inset + 14, tops[i] + rowPad - scrollY() + 16);
+    if (const auto hit = FocalRuler::markAt(marks, QPointF(pos) + QPointF(0.5, 0.5) - rulerOrigin))
+        return {Target::What::Mark, group.id, marks.at(*hit).lensId};
     for (const auto &lens : group.lenses) {
         if (const auto r = lensRect(lens->id(), false); r && r->contains(pos))
             return {Target::What::Line, group.id, lens->id()};
@@ -1698,17 +1699,16 @@ void SeriesListView::Private::paintBrandHeader(QPainter &p, const QRect &r, cons
     }
     const QSizeF countSize = badgeSize(countText, std::nullopt);
     const qreal lensWidth = widthOf(Face::LensCount, lensText);
-    // The name gives way first when the row is narrow.
-    const qreal nameRoom = std::max<qreal>(0, right - x - 8 - countSize.width() - 8 - lensWidth -
-                                                  4 - (pillsWidth > 0 ? pillsWidth + 8 : 0));
+    const Face nameFace = large ? Face::BrandLarge : Face::Brand;
+    const BrandHeaderRoom room = brandHeaderRoom(right - x, widthOf(nameFace, group.name),
+                                                 countSize.width(), lensWidth, pillsWidth);
     p.setPen(Kit::color(Kit::Color::Fg));
-    x += drawElided(p, large ? Face::BrandLarge : Face::Brand, x, cy - lineH / 2.0, lineH,
-                    group.name, nameRoom) +
-         8;
+    x += drawElided(p, nameFace, x, cy - lineH / 2.0, lineH, group.name, room.name) + 8;
     drawCount(p, QPointF(x, std::round(cy - countSize.height() / 2)), countText);
     x += countSize.width() + 8;
     p.setPen(Kit::color(Kit::Color::Fg3));
-    drawLine(p, Face::LensCount, x, cy - lineH / 2.0, lineH, lensText);
+    if (room.lenses > 0)
+        drawLine(p, Face::LensCount, x, cy - lineH / 2.0, lineH, lensText);
     qreal px = right - pillsWidth;
     if (!sphText.isEmpty()) {
         const QSizeF s = badgeSize(sphText, Kit::Pill::Kind::Sph);

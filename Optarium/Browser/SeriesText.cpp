@@ -218,4 +218,19 @@ QString emptyListText(bool noBrandPicked)
                          : u"No lenses match. Clear the search or reset filters."_s;
 }
 
+BrandHeaderRoom brandHeaderRoom(qreal width, qreal name, qreal seriesBadge, qreal lenses,
+                                qreal pills)
+{
+    // name 8 badge 8 lenses, a gap of at least 4, then 8 before the pills.
+    const qreal fixed = 8 + seriesBadge + 8 + 4 + (pills > 0 ? pills + 8 : 0);
+    const qreal room = std::max<qreal>(0, width - fixed);
+    name = std::max<qreal>(0, name);
+    lenses = std::max<qreal>(0, lenses);
+    if (name + lenses <= room)
+        return {name, lenses};
+    if (room - lenses >= std::min(name, room / 2))
+        return {room - lenses, lenses};
+    return {std::min(name, room), 0};
+}
+
 } // namespace Optarium

@@ -76,6 +76,21 @@ struct BrandFormatCounts
 };
 BrandFormatCounts brandFormatCounts(const LensCore::BrandGroup &group);
 
+// How much of a brand header's line its two texts get from what the series badge, the pills
+// and the gaps leave, so neither runs into the pills. The name is elided into its room; the
+// lens count is never cut (a cut number reads as another number): it is shown whole while the
+// name keeps at least half the room (or all it needs), else left out for the name. Widths in
+// points; `pills` is 0 without pills.
+struct BrandHeaderRoom
+{
+    qreal name = 0;
+    qreal lenses = 0;
+
+    friend bool operator==(const BrandHeaderRoom &, const BrandHeaderRoom &) = default;
+};
+BrandHeaderRoom brandHeaderRoom(qreal width, qreal name, qreal seriesBadge, qreal lenses,
+                                qreal pills);
+
 // One line of the share bars.
 struct BarRow
 {

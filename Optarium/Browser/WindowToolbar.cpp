@@ -181,7 +181,7 @@ WindowToolbar::WindowToolbar(CatalogStore *store, Kit::ViewSettings *settings,
               {u"series"_s, QString(), u"list.bullet.indent"_s, tr("Series"), std::nullopt},
               {u"lenses"_s, QString(), u"tablecells"_s, tr("Lens table"), std::nullopt},
           },
-          settings->string(viewModeKey, u"series"_s), viewModeCommitDelayMs, true, this)),
+          settings->string(viewModeKey, u"series"_s), 0, true, this)),
       m_apertureMenu(new QMenu(this)), m_moreMenu(new QMenu(this)), m_formatTimer(new QTimer(this))
 {
     setObjectName(u"windowToolbar"_s);
@@ -277,11 +277,13 @@ WindowToolbar::WindowToolbar(CatalogStore *store, Kit::ViewSettings *settings,
 
     m_viewMode->setObjectName(u"viewModeToggle"_s);
     m_viewMode->setAccessibleName(tr("View mode"));
-    m_viewMode->setWriter(this,
-                          [settings = QPointer<Kit::ViewSettings>(settings)](const QVariant &v) {
-                              if (settings)
-                                  settings->setValue(viewModeKey, v.toString());
-                          });
+    // The highlight moves at once; the setting is written later by the settings object, so
+    // a window closed right after the click still keeps the choice.
+    m_viewMode->setWriter(
+        settings, [settings = QPointer<Kit::ViewSettings>(settings)](const QVariant &v) {
+            if (settings)
+                settings->setValueAfter(viewModeKey, v.toString(), viewModeCommitDelayMs);
+        });
     connect(settings, &Kit::ViewSettings::changed, this, [this](const QString &key) {
         if (key == viewModeKey)
             m_viewMode->setSelection(m_settings->string(viewModeKey, u"series"_s));

@@ -2,6 +2,8 @@
 
 #include "Optarium/Kit/Motion.h"
 
+#include <QSignalBlocker>
+
 #include <cmath>
 #include <numbers>
 
@@ -37,8 +39,13 @@ void startTowards(Animation *a, const QVariant &target)
         a->jumpTo(target);
         return;
     }
-    a->setStartValue(from);
-    a->setEndValue(target);
+    {
+        // A stopped animation sits at its end: new key values would report the target at
+        // once, a frame before the run starts from `from`.
+        const QSignalBlocker quiet(a);
+        a->setStartValue(from);
+        a->setEndValue(target);
+    }
     a->start();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QScreen>
 
 namespace Optarium::Kit {
 
@@ -28,6 +29,22 @@ QFont monoFont(qreal pixelSize, QFont::Weight weight)
     QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     f.setStyleHint(QFont::Monospace);
     return sized(f, pixelSize, weight);
+}
+
+qreal textScale()
+{
+    constexpr qreal standardPixels = 12;
+    const QFont f = QGuiApplication::font();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi =
+        screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96;
+    const qreal pixels = f.pixelSize() > 0 ? qreal(f.pixelSize()) : f.pointSizeF() * dpi / 72;
+    return pixels > 0 ? pixels / standardPixels : 1;
+}
+
+qreal scaledTextSize(qreal standardSize)
+{
+    return standardSize * textScale();
 }
 
 } // namespace Optarium::Kit

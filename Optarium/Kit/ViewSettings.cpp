@@ -15,6 +15,15 @@ ViewSettings::ViewSettings(std::shared_ptr<LensCore::UserDefaults> defaults, QOb
 
 ViewSettings::~ViewSettings()
 {
+    // Delayed writes still due reach the file; nobody is told any more.
+    for (auto it = m_pending.cbegin(); it != m_pending.cend(); ++it) {
+        const QVariant old = value(it.key());
+        if (old.isValid() && (old == it->value || old.toString() == it->value.toString()))
+            continue;
+        m_writes->start([defaults = m_defaults, key = it.key(), value = it->value] {
+            defaults->setValue(key, value);
+        });
+    }
     waitForWrites();
 }
 
@@ -76,6 +85,23 @@ void ViewSettings::setValue(const QString &key, const QVariant &value)
     m_values.insert(key, value);
     m_writes->start([defaults = m_defaults, key, value] { defaults->setValue(key, value); });
     Q_EMIT changed(key);
+}
+
+void ViewSettings::setValueAfter(const QString &key, const QVariant &value, int delayMs)
+{
+    Pending &pending = m_pending[key];
+    pending.value = value;
+    if (!pending.timer) {
+        pending.timer = new QTimer(this);
+        pending.timer->setSingleShot(true);
+        pending.timer->setTimerType(Qt::PreciseTimer);
+        connect(pending.timer, &QTimer::timeout, this, [this, key] {
+            const Pending due = m_pending.take(key);
+            due.timer->deleteLater();
+            setValue(key, due.value);
+        });
+    }
+    pending.timer->start(qMax(0, delayMs));
 }
 
 } // namespace Optarium::Kit

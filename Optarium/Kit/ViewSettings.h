@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVariant>
 
 #include <memory>
@@ -38,6 +39,11 @@ public:
 
     // Stores the value; emits changed(key) only when it differs from what was stored.
     void setValue(const QString &key, const QVariant &value);
+    // Stores the value `delayMs` from now, replacing a delayed write of the key still
+    // pending. The write belongs to the settings, not to the window that asked for it: it
+    // happens when the window is gone, and destruction writes what is still pending.
+    void setValueAfter(const QString &key, const QVariant &value, int delayMs);
+    bool isWritePending(const QString &key) const { return m_pending.contains(key); }
 
     LensCore::UserDefaults &defaults() const { return *m_defaults; }
     std::shared_ptr<LensCore::UserDefaults> sharedDefaults() const { return m_defaults; }
@@ -49,7 +55,14 @@ Q_SIGNALS:
 
 private:
     std::shared_ptr<LensCore::UserDefaults> m_defaults;
+    struct Pending
+    {
+        QVariant value;
+        QTimer *timer = nullptr;
+    };
+
     mutable QHash<QString, QVariant> m_values;
+    QHash<QString, Pending> m_pending;
     std::unique_ptr<QThreadPool> m_writes;
 };
 

@@ -11,6 +11,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Optarium::Shell {
@@ -22,19 +26,52 @@ const QString kByline = u"by vantrel"_s;
 
 QFont productFont()
 {
-    return Kit::monoFont(AboutHeader::titleSize, QFont::Bold);
+    return Kit::monoFont(AboutHeader::titlePixelSize(), QFont::Bold);
 }
 QFont forFont()
 {
-    return Kit::font(AboutHeader::titleSize, QFont::Normal);
+    return Kit::font(AboutHeader::titlePixelSize(), QFont::Normal);
 }
 QFont bylineFont()
 {
-    return Kit::monoFont(AboutHeader::bylineSize, QFont::DemiBold);
+    return Kit::monoFont(AboutHeader::bylinePixelSize(), QFont::DemiBold);
 }
 QString forText()
 {
     return u" for "_s + platformWord();
+}
+
+// The header's lines for an inner width: the title on one line where it fits, else
+// "Optarium" over "for <system>".
+struct HeaderLines
+{
+    bool split = false;
+    qreal productWidth = 0;
+    qreal forWidth = 0; // " for <system>", with its leading space
+    qreal forAlone = 0; // "for <system>" on a line of its own
+    qreal bylineWidth = 0;
+    qreal titleLine = 0; // height of one title line
+    qreal baseline = 0;  // of a title line, from its top
+    qreal bylineLine = 0;
+    qreal bylineAscent = 0;
+
+    qreal height() const { return titleLine * (split ? 2 : 1) + AboutHeader::spacing + bylineLine; }
+};
+
+HeaderLines headerLines(qreal width)
+{
+    const QFontMetricsF product(productFont()), rest(forFont()), byline(bylineFont());
+    HeaderLines l;
+    l.productWidth = product.horizontalAdvance(kProduct);
+    l.forWidth = rest.horizontalAdvance(forText());
+    l.forAlone = rest.horizontalAdvance(forText().trimmed());
+    l.bylineWidth = byline.horizontalAdvance(kByline);
+    l.titleLine = std::max(product.height(), rest.height());
+    l.baseline = std::max(product.ascent(), rest.ascent());
+    l.bylineLine = byline.height();
+    l.bylineAscent = byline.ascent();
+    l.split = l.productWidth + l.forWidth > width + 0.5;
+    return l;
 }
 
 } // namespace
@@ -55,7 +92,9 @@ AboutHeader::AboutHeader(Qt::Alignment alignment, QWidget *parent)
 {
     setObjectName(u"about.header"_s);
     setAccessibleName(accessibleText());
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 QString AboutHeader::accessibleText()
@@ -63,55 +102,93 @@ QString AboutHeader::accessibleText()
     return u"Optarium for "_s + platformWord() + u", by vantrel"_s;
 }
 
+qreal AboutHeader::titlePixelSize()
+{
+    return Kit::scaledTextSize(titleSize);
+}
+
+qreal AboutHeader::bylinePixelSize()
+{
+    return Kit::scaledTextSize(bylineSize);
+}
+
+bool AboutHeader::titleWraps() const
+{
+    return headerLines(contentsRect().width()).split;
+}
+
 QSize AboutHeader::sizeHint() const
 {
-    const QFontMetricsF product(productFont()), rest(forFont()), byline(bylineFont());
-    const qreal titleWidth = product.horizontalAdvance(kProduct) + rest.horizontalAdvance(forText());
-    const qreal width = std::max(titleWidth, byline.horizontalAdvance(kByline));
-    const qreal height = std::max(product.height(), rest.height()) + spacing + byline.height();
-    return QSizeF(width, height).toSize() + QSize(1, 1);
+    const HeaderLines l = headerLines(std::numeric_limits<qreal>::max());
+    const QMargins m = contentsMargins();
+    return QSizeF(std::max(l.productWidth + l.forWidth, l.bylineWidth), l.height()).toSize() +
+           QSize(1 + m.left() + m.right(), 1 + m.top() + m.bottom());
 }
 
 QSize AboutHeader::minimumSizeHint() const
 {
-    return sizeHint();
+    // The title may break after "Optarium"; nothing narrower than its longest word.
+    HeaderLines l = headerLines(0);
+    const QMargins m = contentsMargins();
+    return QSizeF(std::max({l.productWidth, l.forAlone, l.bylineWidth}), l.height()).toSize() +
+           QSize(1 + m.left() + m.right(), 1 + m.top() + m.bottom());
+}
+
+bool AboutHeader::hasHeightForWidth() const
+{
+    return true;
+}
+
+int AboutHeader::heightForWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    return int(std::ceil(headerLines(width - m.left() - m.right()).height())) + 1 + m.top() +
+           m.bottom();
 }
 
 void AboutHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QFontMetricsF product(productFont()), rest(forFont()), byline(bylineFont());
-    const qreal productWidth = product.horizontalAdvance(kProduct);
-    const qreal titleWidth = productWidth + rest.horizontalAdvance(forText());
-    const qreal titleHeight = std::max(product.height(), rest.height());
-    const qreal baseline = std::max(product.ascent(), rest.ascent());
+    const QRectF box = contentsRect();
+    const HeaderLines l = headerLines(box.width());
 
-    auto startFor = [this](qreal lineWidth) {
+    auto startFor = [this, &box](qreal lineWidth) {
         if (m_alignment & Qt::AlignHCenter)
-            return (width() - lineWidth) / 2;
+            return box.left() + (box.width() - lineWidth) / 2;
         if (m_alignment & Qt::AlignRight)
-            return width() - lineWidth;
-        return 0.0;
+            return box.right() + 1 - lineWidth;
+        return box.left();
     };
 
-    qreal x = startFor(titleWidth);
+    qreal top = box.top();
     painter.setFont(productFont());
     painter.setPen(Kit::color(Kit::Color::Fg));
-    painter.drawText(QPointF(x, baseline), kProduct);
-    painter.setFont(forFont());
-    painter.setPen(Kit::color(Kit::Color::Fg2));
-    painter.drawText(QPointF(x + productWidth, baseline), forText());
+    if (!l.split) {
+        const qreal x = startFor(l.productWidth + l.forWidth);
+        painter.drawText(QPointF(x, top + l.baseline), kProduct);
+        painter.setFont(forFont());
+        painter.setPen(Kit::color(Kit::Color::Fg2));
+        painter.drawText(QPointF(x + l.productWidth, top + l.baseline), forText());
+    } else {
+        painter.drawText(QPointF(startFor(l.productWidth), top + l.baseline), kProduct);
+        top += l.titleLine;
+        painter.setFont(forFont());
+        painter.setPen(Kit::color(Kit::Color::Fg2));
+        painter.drawText(QPointF(startFor(l.forAlone), top + l.baseline), forText().trimmed());
+    }
+    top += l.titleLine + spacing;
 
     painter.setFont(bylineFont());
-    painter.drawText(QPointF(startFor(byline.horizontalAdvance(kByline)),
-                             titleHeight + spacing + byline.ascent()),
-                     kByline);
+    painter.setPen(Kit::color(Kit::Color::Fg2));
+    painter.drawText(QPointF(startFor(l.bylineWidth), top + l.bylineAscent), kByline);
 }
 
 void AboutHeader::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange) {
+    // The sizes follow the application font: the user's text size.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::ApplicationFontChange) {
         updateGeometry();
         update();
     }
@@ -152,7 +229,16 @@ AboutWindow::AboutWindow(const QVariantMap &info, QWidget *parent)
 
     restyle();
     setFixedWidth(fixedWidth);
-    setFixedHeight(column->sizeHint().height());
+    fitHeight();
+}
+
+void AboutWindow::fitHeight()
+{
+    // Fixed width; as tall as the column at that width (a larger text size wraps the title).
+    QLayout *column = layout();
+    column->invalidate();
+    setFixedHeight(column->hasHeightForWidth() ? column->heightForWidth(fixedWidth)
+                                               : column->sizeHint().height());
 }
 
 QString AboutWindow::versionText() const
@@ -162,7 +248,7 @@ QString AboutWindow::versionText() const
 
 void AboutWindow::restyle()
 {
-    m_version->setFont(Kit::font(11));
+    m_version->setFont(Kit::font(Kit::scaledTextSize(11)));
     QPalette palette = m_version->palette();
     palette.setColor(QPalette::WindowText, Kit::color(Kit::Color::Fg2));
     // Unchanged palettes are not set again, so this ends the palette-change chain.
@@ -175,6 +261,10 @@ void AboutWindow::changeEvent(QEvent *event)
         event->type() == QEvent::ApplicationPaletteChange)
         restyle();
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange) {
+        restyle();
+        fitHeight();
+    }
 }
 
 } // namespace Optarium::Shell

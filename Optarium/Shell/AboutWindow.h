@@ -12,7 +12,9 @@ namespace Optarium::Shell {
 QString platformWord();
 
 // The two-line product header: "Optarium for <system>" over "by vantrel". One accessibility
-// element ("about.header"), read as "Optarium for Linux, by vantrel".
+// element ("about.header"), read as "Optarium for Linux, by vantrel". Its type follows the
+// user's text size (17 and 12 at the standard size); a title too wide for the header breaks
+// after "Optarium". Its contents margins pad it.
 class AboutHeader final : public QWidget
 {
     Q_OBJECT
@@ -24,9 +26,15 @@ public:
     explicit AboutHeader(Qt::Alignment alignment, QWidget *parent = nullptr);
 
     static QString accessibleText();
+    // The title's and the byline's pixel sizes at the current text size.
+    static qreal titlePixelSize();
+    static qreal bylinePixelSize();
+    bool titleWraps() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -52,6 +60,7 @@ protected:
 
 private:
     void restyle();
+    void fitHeight();
 
     QLabel *m_icon;
     QLabel *m_version;

@@ -1,8 +1,12 @@
 #include "Optarium/Shell/MainWindow.h"
 
+#include <algorithm>
+
 #include <QFormLayout>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -17,6 +21,52 @@ MainWindow::MainWindow(QWidget *content, QWidget *parent) : QMainWindow(parent)
     setCentralWidget(content);
     content->setMinimumSize(minimumContentSize);
     resize(defaultSize);
+    fitToScreen();
+    m_openingSize = size();
+}
+
+QSize MainWindow::openingSize(QSize wanted, QSize minimum, QSize available, QMargins frame)
+{
+    const QSize room(available.width() - frame.left() - frame.right(),
+                     available.height() - frame.top() - frame.bottom());
+    return wanted.boundedTo(room).expandedTo(minimum);
+}
+
+void MainWindow::fitToScreen()
+{
+    QScreen *where = screen();
+    if (!where)
+        return;
+    const QRect available = where->availableGeometry();
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const QSize size = openingSize(defaultSize, minimumSizeHint().expandedTo(minimumSize()),
+                                   available.size(), frame);
+    if (size == this->size())
+        return;
+    resize(size);
+    // A window made smaller for the screen is placed on it whole where it can be.
+    QRect outer(pos(), size.grownBy(frame));
+    if (!available.contains(outer)) {
+        outer.moveLeft(
+            std::clamp(outer.left(), available.left(),
+                       std::max(available.left(), available.right() + 1 - outer.width())));
+        outer.moveTop(
+            std::clamp(outer.top(), available.top(),
+                       std::max(available.top(), available.bottom() + 1 - outer.height())));
+        move(outer.topLeft());
+    }
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_fitted)
+        return;
+    m_fitted = true;
+    // The frame is known only once the window is on screen; fit again with it, unless the
+    // window was given another size meanwhile.
+    if (size() == m_openingSize)
+        fitToScreen();
 }
 
 MainWindow::~MainWindow()

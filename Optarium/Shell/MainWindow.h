@@ -16,6 +16,10 @@ public:
     explicit MainWindow(QWidget *content, QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // The size a new window opens at: `wanted` where it fits the screen's available area with
+    // the window frame, else as much of that area as there is, never below `minimum`.
+    static QSize openingSize(QSize wanted, QSize minimum, QSize available, QMargins frame);
+
     bool hasPainted() const { return m_painted; }
     // The window is titled as `source` is while it lives, "Optarium" before and after.
     void followTitleOf(QWidget *source);
@@ -26,9 +30,14 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    void fitToScreen();
+
     bool m_painted = false;
+    bool m_fitted = false;
+    QSize m_openingSize;
     bool m_closing = false;
 };
 

@@ -3,9 +3,12 @@
 #include "Optarium/Browser/DataUpdateBanner.h"
 #include "Optarium/Browser/HoverRow.h"
 #include "Optarium/Browser/LensDetailView.h"
+#include "Optarium/Browser/LensTable.h"
+#include "Optarium/Browser/LensTableModel.h"
 #include "Optarium/Browser/SearchField.h"
 #include "Optarium/Browser/SeriesListView.h"
 #include "Optarium/Browser/SidebarBehaviour.h"
+#include "Optarium/Kit/Motion.h"
 #include "bench/ArtifactGenerator.h"
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/support/Screenshots.h"
@@ -14,12 +17,15 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -316,6 +322,31 @@ TEST_F(RootViewTest, LoadingAndViewMode)
     EXPECT_TRUE(loading.sidebar()->showsOnScreen());
 }
 
+// The table is shown anew after a trip to the series list: brand ascending, at the top.
+TEST_F(RootViewTest, TheTableStartsInBrandOrderAfterAViewModeSwitch)
+{
+    env.settings->setValue(u"viewMode"_s, u"lenses"_s);
+    show();
+    auto *table = qobject_cast<LensTable *>(view->results());
+    ASSERT_TRUE(table);
+    table->clickHeader(LensColumn::Focal);
+    table->clickHeader(LensColumn::Focal);
+    ASSERT_EQ(table->lensModel()->sortOrder().column, LensColumn::Focal);
+    ASSERT_FALSE(table->lensModel()->sortOrder().ascending);
+    env.settings->setValue(u"viewMode"_s, u"series"_s);
+    env.settings->setValue(u"viewMode"_s, u"lenses"_s);
+    ASSERT_EQ(view->results(), table);
+    EXPECT_EQ(table->lensModel()->sortOrder(), LensSort::initial());
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), int(LensColumn::Brand));
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    // A publication while the table is shown keeps the user's order.
+    table->clickHeader(LensColumn::Focal);
+    env.store.setQuery(u"a"_s);
+    StoreTest::runPendingPublication(env.store);
+    EXPECT_EQ(table->lensModel()->sortOrder().column, LensColumn::Focal);
+    EXPECT_TRUE(table->lensModel()->sortOrder().ascending);
+}
+
 // The application's way in: the catalog is prepared on a worker while the window shows the
 // loading indicator, then every column fills from the swapped-in catalog.
 TEST_F(RootViewTest, BackgroundLoadFillsTheWindow)
@@ -398,6 +429,71 @@ TEST_F(RootViewTest, ListClickShowsItsLensAgain)
     view->selectLens(u"alpha"_s);
     ASSERT_TRUE(view->detailView());
     EXPECT_EQ(view->detailView()->currentId(), u"alpha"_s);
+}
+
+// Follows a fade until `done`: whether it was ever seen part of the way, and (for a widget)
+// whether its opacity effect was there only while it was.
+struct FadeWatch
+{
+    bool partway = false;
+    bool effectAtRest = false;
+
+    void watch(const std::function<qreal()> &opacity, const std::function<bool()> &done,
+               QWidget *widget = nullptr)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 3000) {
+            const qreal o = opacity();
+            partway = partway || (o > 0.02 && o < 0.98);
+            QTest::qWait(5);
+        }
+        effectAtRest = widget && widget->graphicsEffect();
+    }
+};
+
+TEST_F(RootViewTest, DetailPaneHandleAndBannerFadeAsTheyMove)
+{
+    show(1400);
+    Kit::setAnimationsEnabled(true);
+    const auto off = qScopeGuard([] { Kit::setAnimationsEnabled(false); });
+    auto *pane = view->findChild<QWidget *>(u"detailPane"_s);
+    view->selectLens(u"alpha"_s);
+    FadeWatch paneIn;
+    paneIn.watch([&] { return Kit::fadeOpacity(pane); },
+                 [&] {
+                     return pane->width() > 0 && !pane->graphicsEffect() &&
+                            view->handleRuleOpacity() == 1 && paneIn.partway;
+                 },
+                 pane);
+    EXPECT_TRUE(paneIn.partway) << "the pane fades in";
+    EXPECT_FALSE(paneIn.effectAtRest);
+    EXPECT_EQ(view->handleRuleOpacity(), 1);
+
+    view->closeDetail();
+    FadeWatch ruleOut;
+    ruleOut.watch([&] { return view->handleRuleOpacity(); }, [&] { return !pane->isVisible(); },
+                  pane);
+    EXPECT_TRUE(ruleOut.partway) << "the handle's rule fades out";
+    EXPECT_FALSE(ruleOut.effectAtRest) << "a closed pane keeps no effect";
+
+    LensCore::DataUpdateNotice notice;
+    notice.lensesAdded = 3;
+    notice.totalLenses = 1234;
+    env.store.setDataNotice(notice);
+    FadeWatch bannerIn;
+    bannerIn.watch([&] { return Kit::fadeOpacity(view->banner()); },
+                   [&] { return bannerIn.partway && !view->banner()->graphicsEffect(); },
+                   view->banner());
+    EXPECT_TRUE(bannerIn.partway) << "the banner fades in";
+    EXPECT_FALSE(bannerIn.effectAtRest);
+    env.store.setDataNotice(std::nullopt);
+    FadeWatch bannerOut;
+    bannerOut.watch([&] { return Kit::fadeOpacity(view->banner()); },
+                    [&] { return !view->findChild<QWidget *>(u"bannerHolder"_s)->isVisible(); },
+                    view->banner());
+    EXPECT_TRUE(bannerOut.partway) << "the banner fades out";
+    EXPECT_FALSE(bannerOut.effectAtRest);
 }
 
 TEST_F(RootViewTest, GearAsksForSettings)

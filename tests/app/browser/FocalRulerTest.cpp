@@ -142,4 +142,58 @@ TEST(RulerMarks, collapsedBoundsPutEverythingAtZero)
     }
 }
 
+// Marks laid out by hand, in ruler coordinates: dots at 100 and 106 (25 and 27 mm on a
+// 500-wide ruler are about that far apart), a zoom bar from 200 to 260, a dot at 250 on it.
+const QList<FocalRuler::Mark> handMarks{{u"d100"_s, 100, 100, 0},
+                                        {u"d106"_s, 106, 106, 1},
+                                        {u"zoom"_s, 200, 260, 2},
+                                        {u"d250"_s, 250, 250, 3}};
+
+struct HitCase
+{
+    const char *name;
+    double x, y;
+    const char *lensId; // nullptr: no mark
+};
+
+class RulerHit : public testing::TestWithParam<HitCase>
+{};
+
+TEST_P(RulerHit, nearestMarkWins)
+{
+    const auto hit = FocalRuler::markAt(handMarks, {GetParam().x, GetParam().y});
+    if (!GetParam().lensId) {
+        EXPECT_FALSE(hit.has_value()) << qPrintable(handMarks.value(hit.value_or(0)).lensId);
+        return;
+    }
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(handMarks.at(*hit).lensId, QString::fromUtf8(GetParam().lensId));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RulerHit,
+    testing::Values(
+        HitCase{"onTheFirstDot", 100, 0.5, "d100"},
+        HitCase{"onTheSecondDotInsideTheFirstsArea", 106, 0.5, "d106"},
+        HitCase{"nearerTheFirst", 102.9, 0.5, "d100"},
+        HitCase{"nearerTheSecond", 103.1, 0.5, "d106"},
+        HitCase{"halfwayGoesToTheOneOnTop", 103, 0.5, "d106"},
+        HitCase{"leftEdgeOfTheFirstArea", 89, 0.5, "d100"},
+        HitCase{"rightEdgeOfTheSecondArea", 117, 0.5, "d106"},
+        HitCase{"pastBothAreas", 117.5, 0.5, nullptr}, HitCase{"topOfTheArea", 106, -10.5, "d106"},
+        HitCase{"aboveTheArea", 106, -11, nullptr}, HitCase{"belowTheArea", 106, 12, nullptr},
+        HitCase{"onTheBar", 220, 0.5, "zoom"}, HitCase{"dotOverTheBar", 250, 0.5, "d250"},
+        HitCase{"barBesideTheDot", 243, 0.5, "zoom"},
+        HitCase{"dotsAreaPastTheBarsEnd", 261, 0.5, "d250"}, HitCase{"nan", nan, 0.5, nullptr}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(RulerHit, aShortBarIsFourWideAndNoMarksIsNoHit)
+{
+    const QList<FocalRuler::Mark> bar{{u"z"_s, 50, 51.5, 0}};
+    EXPECT_TRUE(FocalRuler::markAt(bar, {49, 0}).has_value());
+    EXPECT_TRUE(FocalRuler::markAt(bar, {52.5, 0}).has_value());
+    EXPECT_FALSE(FocalRuler::markAt(bar, {48.5, 0}).has_value());
+    EXPECT_FALSE(FocalRuler::markAt({}, {50, 0}).has_value());
+}
+
 } // namespace

@@ -138,6 +138,12 @@ TEST_F(SeriesListTest, rowsFollowThePublishedGroups)
     publish();
     EXPECT_EQ(view->rowKeys(), (QStringList{u"bars"_s, u"empty"_s}));
     OptariumTest::shoot(view.get(), u"series-list-empty"_s);
+    // The narrowest results column: names elided, the lens count whole or left out.
+    store.setQuery(QString());
+    publish();
+    view->resize(340, 360);
+    QCoreApplication::processEvents();
+    OptariumTest::shoot(view.get(), u"series-list-340"_s);
 }
 
 TEST_F(SeriesListTest, aSeriesClickOpensItsCardAndRevealsIt)
@@ -203,6 +209,39 @@ TEST_F(SeriesListTest, lensLinesAndRulerMarksChooseTheirLens)
     EXPECT_EQ(chosen.at(2).at(0).toString(), u"lens2"_s);
     // A lens line click leaves the card open.
     EXPECT_TRUE(store.expanded().contains(u"b00-s0"_s));
+}
+
+TEST_F(SeriesListTest, aRulerClickOpensTheNearestOfTwoCloseDots)
+{
+    StoreTest::SnapshotBuilder b;
+    b.brand(u"b"_s, u"Brand"_s);
+    b.series(RawSeries{.stableKey = u"s"_s,
+                       .manufacturerKey = u"b"_s,
+                       .displayName = u"Primes"_s,
+                       .lensType = u"prime"_s,
+                       .opticalFormat = u"spherical"_s});
+    for (const double f : {2.0, 25.0, 27.0, 1500.0}) {
+        b.lens(RawDefinition{.stableKey = u"f%1"_s.arg(f),
+                             .manufacturerKey = u"b"_s,
+                             .seriesKey = u"s"_s,
+                             .displayName = u"%1mm"_s.arg(f),
+                             .focalLengthMm = f});
+    }
+    load(b.build());
+    show(560, 400);
+    store.toggleExpanded(u"s"_s);
+    QTRY_VERIFY(view->rulerMarkRect(u"f27"_s).has_value());
+    const QRect r25 = *view->rulerMarkRect(u"f25"_s);
+    const QRect r27 = *view->rulerMarkRect(u"f27"_s);
+    ASSERT_TRUE(r25.intersects(r27)); // the click areas overlap
+    QSignalSpy chosen(view.get(), &SeriesListView::lensChosen);
+    click(r27.center());
+    click(r25.center());
+    click(QPoint(r27.center().x() + 4, r27.center().y()));
+    ASSERT_EQ(chosen.size(), 3);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), u"f27"_s);
+    EXPECT_EQ(chosen.at(1).at(0).toString(), u"f25"_s);
+    EXPECT_EQ(chosen.at(2).at(0).toString(), u"f27"_s);
 }
 
 TEST_F(SeriesListTest, reportsTheBrandsOnScreenWhileScrolling)

@@ -247,6 +247,43 @@ TEST(BrandHeader, seriesByFormat)
     EXPECT_EQ(brandFormatCounts(brand), (BrandFormatCounts{0, 1}));
 }
 
+struct HeaderRoomCase
+{
+    const char *name;
+    qreal width, nameWidth, badge, lenses, pills;
+    BrandHeaderRoom room;
+};
+
+class BrandHeaderLine : public testing::TestWithParam<HeaderRoomCase>
+{};
+
+// The line's fixed part: 8 + badge 60 + 8 + 4, and 8 + pills when there are pills.
+TEST_P(BrandHeaderLine, nameFirstCountWholeOrNotAtAll)
+{
+    const HeaderRoomCase &c = GetParam();
+    const BrandHeaderRoom room = brandHeaderRoom(c.width, c.nameWidth, c.badge, c.lenses, c.pills);
+    EXPECT_EQ(room, c.room);
+    // Never past the pills.
+    const qreal fixed = 8 + c.badge + 8 + 4 + (c.pills > 0 ? c.pills + 8 : 0);
+    EXPECT_LE(room.name + room.lenses, std::max<qreal>(0, c.width - fixed));
+    EXPECT_TRUE(room.lenses == 0 || room.lenses == std::max<qreal>(0, c.lenses));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrandHeaderLine,
+    testing::Values(HeaderRoomCase{"everythingFits", 700, 120, 60, 70, 180, {120, 70}},
+                    HeaderRoomCase{"noPills", 304, 120, 60, 70, 0, {120, 70}},
+                    // 304 wide (a 340 column): 304 - 80 - 188 = 36 for both; the name takes it.
+                    HeaderRoomCase{"narrowNameOnly", 304, 120, 60, 70, 180, {36, 0}},
+                    HeaderRoomCase{"nameKeepsHalfBesideTheCount", 400, 200, 60, 70, 120, {122, 70}},
+                    HeaderRoomCase{"exactlyHalfLeft", 408, 200, 60, 100, 120, {100, 100}},
+                    HeaderRoomCase{"lessThanHalfLeft", 406, 200, 60, 100, 120, {198, 0}},
+                    HeaderRoomCase{"shortNameWhole", 360, 30, 60, 70, 180, {30, 0}},
+                    HeaderRoomCase{"shortCountBesideALongName", 380, 120, 60, 20, 180, {92, 20}},
+                    HeaderRoomCase{"fixedPartsWiderThanTheLine", 200, 120, 60, 70, 180, {0, 0}},
+                    HeaderRoomCase{"negativeWidths", 400, -5, 60, -1, 0, {0, 0}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(ShareBars, countsLensesAndDistinctSeriesPerFormat)
 {
     LensList list;

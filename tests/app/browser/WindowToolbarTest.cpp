@@ -404,6 +404,11 @@ TEST_F(ToolbarTest, ViewModeIsWritten300msAfterTheClick)
     QTRY_COMPARE_WITH_TIMEOUT(settings->string(u"viewMode"_s, {}), u"lenses"_s, 2000);
     settings->setValue(u"viewMode"_s, u"series"_s);
     EXPECT_EQ(toggle->selectedIndex(), 0) << "follows the setting";
+
+    // The window closed right after a click: the choice is still written.
+    QTest::mouseClick(toggle->segmentButton(1), Qt::LeftButton);
+    host.reset();
+    QTRY_COMPARE_WITH_TIMEOUT(settings->string(u"viewMode"_s, {}), u"lenses"_s, 2000);
 }
 
 TEST_F(ToolbarTest, GeometryFollowsWidthPinAndUpdate)

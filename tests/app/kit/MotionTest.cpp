@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 using namespace Optarium::Kit;
 
@@ -106,6 +107,24 @@ TEST(SpringAnimation, EndsExactlyOnTheTargetWhenRunning)
     EXPECT_EQ(ease.currentValue().toRectF(), QRectF(10, 0, 20, 10));
 }
 
+// Turning back after a finished run starts from where it stands: the first value reported
+// is the start, never the new target (a pane closing would vanish before it slides).
+TEST(SpringAnimation, ATurnStartsFromWhereItStands)
+{
+    AnimationsOn on;
+    SpringAnimation animation({0.1, 0.85});
+    animation.jumpTo(0.0);
+    animation.animateTo(1.0);
+    QSignalSpy finished(&animation, &QAbstractAnimation::finished);
+    ASSERT_TRUE(finished.wait(3000));
+    QSignalSpy values(&animation, &QVariantAnimation::valueChanged);
+    animation.animateTo(0.0);
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_EQ(values.first().first().toReal(), 1.0);
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_EQ(values.last().first().toReal(), 0.0);
+}
+
 TEST(EaseOut, IsTheCubicBezierNotOutCubic)
 {
     const QEasingCurve curve = easeOutCurve();
@@ -137,4 +156,23 @@ TEST(PressFeedback, ScalesWhileDownAndReturnsOnRelease)
         EXPECT_DOUBLE_EQ(c.feedback->scale(), 1.0);
         EXPECT_DOUBLE_EQ(c.feedback->opacity(), 1.0);
     }
+}
+
+TEST(Fade, TheEffectLivesOnlyWhileSeeThrough)
+{
+    QWidget widget;
+    auto *child = new QWidget(&widget);
+    setFadeOpacity(&widget, 1.0);
+    EXPECT_EQ(widget.graphicsEffect(), nullptr);
+    for (const qreal opacity : {0.0, 0.4, 0.98}) {
+        setFadeOpacity(&widget, opacity);
+        ASSERT_NE(widget.graphicsEffect(), nullptr);
+        EXPECT_DOUBLE_EQ(fadeOpacity(&widget), opacity);
+    }
+    setFadeOpacity(&widget, -0.2); // a spring's overshoot
+    EXPECT_DOUBLE_EQ(fadeOpacity(&widget), 0.0);
+    setFadeOpacity(&widget, 1.02);
+    EXPECT_EQ(widget.graphicsEffect(), nullptr);
+    EXPECT_DOUBLE_EQ(fadeOpacity(&widget), 1.0);
+    EXPECT_EQ(child->graphicsEffect(), nullptr);
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,38 @@ TEST(ViewSettings, AValueSetRightBeforeTheEndIsInTheFile)
     const QByteArray text = fileText(file);
     EXPECT_TRUE(text.contains("detailWidth=432")) << text.constData();
     EXPECT_TRUE(text.contains("viewMode=lenses")) << text.constData();
+}
+
+TEST(ViewSettings, ADelayedWriteLandsOnceWithTheLastValue)
+{
+    QTemporaryDir dir;
+    auto defaults = std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"s.ini"_s));
+    ViewSettings settings(defaults);
+    QSignalSpy spy(&settings, &ViewSettings::changed);
+    settings.setValueAfter(u"viewMode"_s, u"lenses"_s, 50);
+    settings.setValueAfter(u"viewMode"_s, u"other"_s, 50);
+    EXPECT_TRUE(settings.isWritePending(u"viewMode"_s));
+    EXPECT_EQ(settings.string(u"viewMode"_s, u"series"_s), u"series"_s) << "not yet";
+    EXPECT_TRUE(spy.isEmpty());
+    QTRY_COMPARE(spy.count(), 1);
+    EXPECT_EQ(settings.string(u"viewMode"_s, u"series"_s), u"other"_s);
+    EXPECT_FALSE(settings.isWritePending(u"viewMode"_s));
+}
+
+TEST(ViewSettings, ADelayedWriteStillDueAtTheEndIsInTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"s.ini"_s);
+    {
+        auto defaults = std::make_shared<LensCore::SettingsUserDefaults>(file);
+        ViewSettings settings(defaults);
+        settings.setValueAfter(u"viewMode"_s, u"lenses"_s, 300);
+        settings.setValue(u"theme"_s, u"dark"_s);
+        settings.setValueAfter(u"theme"_s, u"dark"_s, 300); // nothing new to write
+    }
+    const QByteArray text = fileText(file);
+    EXPECT_TRUE(text.contains("viewMode=lenses")) << text.constData();
+    EXPECT_TRUE(text.contains("theme=dark")) << text.constData();
 }
 
 } // namespace

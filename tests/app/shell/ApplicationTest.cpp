@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QAbstractButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace Optarium;
@@ -62,6 +63,11 @@ TEST(ApplicationWithoutBackend, ShowsTheMisconfigurationScreenWhileAboutAndUpdat
                                               u"Quit Optarium"_s}));
     EXPECT_EQ(app.settingsAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Comma));
     OptariumTest::shoot(window, u"main-misconfigured"_s);
+    // The usual 1320 × 840 where the screen has room, else as large as it allows.
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_LE(window->height(), std::max(available.height(), window->minimumSizeHint().height()));
+    EXPECT_EQ(window->width(),
+              std::clamp(available.width(), window->minimumSizeHint().width(), 1320));
 
     app.settingsAction()->trigger();
     ASSERT_NE(app.settingsWindow(), nullptr);

@@ -243,6 +243,47 @@ TEST_F(SettingsFlow, AboutUnfoldsWithinTheFoldedHeightAndOpensFoldedAgain)
     EXPECT_FALSE(lenses->isVisible());
 }
 
+// A long address (Latin or CJK) is cut in the middle; the form keeps the window's width, so
+// every control stays reachable.
+TEST_F(SettingsFlow, ALongEmailIsElidedInTheMiddleAndTheFormKeepsItsWidth)
+{
+    const QString longEmail =
+        u"someone.with.a.rather.long.name.at.work.%1@subdivision.optarium.test"_s.arg(
+            u"例子例子例子例子例子例子例子例子例子例子"_s);
+    backend.control(
+        {{u"op"_s, u"createAccount"_s}, {u"email"_s, longEmail}, {u"password"_s, demoPassword}});
+    LensBackend::SessionCoordinator *c = app->coordinator();
+    ASSERT_TRUE(waitUntil([&] { return c->authState().is<LensBackend::AuthState::SignedOut>(); }));
+    QCoro::waitFor(c->auth().signIn(longEmail, demoPassword, std::nullopt));
+    QCoro::waitFor(c->didAuthenticate());
+    ASSERT_TRUE(c->isSignedIn());
+    SettingsView *view = openSettings();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return app->settingsWindow()->isVisible(); }));
+    auto *email = view->findChild<QLabel *>(u"settings.account.email"_s);
+    ASSERT_NE(email, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return email->isVisible(); }));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(email->toolTip(), longEmail);
+    EXPECT_EQ(email->accessibleName(), longEmail);
+    EXPECT_NE(email->text(), longEmail);
+    EXPECT_TRUE(email->text().contains(u"…"_s)) << email->text().toStdString();
+    EXPECT_TRUE(email->text().startsWith(u"some"_s)) << email->text().toStdString();
+    EXPECT_TRUE(email->text().endsWith(u".test"_s)) << email->text().toStdString();
+    // Nothing of the form lies beyond the window's right edge.
+    EXPECT_LE(view->widget()->width(), view->viewport()->width());
+    for (const QString &key : {u"theme"_s, u"unitDist"_s, u"unitWeight"_s, u"unitDim"_s}) {
+        Kit::QVSegmented *control = view->segmented(key);
+        ASSERT_NE(control, nullptr);
+        const QRect inView(control->mapTo(view->viewport(), QPoint()), control->size());
+        EXPECT_TRUE(view->viewport()->rect().contains(inView)) << key.toStdString();
+    }
+    const QRect value(email->mapTo(view->viewport(), QPoint()), email->size());
+    EXPECT_TRUE(view->viewport()->rect().contains(value));
+    OptariumTest::shoot(view, u"settings-long-email"_s);
+}
+
 TEST_F(SettingsFlow, SignOutFromSettingsAsksThenKeepsTheCatalog)
 {
     ASSERT_NO_FATAL_FAILURE(signInWithCatalog());

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include <cstdlib>
+#include <string_view>
 #include <unistd.h>
 
 // Window tests: a QApplication on the offscreen platform, Fusion and the kit's light
@@ -24,8 +26,20 @@ int main(int argc, char **argv)
     ::setenv("XDG_DATA_HOME", (root + "/.local/share").constData(), 1);
     ::setenv("XDG_CACHE_HOME", (root + "/.cache").constData(), 1);
     ::setenv("XDG_STATE_HOME", (root + "/.local/state").constData(), 1);
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Offscreen on a 1920 × 1080 desktop screen rather than the plugin's 800 × 800, which
+    // is smaller than a main window's minimum: main windows open fitted to their screen.
+    const char *platform = std::getenv("QT_QPA_PLATFORM");
+    if (!platform || std::string_view(platform) == "offscreen") {
+        QFile screens(home.filePath(QStringLiteral("screens.json")));
+        if (!screens.open(QIODevice::WriteOnly) ||
+            screens.write(R"({"screens": [{"name": "Desktop", "x": 0, "y": 0, "width": 1920,
+                "height": 1080, "logicalDpi": 96, "logicalBpi": 96, "dpr": 1}]})") < 0)
+            return 2;
+        screens.close();
+        ::setenv(
+            "QT_QPA_PLATFORM",
+            (QStringLiteral("offscreen:configfile=") + screens.fileName()).toUtf8().constData(), 1);
+    }
     // Chromium refuses to run as root with its sandbox; only the tests turn it off.
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
