@@ -207,16 +207,17 @@ void LensTableHeader::focusOutEvent(QFocusEvent *event)
     viewport()->update();
 }
 
-void LensTableHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
+void LensTableHeader::paintEvent(QPaintEvent *event)
 {
-    QHeaderView::paintSection(painter, rect, logicalIndex);
-    if (!hasFocus() || logicalIndex != m_focused)
+    QHeaderView::paintEvent(event);
+    if (!hasFocus() || isSectionHidden(m_focused))
         return;
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    Kit::paintRoundedBox(*painter, QRectF(rect).adjusted(1.5, 1.5, -1.5, -1.5), 5, QColor(),
+    // The focus ring around the title in focus.
+    QPainter painter(viewport());
+    const QRectF ring(sectionViewportPosition(m_focused), 0, sectionSize(m_focused),
+                      viewport()->height());
+    Kit::paintRoundedBox(painter, ring.adjusted(1, 1, -1, -1), 5, QColor(),
                          Kit::color(Color::Indigo, 0.7));
-    painter->restore();
 }
 
 LensTable::LensTable(CatalogStore *store, Kit::ViewSettings *settings, QWidget *parent)

@@ -276,6 +276,7 @@ TEST_F(LensTableWidget, HeadersAreReachedAndSortedFromTheKeyboard)
     EXPECT_EQ(modelIds(*table->lensModel()), list("c2 a2 c1 a1 b1")) << "focal, descending";
     EXPECT_EQ(header->sortIndicatorSection(), int(C::Focal));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_TRUE(header->hasFocus());
     OptariumTest::shoot(table.get(), u"lens-table-header-focus"_s);
 
     // The table's own header cells say the same.
