@@ -50,12 +50,10 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
 
 void forgetAccessibleInterface(QWidget *widget)
 {
-    // A label announces its text as it is made, which already builds its interface while a
-    // screen reader listens; the next request builds it anew.
-    if (QAccessible::isActive()) {
-        if (QAccessibleInterface *built = QAccessible::queryAccessibleInterface(widget))
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(built));
-    }
+    // A label announces its text as it is made, and announcing builds and keeps its
+    // interface, screen reader or not; the next request builds it anew.
+    if (QAccessibleInterface *built = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(built));
 }
 
 } // namespace Optarium::Kit
