@@ -1,6 +1,7 @@
 #include "Optarium/Account/AuthForm.h"
 
 #include "Optarium/Account/AccountStyle.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Typography.h"
@@ -80,6 +81,7 @@ AuthTitle::AuthTitle(const QString &title, const std::optional<QString> &subtitl
     layout->setSpacing(6);
     QLabel *heading = makeLabel(title, Kit::monoFont(22, QFont::Bold), Kit::Color::Fg);
     heading->setWordWrap(true);
+    Kit::setAccessibleRole(heading, QAccessible::Heading);
     layout->addWidget(heading);
     setSubtitle(subtitle);
 }

@@ -8,6 +8,7 @@
 #include "Optarium/Account/NavigationStack.h"
 #include "Optarium/Account/RegisterView.h"
 #include "Optarium/Account/SignInView.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/QVButton.h"
@@ -120,8 +121,9 @@ WelcomeView::WelcomeView(LensBackend::SessionCoordinator *coordinator,
     auto *titles = new QVBoxLayout(titleBlock);
     titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(4);
-    titles->addWidget(makeLabel(tr("Optarium"), Kit::monoFont(26, QFont::Bold), Kit::Color::Fg),
-                      0, Qt::AlignHCenter);
+    QLabel *title = makeLabel(tr("Optarium"), Kit::monoFont(26, QFont::Bold), Kit::Color::Fg);
+    Kit::setAccessibleRole(title, QAccessible::Heading);
+    titles->addWidget(title, 0, Qt::AlignHCenter);
     titles->addWidget(makeLabel(tr("by vantrel"), Kit::monoFont(16, QFont::DemiBold),
                                 Kit::Color::Fg2),
                       0, Qt::AlignHCenter);

@@ -48,12 +48,19 @@ void ChipButton::setHelp(const QString &help)
     updateAccessibleText();
 }
 
+void ChipButton::setSpokenName(const QString &name)
+{
+    m_name = name;
+    updateAccessibleText();
+}
+
 void ChipButton::updateAccessibleText()
 {
     // The help text names the chip ("Type"); the chip's text is what it holds now ("Prime").
     const QString text = m_label->text();
-    setAccessibleName(!m_help.isEmpty() ? m_help : text);
-    setAccessibleDescription(!m_help.isEmpty() && text != m_help ? text : QString());
+    const QString name = !m_name.isEmpty() ? m_name : m_help;
+    setAccessibleName(!name.isEmpty() ? name : text);
+    setAccessibleDescription(!name.isEmpty() && text != name ? text : QString());
 }
 
 QSize ChipButton::sizeHint() const
@@ -73,8 +80,9 @@ void ChipButton::paintEvent(QPaintEvent *)
 
 void ChipButton::focusInEvent(QFocusEvent *event)
 {
-    // Keyboard focus shows as the hover look; clicks do not take focus.
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+    // Keyboard focus shows as the hover look, also when a closing popover gives it back;
+    // clicks do not take focus.
+    if (event->reason() != Qt::MouseFocusReason)
         m_label->setHovering(true);
     QAbstractButton::focusInEvent(event);
 }

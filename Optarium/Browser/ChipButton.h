@@ -24,6 +24,9 @@ public:
     bool isActive() const;
     // Tooltip and accessible name.
     void setHelp(const QString &help);
+    // The accessible name alone, for a chip without help text whose text changes (the chip's
+    // text is then its description).
+    void setSpokenName(const QString &name);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -38,6 +41,7 @@ private:
 
     Kit::QVChipLabel *m_label;
     QString m_help;
+    QString m_name;
 };
 
 } // namespace Optarium

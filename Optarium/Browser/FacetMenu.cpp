@@ -72,6 +72,7 @@ void FacetMenu::setOpen(bool open)
     m_popover = popover;
     connect(popover, &PopoverFrame::closed, this, [this] { Q_EMIT openChanged(false); });
     popover->popUp(QRect(mapToGlobal(QPoint(0, 0)), size()));
+    panel->focusFirstOption();
     Q_EMIT openChanged(true);
 }
 

@@ -9,11 +9,13 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 using Optarium::Kit::Color;
@@ -143,7 +145,10 @@ protected:
 class FacetPanel::Row final : public HoverRow
 {
 public:
-    Row(const FacetOption &option, int height, QWidget *parent) : HoverRow(parent), m_option(option)
+    using Move = std::function<bool(Row *, int)>;
+
+    Row(const FacetOption &option, int height, Move move, QWidget *parent)
+        : HoverRow(parent), m_option(option), m_move(std::move(move))
     {
         setFixedHeight(height);
         setCheckable(true);
@@ -165,7 +170,8 @@ public:
         m_count = count;
         setChecked(on);
         setEnabled(enabled);
-        setAccessibleDescription(on ? tr("Checked") : tr("Unchecked"));
+        // The tick is the check box's own state; the count is what the row says besides.
+        setAccessibleDescription(countDescription(count));
         update();
         return true;
     }
@@ -173,6 +179,15 @@ public:
 protected:
     // The store decides the tick; a click only asks for the change.
     void nextCheckState() override {}
+
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->modifiers() == Qt::NoModifier && m_move && m_move(this, event->key())) {
+            event->accept();
+            return;
+        }
+        HoverRow::keyPressEvent(event);
+    }
 
     void paintContent(QPainter &p, const QRectF &r) override
     {
@@ -205,6 +220,7 @@ protected:
 
 private:
     FacetOption m_option;
+    Move m_move;
     qint64 m_count = 0;
     bool m_known = false;
 };
@@ -251,6 +267,8 @@ FacetPanel::FacetPanel(CatalogStore *store, const QString &title, Facet facet, F
     column->addWidget(new Hairline(this));
 
     m_scroll->setObjectName(u"facetOptionList"_s);
+    // The options are the stops; the list around them is not one.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
@@ -292,7 +310,9 @@ void FacetPanel::buildRows()
     qDeleteAll(m_rows);
     m_rows.clear();
     for (const FacetOption &option : std::as_const(m_options)) {
-        auto *row = new Row(option, m_rowHeight, m_rowsHolder);
+        auto *row = new Row(
+            option, m_rowHeight, [this](Row *from, int key) { return moveFocus(from, key); },
+            m_rowsHolder);
         connect(row, &QAbstractButton::clicked, this, [this, key = option.key] { toggle(key); });
         m_rowsLayout->addWidget(row);
         m_rows.append(row);
@@ -328,6 +348,67 @@ qint64 FacetPanel::shownCount(const QString &key) const
             return r->count();
     }
     return 0;
+}
+
+QString FacetPanel::countDescription(qint64 count)
+{
+    return count == 1 ? tr("1 lens") : tr("%1 lenses").arg(count);
+}
+
+QWidget *FacetPanel::focusFirstOption()
+{
+    QWidget *first = nullptr;
+    for (Row *r : std::as_const(m_rows)) {
+        if (r->isEnabled()) {
+            first = r;
+            break;
+        }
+    }
+    if (!first && m_clear->isVisibleTo(this))
+        first = m_clear;
+    if (first) {
+        first->setFocus(Qt::PopupFocusReason);
+        if (first != m_clear)
+            m_scroll->ensureWidgetVisible(first, 0, 0);
+    }
+    return first;
+}
+
+bool FacetPanel::moveFocus(Row *from, int key)
+{
+    const qsizetype at = m_rows.indexOf(from);
+    if (at < 0)
+        return false;
+    QList<Row *> candidates;
+    switch (key) {
+    case Qt::Key_Down:
+        candidates = m_rows.mid(at + 1);
+        break;
+    case Qt::Key_Up:
+        candidates = m_rows.mid(0, at);
+        std::reverse(candidates.begin(), candidates.end());
+        break;
+    case Qt::Key_Home:
+        candidates = m_rows;
+        break;
+    case Qt::Key_End:
+        candidates = m_rows;
+        std::reverse(candidates.begin(), candidates.end());
+        break;
+    default:
+        return false;
+    }
+    // Dimmed options take no clicks, so the keyboard passes over them too. At either end
+    // the focus stays where it is.
+    for (Row *r : std::as_const(candidates)) {
+        if (r->isEnabled()) {
+            r->setFocus(key == Qt::Key_Up || key == Qt::Key_Home ? Qt::BacktabFocusReason
+                                                                 : Qt::TabFocusReason);
+            m_scroll->ensureWidgetVisible(r, 0, 0);
+            break;
+        }
+    }
+    return true;
 }
 
 void FacetPanel::toggle(const QString &key)

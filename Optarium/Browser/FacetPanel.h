@@ -59,6 +59,7 @@ public:
     const FacetOptions &options() const { return m_options; }
     void setOptions(FacetOptions options);
     void setMaxHeight(int maxHeight);
+    int maxHeight() const { return m_maxHeight; }
 
     // The row of an option, or null.
     QAbstractButton *row(const QString &key) const;
@@ -66,6 +67,11 @@ public:
     QScrollArea *list() const { return m_scroll; }
     // The count a row shows now.
     qint64 shownCount(const QString &key) const;
+    // What a screen reader hears after an option's name: its count.
+    static QString countDescription(qint64 count);
+    // Gives the keyboard focus to the first option that takes clicks (else "Clear"); the
+    // widget focused, or null.
+    QWidget *focusFirstOption();
 
     // Reads the store now (also done by itself on every filter change).
     void refresh();
@@ -83,6 +89,8 @@ private:
     void buildRows();
     void scheduleRefresh();
     void toggle(const QString &key);
+    // Up/Down/Home/End on a row: the focus goes to the next option that takes clicks.
+    bool moveFocus(Row *from, int key);
     void updateListHeight();
 
     CatalogStore *m_store;

@@ -2,14 +2,19 @@
 
 #include "Optarium/Browser/LensTableModel.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
+#include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Pill.h"
 #include "Optarium/Kit/Typography.h"
 
+#include <QAccessible>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
@@ -100,11 +105,128 @@ public:
 
 } // namespace
 
+LensTableHeader::LensTableHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+{
+    // Tab reaches it, a click does not move the focus.
+    setFocusPolicy(Qt::TabFocus);
+    Kit::setAccessibleRole(this, QAccessible::ColumnHeader);
+    // Any change of a title's sort order is spoken when that title is in focus.
+    connect(this, &QHeaderView::sortIndicatorChanged, this, &LensTableHeader::updateSpokenText);
+}
+
+void LensTableHeader::setFocusedSection(int logicalIndex)
+{
+    if (logicalIndex < 0 || logicalIndex >= count() || logicalIndex == m_focused)
+        return;
+    m_focused = logicalIndex;
+    ensureVisible(logicalIndex);
+    updateSpokenText();
+    viewport()->update();
+}
+
+void LensTableHeader::updateSpokenText()
+{
+    if (!model())
+        return;
+    setAccessibleName(model()->headerData(m_focused, Qt::Horizontal).toString());
+    setAccessibleDescription(
+        model()->headerData(m_focused, Qt::Horizontal, Qt::AccessibleDescriptionRole).toString());
+}
+
+void LensTableHeader::step(int visualStep, bool toEnd)
+{
+    int visual = toEnd ? (visualStep > 0 ? -1 : count()) : visualIndex(m_focused);
+    for (visual += visualStep; visual >= 0 && visual < count(); visual += visualStep) {
+        const int logical = logicalIndex(visual);
+        if (!isSectionHidden(logical)) {
+            setFocusedSection(logical);
+            return;
+        }
+    }
+}
+
+void LensTableHeader::ensureVisible(int logicalIndex)
+{
+    auto *table = qobject_cast<QAbstractScrollArea *>(parentWidget());
+    if (!table)
+        return;
+    QScrollBar *bar = table->horizontalScrollBar();
+    const int left = sectionPosition(logicalIndex);
+    const int right = left + sectionSize(logicalIndex);
+    if (left < bar->value())
+        bar->setValue(left);
+    else if (right > bar->value() + viewport()->width())
+        bar->setValue(right - viewport()->width());
+}
+
+void LensTableHeader::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QHeaderView::keyPressEvent(event);
+        return;
+    }
+    const bool reverse = layoutDirection() == Qt::RightToLeft;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        step(reverse ? 1 : -1, false);
+        break;
+    case Qt::Key_Right:
+        step(reverse ? -1 : 1, false);
+        break;
+    case Qt::Key_Home:
+        step(1, true);
+        break;
+    case Qt::Key_End:
+        step(-1, true);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        Q_EMIT sectionClicked(m_focused);
+        break;
+    default:
+        QHeaderView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void LensTableHeader::focusInEvent(QFocusEvent *event)
+{
+    QHeaderView::focusInEvent(event);
+    if (isSectionHidden(m_focused))
+        step(1, true);
+    ensureVisible(m_focused);
+    updateSpokenText();
+    viewport()->update();
+}
+
+void LensTableHeader::focusOutEvent(QFocusEvent *event)
+{
+    QHeaderView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void LensTableHeader::paintEvent(QPaintEvent *event)
+{
+    QHeaderView::paintEvent(event);
+    if (!hasFocus() || isSectionHidden(m_focused))
+        return;
+    // The focus ring around the title in focus.
+    QPainter painter(viewport());
+    const QRectF ring(sectionViewportPosition(m_focused), 0, sectionSize(m_focused),
+                      viewport()->height());
+    Kit::paintRoundedBox(painter, ring.adjusted(1, 1, -1, -1), 5, QColor(),
+                         Kit::color(Color::Indigo, 0.7));
+}
+
 LensTable::LensTable(CatalogStore *store, Kit::ViewSettings *settings, QWidget *parent)
     : QTableView(parent), m_model(new LensTableModel(store, settings, this))
 {
     setObjectName(u"lensTable"_s);
     setAccessibleName(tr("Lenses"));
+    auto *columnHeader = new LensTableHeader(this);
+    setHorizontalHeader(columnHeader);
     setModel(m_model);
     setItemDelegate(new CellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -149,6 +271,8 @@ LensTable::LensTable(CatalogStore *store, Kit::ViewSettings *settings, QWidget *
     // decides what it shows.
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int section) { clickHeader(LensColumn(section)); });
+    // The titles come before the rows they head.
+    QWidget::setTabOrder(columnHeader, this);
 
     connect(m_model, &QAbstractItemModel::modelReset, this, &LensTable::showSelection);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -2,6 +2,7 @@
 
 #include "Optarium/Browser/LensTableSort.h"
 
+#include <QHeaderView>
 #include <QTableView>
 
 #include <optional>
@@ -10,6 +11,34 @@ namespace Optarium {
 
 class CatalogStore;
 class LensTableModel;
+
+// The lens table's column headers, also from the keyboard, as column headers are on this
+// desktop: a Tab stop of its own just before the rows, Left/Right (Home/End) move between the
+// titles and Space or Return sorts by the one in focus, as a click would. To a screen reader
+// the header in focus is a column header named for that title, its sort order the
+// description.
+class LensTableHeader final : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit LensTableHeader(QWidget *parent = nullptr);
+
+    int focusedSection() const { return m_focused; }
+    void setFocusedSection(int logicalIndex);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void step(int visualStep, bool toEnd);
+    void ensureVisible(int logicalIndex);
+    void updateSpokenText();
+
+    int m_focused = 0;
+};
 
 namespace Kit {
 class ViewSettings;

@@ -104,6 +104,7 @@ void LensTableModel::setSortOrder(const LensSort &sort)
     if (sort == m_sort)
         return;
     m_sort = sort;
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, lensColumnCount - 1);
     if (m_sortedRevision != m_store->visibleRevision()) {
         resort();
         return;
@@ -243,6 +244,14 @@ QVariant LensTableModel::headerData(int section, Qt::Orientation orientation, in
         return {};
     if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
         return columnTitle(LensColumn(section));
+    if (role == Qt::AccessibleDescriptionRole) {
+        // The arrow a sighted user sees, in words.
+        if (LensColumn(section) == m_sort.column)
+            return m_sort.ascending ? tr("Sorted ascending") : tr("Sorted descending");
+        if (LensColumn(section) == LensColumn::Mount)
+            return tr("Not sortable");
+        return QString();
+    }
     return {};
 }
 

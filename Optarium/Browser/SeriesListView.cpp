@@ -355,7 +355,8 @@ struct SeriesListView::Private
     // lens lines of open cards. Ids: the row key, or "lens:" and the lens id.
     struct Row
     {
-        enum Role { Header, Series, Line } role = Series;
+        // Note: the text of an empty result, read but not focused.
+        enum Role { Header, Series, Line, Note } role = Series;
         QString id;
         QString lensId;
         int item = -1;
@@ -1013,8 +1014,9 @@ public:
     QAccessible::Role role() const override
     {
         const auto row = m_view ? m_view->d->rowById(m_id) : std::nullopt;
-        return row && row->role == SeriesListView::Private::Row::Header ? QAccessible::StaticText
-                                                                        : QAccessible::Button;
+        using Row = SeriesListView::Private::Row;
+        return row && (row->role == Row::Header || row->role == Row::Note) ? QAccessible::StaticText
+                                                                           : QAccessible::Button;
     }
 
     QAccessible::State state() const override
@@ -1029,8 +1031,8 @@ public:
         const auto area = rect();
         st.offscreen = !area.intersects(
             QRect(m_view->viewport()->mapToGlobal(QPoint(0, 0)), m_view->viewport()->size()));
-        if (!m_id.startsWith(u"lens:"_s) && !m_id.startsWith(u"brand:"_s) &&
-            !m_id.startsWith(u"header:"_s)) {
+        if (const auto row = m_view->d->rowById(m_id);
+            row && row->role == SeriesListView::Private::Row::Series) {
             st.expandable = true;
             st.expanded = m_view->d->expanded.contains(m_id);
         }
@@ -1441,6 +1443,8 @@ std::vector<SeriesListView::Private::Row> SeriesListView::Private::rows()
         const Item &item = items[i];
         if (item.kind == Kind::Brand || item.kind == Kind::Prominent) {
             out.push_back({Row::Header, item.key, {}, int(i)});
+        } else if (item.kind == Kind::Empty) {
+            out.push_back({Row::Note, item.key, {}, int(i)});
         } else if (item.kind == Kind::Series) {
             out.push_back({Row::Series, item.key, {}, int(i)});
         } else if (item.kind == Kind::Card && expanded.contains(items[i - 1].key)) {
@@ -1474,6 +1478,8 @@ QString SeriesListView::Private::rowName(const Row &row)
     if (row.item < 0 || size_t(row.item) >= items.size())
         return {};
     const Item &item = items[row.item];
+    if (row.role == Row::Note)
+        return emptyListText(noBrandPicked);
     if (row.role == Row::Header) {
         const BrandGroup &brand = groups.at(item.group);
         return brand.name + u", "_s + QString::number(brand.series.size()) + u" series, "_s +
@@ -1494,7 +1500,8 @@ QString SeriesListView::Private::rowName(const Row &row)
 
 QString SeriesListView::Private::rowDescription(const Row &row)
 {
-    if (row.item < 0 || size_t(row.item) >= items.size() || row.role == Row::Header)
+    if (row.item < 0 || size_t(row.item) >= items.size() || row.role == Row::Header ||
+        row.role == Row::Note)
         return {};
     const Item &item = items[row.item];
     const SeriesGroup &group = groups.at(item.group).series.at(item.series);
@@ -1523,7 +1530,7 @@ void SeriesListView::Private::activateRow(const Row &row)
 void SeriesListView::Private::moveCurrent(int step)
 {
     std::vector<Row> all = rows();
-    std::erase_if(all, [](const Row &r) { return r.role == Row::Header; });
+    std::erase_if(all, [](const Row &r) { return r.role == Row::Header || r.role == Row::Note; });
     if (all.empty())
         return;
     int at = -1;

@@ -187,6 +187,8 @@ WindowToolbar::WindowToolbar(CatalogStore *store, Kit::ViewSettings *settings,
     setObjectName(u"windowToolbar"_s);
     setAccessibleName(tr("Toolbar"));
     m_chipRow->setObjectName(u"filterChipRow"_s);
+    // The chips' popovers are windows of their own; to a screen reader they sit in the row.
+    PopoverFrame::hostPopovers(m_chipRow);
     m_chipRow->setAccessibleName(tr("Filters"));
 
     m_format->setObjectName(u"formatSegments"_s);
@@ -245,6 +247,7 @@ WindowToolbar::WindowToolbar(CatalogStore *store, Kit::ViewSettings *settings,
     updateApertureChip();
 
     m_focalChip->setObjectName(u"focalChip"_s);
+    m_focalChip->setSpokenName(tr("Focal"));
     m_rowLayout->addWidget(m_focalChip, OverflowRole::normal);
     connect(m_focalChip, &QAbstractButton::clicked, this, [this] { setShowFocal(!showFocal()); });
     connect(store, &CatalogStore::focalMinChanged, this, &WindowToolbar::updateFocalChip);
@@ -402,6 +405,9 @@ void WindowToolbar::setShowFocal(bool show)
     auto *popover = new PopoverFrame(new FocalRangePanel(m_store), m_focalChip);
     popover->setObjectName(u"focalPopover"_s);
     popover->setAccessibleName(tr("Focal length"));
+    // Opened from "More" while the focal chip is parked, Escape goes back to "More".
+    if (!m_rowLayout->isPlaced(m_focalChip))
+        popover->setFocusReturn(m_moreChip);
     m_focalPopover = popover;
     popover->popUp(QRect(m_chipRow->mapToGlobal(QPoint(0, 0)), m_chipRow->size()));
     if (FocalRangePanel *panel = focalPanel())
@@ -424,6 +430,7 @@ void WindowToolbar::setMoreFacet(std::optional<Facet> facet)
     popover->setAccessibleName(menu->title());
     m_moreFacetPopover = popover;
     popover->popUp(QRect(m_moreChip->mapToGlobal(QPoint(0, 0)), m_moreChip->size()));
+    panel->focusFirstOption();
 }
 
 void WindowToolbar::popUpMenu(QMenu *menu, QWidget *chip)
@@ -538,8 +545,9 @@ void WindowToolbar::updateIdentity()
 
 int WindowToolbar::windowHeight() const
 {
+    // The content area under the toolbar, which the panels open into.
     const QWidget *content = parentWidget() ? parentWidget() : window();
-    return content->height();
+    return content->height() - toolbarHeight;
 }
 
 void WindowToolbar::relayout()

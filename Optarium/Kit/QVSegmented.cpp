@@ -1,5 +1,6 @@
 #include "Optarium/Kit/QVSegmented.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Spring.h"
@@ -34,7 +35,9 @@ QFont titleFont(bool selected)
 
 } // namespace
 
-// One segment: a chromeless button whose label is the item's symbol and title.
+// One segment: a chromeless button whose label is the item's symbol and title. The segments
+// of a control are auto-exclusive, so a screen reader hears radio buttons and the arrow keys
+// move the choice, as in any radio group.
 class QVSegmented::Segment final : public QAbstractButton
 {
 public:
@@ -42,6 +45,7 @@ public:
         : QAbstractButton(control), m_control(control), m_index(index)
     {
         setCheckable(true);
+        setAutoExclusive(true);
         setFocusPolicy(Qt::TabFocus);
         connect(this, &QAbstractButton::clicked, this,
                 [this] { m_control->select(m_control->m_items.at(m_index).value); });
@@ -68,8 +72,31 @@ public:
         return QSize(int(std::ceil(w + 2 * pad)), segmentHeight);
     }
 
+    // The tick follows the control's value; only a change from outside the control (a screen
+    // reader's toggle action) is a choice.
+    void showSelected(bool selected)
+    {
+        m_showing = true;
+        if (!selected && isChecked()) {
+            // An exclusive button refuses to be unticked while it is the group's tick.
+            setAutoExclusive(false);
+            setChecked(false);
+            setAutoExclusive(true);
+        } else {
+            setChecked(selected);
+        }
+        m_showing = false;
+    }
+
 protected:
     void nextCheckState() override {}
+
+    void checkStateSet() override
+    {
+        QAbstractButton::checkStateSet();
+        if (!m_showing && isChecked() && m_control->selectedIndex() != m_index)
+            m_control->select(m_control->m_items.at(m_index).value);
+    }
 
     void paintEvent(QPaintEvent *) override
     {
@@ -109,6 +136,7 @@ protected:
 private:
     QVSegmented *m_control;
     int m_index;
+    bool m_showing = false;
     FocusRing *m_focusRing = new FocusRing(this);
 };
 
@@ -156,6 +184,8 @@ QVSegmented::QVSegmented(QList<Item> items, QVariant selection, int commitDelayM
       m_commitDelayMs(qMax(0, commitDelayMs)), m_compact(compact),
       m_highlightAnimation(new SpringAnimation(highlightSpring, this))
 {
+    // A group named for the control (the owner's accessible name) around its radio buttons.
+    setAccessibleRole(this, QAccessible::Grouping);
     setSizePolicy(compact ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_highlightAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) {
@@ -266,8 +296,12 @@ void QVSegmented::setSelection(const QVariant &value)
 void QVSegmented::refresh(bool animate)
 {
     const int index = selectedIndex();
-    for (int i = 0; i < m_segments.size(); ++i)
-        m_segments.at(i)->setChecked(i == index);
+    for (int i = 0; i < m_segments.size(); ++i) {
+        if (i != index)
+            m_segments.at(i)->showSelected(false);
+    }
+    if (index >= 0)
+        m_segments.at(index)->showSelected(true);
     const QRectF target = index >= 0 ? QRectF(m_segments.at(index)->geometry()) : QRectF();
     if (target.isEmpty() || m_highlight.isEmpty() || !animate || !isVisible())
         m_highlightAnimation->jumpTo(target);

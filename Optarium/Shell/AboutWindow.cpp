@@ -1,5 +1,6 @@
 #include "Optarium/Shell/AboutWindow.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Typography.h"
 #include "Optarium/Shell/InfoDictionary.h"
@@ -92,6 +93,7 @@ AboutHeader::AboutHeader(Qt::Alignment alignment, QWidget *parent)
 {
     setObjectName(u"about.header"_s);
     setAccessibleName(accessibleText());
+    Kit::setAccessibleRole(this, QAccessible::Heading);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

@@ -1,5 +1,7 @@
 #include "Optarium/Shell/MainWindow.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
+
 #include <algorithm>
 
 #include <QFormLayout>
@@ -101,7 +103,10 @@ SettingsWindow::SettingsWindow(QWidget *content, QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(u"settings.window"_s);
+    // A window of its own to a screen reader, not a filler.
+    Kit::setAccessibleRole(this, QAccessible::Dialog);
     setWindowTitle(u"Settings"_s);
+    setAccessibleName(windowTitle());
     setAttribute(Qt::WA_QuitOnClose, false);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "Optarium/Shell/SettingsView.h"
 
 #include "Optarium/Account/AccountSection.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Painting.h"
@@ -55,6 +56,7 @@ public:
             caption->setFont(Kit::font(13, QFont::DemiBold));
             caption->setContentsMargins(10, 0, 0, 0);
             caption->setForegroundRole(QPalette::PlaceholderText);
+            Kit::setAccessibleRole(caption, QAccessible::Heading);
             column->addWidget(caption);
         }
         m_card = new QWidget(this);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -221,6 +222,75 @@ TEST_F(LensTableWidget, MountHeaderDoesNotSort)
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, focal);
     EXPECT_EQ(table->lensModel()->sortOrder(), (LensSort{C::Focal, true, false}));
     EXPECT_EQ(header->sortIndicatorSection(), int(C::Focal));
+}
+
+TEST_F(LensTableWidget, HeadersAreReachedAndSortedFromTheKeyboard)
+{
+    QAccessible::setActive(true);
+    auto *header = qobject_cast<LensTableHeader *>(table->horizontalHeader());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->focusPolicy(), Qt::TabFocus) << "a Tab stop, not taken by a click";
+    const auto nextStop = [](QWidget *from) {
+        QWidget *w = from->nextInFocusChain();
+        while (w != from && !(w->focusPolicy() & Qt::TabFocus))
+            w = w->nextInFocusChain();
+        return w;
+    };
+    EXPECT_EQ(nextStop(header), table.get()) << "just before the rows";
+
+    table->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(table.get()));
+    header->setFocus(Qt::TabFocusReason);
+    QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(header);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->role(), QAccessible::ColumnHeader);
+    // Each step: the key, the title then in focus and what a screen reader hears about it,
+    // and the order after it.
+    struct Step
+    {
+        Qt::Key key;
+        C focus;
+        QString name;
+        QString description;
+        LensSort sort;
+    };
+    const QList<Step> steps{
+        {Qt::Key_Home, C::Brand, u"Brand"_s, u"Sorted ascending"_s, LensSort::initial()},
+        {Qt::Key_Right, C::Series, u"Series"_s, {}, LensSort::initial()},
+        {Qt::Key_Right, C::Focal, u"Focal"_s, {}, LensSort::initial()},
+        {Qt::Key_Space, C::Focal, u"Focal"_s, u"Sorted ascending"_s, {C::Focal, true, false}},
+        {Qt::Key_Return, C::Focal, u"Focal"_s, u"Sorted descending"_s, {C::Focal, false, false}},
+        {Qt::Key_Left, C::Series, u"Series"_s, {}, {C::Focal, false, false}},
+        {Qt::Key_End, C::Mount, u"Mount"_s, u"Not sortable"_s, {C::Focal, false, false}},
+        {Qt::Key_Space, C::Mount, u"Mount"_s, u"Not sortable"_s, {C::Focal, false, false}},
+        {Qt::Key_Right, C::Mount, u"Mount"_s, u"Not sortable"_s, {C::Focal, false, false}},
+    };
+    for (const Step &step : steps) {
+        QTest::keyClick(header, step.key);
+        const std::string what = QKeySequence(step.key).toString().toStdString();
+        EXPECT_EQ(header->focusedSection(), int(step.focus)) << what;
+        EXPECT_EQ(focused->text(QAccessible::Name), step.name) << what;
+        EXPECT_EQ(focused->text(QAccessible::Description), step.description) << what;
+        EXPECT_EQ(table->lensModel()->sortOrder(), step.sort) << what;
+    }
+    EXPECT_EQ(modelIds(*table->lensModel()), list("c2 a2 c1 a1 b1")) << "focal, descending";
+    EXPECT_EQ(header->sortIndicatorSection(), int(C::Focal));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_TRUE(header->hasFocus());
+    OptariumTest::shoot(table.get(), u"lens-table-header-focus"_s);
+
+    // The table's own header cells say the same.
+    QAccessibleInterface *tableIface = QAccessible::queryAccessibleInterface(table.get());
+    QStringList described;
+    for (int i = 0; i < tableIface->childCount(); ++i) {
+        QAccessibleInterface *cell = tableIface->child(i);
+        if (cell && cell->role() == QAccessible::ColumnHeader &&
+            !cell->text(QAccessible::Description).isEmpty())
+            described.append(cell->text(QAccessible::Name) + u": "_s +
+                             cell->text(QAccessible::Description));
+    }
+    EXPECT_EQ(described, (QStringList{u"Focal: Sorted descending"_s, u"Mount: Not sortable"_s}));
+    QAccessible::setActive(false);
 }
 
 TEST_F(LensTableWidget, APublicationResortsOnceAndKeepsTheSelection)

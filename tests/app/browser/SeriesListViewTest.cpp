@@ -391,6 +391,52 @@ TEST_F(SeriesListTest, screenReadersSeeTheRowsWithTheirLabels)
     EXPECT_TRUE(line->rect().isValid());
 }
 
+TEST_F(SeriesListTest, screenReadersHearTheEmptyResultText)
+{
+    load(gridCatalog(1, 1, 1));
+    show();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(list, nullptr);
+    const auto texts = [&] {
+        QStringList out;
+        for (int i = 0; i < list->childCount(); ++i) {
+            if (list->child(i)->role() == QAccessible::StaticText)
+                out.append(list->child(i)->text(QAccessible::Name));
+        }
+        return out;
+    };
+    struct Case
+    {
+        std::optional<CatalogStore::KeySet> brands;
+        QString search;
+        QString text;
+    };
+    for (const Case &c : {
+             Case{std::nullopt, u"nothing like it"_s,
+                  u"No lenses match. Clear the search or reset filters."_s},
+             Case{CatalogStore::KeySet{}, QString(),
+                  u"No brand picked. Check one in the sidebar, or click All brands."_s},
+         }) {
+        store.setBrands(c.brands);
+        store.setQuery(c.search);
+        publish();
+        EXPECT_EQ(texts(), QStringList{c.text});
+        QAccessibleInterface *note = list->child(list->childCount() - 1);
+        EXPECT_FALSE(note->state().focusable) << "read, not a stop";
+        EXPECT_FALSE(note->state().expandable);
+        EXPECT_TRUE(note->rect().isValid());
+    }
+    // Keys pass over it: with nothing listed they move nowhere.
+    view->setFocus();
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    EXPECT_EQ(list->focusChild(), nullptr);
+
+    store.setBrands(std::nullopt);
+    store.setQuery(QString());
+    publish();
+    EXPECT_EQ(texts(), QStringList{u"Brand 00, 1 series, 1 lenses"_s}) << "only the header";
+}
+
 // Catalog text is painted as typed: markup in a series name is not interpreted.
 TEST_F(SeriesListTest, aSeriesNamedLikeMarkupShowsLiterally)
 {

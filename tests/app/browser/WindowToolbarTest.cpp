@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QElapsedTimer>
@@ -181,7 +182,7 @@ TEST_F(ToolbarTest, FacetRowClickUpdatesCountsBeforeThePublication)
     QTest::mouseClick(types->row(u"zoom"_s), Qt::LeftButton);
     EXPECT_EQ(store.types(), Keys{u"zoom"_s});
     EXPECT_TRUE(types->row(u"zoom"_s)->isChecked()) << "the tick shows at once";
-    EXPECT_EQ(types->row(u"zoom"_s)->accessibleDescription(), u"Checked"_s);
+    EXPECT_EQ(types->row(u"zoom"_s)->accessibleDescription(), u"1 lens"_s);
     EXPECT_TRUE(types->clearButton()->isVisibleTo(types));
     QCoreApplication::processEvents();
     EXPECT_EQ(squeezes->shownCount(u"1"_s), 1);
@@ -246,6 +247,233 @@ TEST_F(ToolbarTest, FacetPanelOpensUnderItsChipAndClosesOnEscapeOutsideAndItsChi
     ASSERT_TRUE(mount->isOpen());
     clickInWindow(toolbar, QPoint(5, 5));
     EXPECT_FALSE(mount->isOpen()) << "an outside click closes it";
+}
+
+TEST_F(ToolbarTest, FacetPanelsTakeTheHeightBelowTheToolbar)
+{
+    show(1320); // 700 high, the toolbar's 52 included
+    const int below = 700 - WindowToolbar::toolbarHeight;
+    FacetPanel *panel = openFacet(Facet::mount);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->maxHeight(), WindowToolbar::facetPanelHeight(below));
+    panel->window()->close();
+    toolbar->setMoreFacet(Facet::coverage);
+    ASSERT_TRUE(toolbar->moreFacetPanel());
+    EXPECT_EQ(toolbar->moreFacetPanel()->maxHeight(), WindowToolbar::facetPanelHeight(below));
+}
+
+TEST_F(ToolbarTest, PopoversTakeTheKeyboardAndGiveItBack)
+{
+    show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto press = [&](int key) { QTest::keyClick(focused(), Qt::Key(key)); };
+
+    FacetMenu *mount = toolbar->facetMenu(Facet::mount);
+    mount->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(mount, Qt::Key_Space);
+    FacetPanel *panel = mount->panel();
+    ASSERT_TRUE(panel);
+    const FacetOptions options = panel->options();
+    ASSERT_EQ(options.size(), 3);
+    const auto row = [&](int i) { return panel->row(options.at(i).key); };
+    EXPECT_EQ(focused(), row(0)) << "opening moves the focus to the first option";
+    // Each key, then the option that has the focus after it.
+    const QList<std::pair<int, int>> moves{
+        {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1},
+        {Qt::Key_Home, 0}, {Qt::Key_Up, 0},   {Qt::Key_End, 2},  {Qt::Key_Up, 1},
+    };
+    for (const auto &[key, expected] : moves) {
+        press(key);
+        EXPECT_EQ(focused(), row(expected)) << QKeySequence(key).toString().toStdString();
+    }
+    press(Qt::Key_Space);
+    EXPECT_EQ(store.mounts(), Keys{options.at(1).key}) << "Space ticks";
+    EXPECT_TRUE(row(1)->isChecked());
+    EXPECT_EQ(focused(), row(1));
+    press(Qt::Key_Space);
+    EXPECT_TRUE(store.mounts().isEmpty()) << "and unticks";
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(mount->isOpen());
+    EXPECT_EQ(focused(), mount) << "Escape gives the focus back to the chip";
+    EXPECT_TRUE(mount->label()->isHovering()) << "which shows it";
+
+    // Options that match nothing take no clicks, so the keys pass over them.
+    store.setSqueezes({u"2"_s});
+    FacetMenu *type = toolbar->facetMenu(Facet::type);
+    type->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(type, Qt::Key_Space);
+    FacetPanel *types = type->panel();
+    ASSERT_TRUE(types);
+    ASSERT_FALSE(types->row(u"zoom"_s)->isEnabled());
+    EXPECT_EQ(focused(), types->row(u"prime"_s));
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), types->row(u"prime"_s));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(focused(), type);
+    store.setSqueezes({});
+
+    // The focal panel opens in its first field; Escape there closes it too.
+    ChipButton *focal = toolbar->focalChip();
+    focal->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focal, Qt::Key_Space);
+    ASSERT_TRUE(toolbar->showFocal());
+    EXPECT_EQ(focused(), toolbar->focalPanel()->minField());
+    QTest::keyClicks(focused(), u"35"_s);
+    EXPECT_EQ(store.focalMin(), 35.0);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(toolbar->showFocal());
+    EXPECT_EQ(focused(), focal);
+
+    // Opened from "More" while its chip is parked, the focal panel gives the focus to "More".
+    host->resize(900, 700);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(toolbar->chipRowLayout()->isPlaced(focal));
+    toolbar->setShowFocal(true);
+    ASSERT_TRUE(toolbar->showFocal());
+    EXPECT_TRUE(toolbar->moreChip()->isVisible());
+    EXPECT_EQ(toolbar->focalPopover()->focusReturn(), toolbar->moreChip());
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(toolbar->showFocal());
+    QTRY_COMPARE_WITH_TIMEOUT(focused(), toolbar->moreChip(), 1000);
+}
+
+// Walks the accessible tree from `from` for the interface of `object`.
+bool reaches(QAccessibleInterface *from, QObject *object, int depth = 0)
+{
+    if (!from || depth > 40)
+        return false;
+    if (from->object() == object)
+        return true;
+    for (int i = 0; i < from->childCount(); ++i) {
+        if (reaches(from->child(i), object, depth + 1))
+            return true;
+    }
+    return false;
+}
+
+TEST_F(ToolbarTest, PopoversAndTheirOptionsAreSpokenInTheWindowsTree)
+{
+    QAccessible::setActive(true);
+    show();
+    FacetPanel *panel = openFacet(Facet::type);
+    ASSERT_TRUE(panel);
+    PopoverFrame *frame = toolbar->facetMenu(Facet::type)->popover();
+    QAccessibleInterface *popover = QAccessible::queryAccessibleInterface(frame);
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->role(), QAccessible::Dialog);
+    EXPECT_EQ(popover->text(QAccessible::Name), u"Type"_s);
+
+    // Up its parents to the window, and down from the application to it.
+    QAccessibleInterface *window = QAccessible::queryAccessibleInterface(host.get());
+    QAccessibleInterface *up = popover->parent();
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->object(), toolbar->chipRow()) << "it sits in the chip row";
+    EXPECT_EQ(up->indexOfChild(popover), up->childCount() - 1);
+    EXPECT_EQ(up->child(up->childCount() - 1), popover);
+    while (up && up->object() != host.get())
+        up = up->parent();
+    EXPECT_EQ(up, window);
+    EXPECT_TRUE(reaches(window, frame));
+    EXPECT_TRUE(reaches(QAccessible::queryAccessibleInterface(qApp), frame));
+
+    // Options: check boxes with their state, and their count as description.
+    store.setTypes({u"zoom"_s});
+    panel->refresh();
+    struct Case
+    {
+        QString key;
+        QString name;
+        QString description;
+        bool checked;
+    };
+    for (const Case &c : {Case{u"prime"_s, u"Prime"_s, u"4 lenses"_s, false},
+                          Case{u"zoom"_s, u"Zoom"_s, u"1 lens"_s, true}}) {
+        QAccessibleInterface *option = QAccessible::queryAccessibleInterface(panel->row(c.key));
+        ASSERT_TRUE(option);
+        EXPECT_EQ(option->role(), QAccessible::CheckBox) << c.key.toStdString();
+        EXPECT_EQ(option->text(QAccessible::Name), c.name);
+        EXPECT_EQ(option->text(QAccessible::Description), c.description);
+        EXPECT_TRUE(option->state().checkable);
+        EXPECT_EQ(bool(option->state().checked), c.checked) << c.key.toStdString();
+        EXPECT_TRUE(reaches(popover, panel->row(c.key)));
+    }
+
+    frame->close();
+    QCoreApplication::processEvents();
+    QAccessibleInterface *row = QAccessible::queryAccessibleInterface(toolbar->chipRow());
+    for (int i = 0; i < row->childCount(); ++i)
+        EXPECT_NE(row->child(i)->role(), QAccessible::Dialog) << "a closed popover is gone";
+    QAccessible::setActive(false);
+}
+
+TEST_F(ToolbarTest, ToolbarControlsSayWhatTheyAre)
+{
+    QAccessible::setActive(true);
+    store.setMounts({u"EF"_s});
+    show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    struct Case
+    {
+        QWidget *widget;
+        QAccessible::Role role;
+        QString name;
+        std::optional<QString> description; // the tooltip when not given
+        bool checked;
+    };
+    Kit::QVSegmented *format = toolbar->formatSegments();
+    Kit::QVSegmented *mode = toolbar->viewModeToggle();
+    const auto check = [](const QList<Case> &cases) {
+        for (const Case &c : cases) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(c.widget);
+            ASSERT_TRUE(iface);
+            const std::string what = c.name.toStdString();
+            EXPECT_EQ(iface->role(), c.role) << what;
+            EXPECT_EQ(iface->text(QAccessible::Name), c.name) << what;
+            if (c.description) {
+                EXPECT_EQ(iface->text(QAccessible::Description), *c.description) << what;
+            }
+            EXPECT_EQ(bool(iface->state().checked), c.checked) << what;
+        }
+    };
+    check({
+        {format, QAccessible::Grouping, u"Optical format"_s, {}, false},
+        {format->segmentButton(0), QAccessible::RadioButton, u"All"_s, {}, true},
+        {format->segmentButton(1), QAccessible::RadioButton, u"Spherical"_s, {}, false},
+        {format->segmentButton(2), QAccessible::RadioButton, u"Anamorphic"_s, {}, false},
+        {mode, QAccessible::Grouping, u"View mode"_s, {}, false},
+        {mode->segmentButton(0), QAccessible::RadioButton, u"Series"_s, {}, true},
+        {mode->segmentButton(1), QAccessible::RadioButton, u"Lens table"_s, {}, false},
+        {toolbar->facetMenu(Facet::mount), QAccessible::Button, u"Mount"_s, u"Canon EF"_s, false},
+        {toolbar->focalChip(), QAccessible::Button, u"Focal"_s, QString(), false},
+    });
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(format->segmentButton(1))->parent()->object(),
+              format)
+        << "the radio buttons sit in their group";
+
+    // The focal chip keeps its name; the range it holds is its description.
+    store.setFocalMin(24);
+    store.setFocalMax(70);
+    // An arrow moves the choice within a group, as in any radio group.
+    format->segmentButton(0)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(format->segmentButton(0), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), format->segmentButton(1));
+    EXPECT_EQ(toolbar->formatSelection(), FormatFilter::spherical);
+    check({
+        {toolbar->focalChip(), QAccessible::Button, u"Focal"_s, u"24–70mm"_s, false},
+        {format->segmentButton(0), QAccessible::RadioButton, u"All"_s, {}, false},
+        {format->segmentButton(1), QAccessible::RadioButton, u"Spherical"_s, {}, true},
+    });
+
+    // A screen reader's toggle action chooses too.
+    QAccessibleInterface *anamorphic =
+        QAccessible::queryAccessibleInterface(format->segmentButton(2));
+    anamorphic->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(toolbar->formatSelection(), FormatFilter::anamorphic);
+    EXPECT_EQ(format->selectedIndex(), 2);
+    QAccessible::setActive(false);
 }
 
 TEST_F(ToolbarTest, AperturePickerAndMoreMenu)

@@ -115,6 +115,11 @@ TEST_F(Segmented, AValueMatchingNoItemHighlightsNothing)
     control->setSelection(u"a"_s);
     EXPECT_TRUE(control->segmentButton(0)->isChecked());
     EXPECT_FALSE(control->highlightRect().isEmpty());
+    // The segments are an exclusive group, whose last tick Qt would keep.
+    control->setSelection(u"zzz"_s);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(control->segmentButton(i)->isChecked()) << i;
+    EXPECT_TRUE(written().isEmpty()) << "outside values are not written back";
 }
 
 TEST_F(Segmented, SegmentsCarryTooltipsNamesAndTheSelectedState)

@@ -4,6 +4,7 @@
 #include "Optarium/Kit/QVSegmented.h"
 #include "Optarium/Kit/Theme.h"
 #include "Optarium/Kit/ViewSettings.h"
+#include "Optarium/Shell/AboutWindow.h"
 #include "Optarium/Shell/Application.h"
 #include "Optarium/Shell/MainWindow.h"
 #include "Optarium/Shell/SettingsView.h"
@@ -15,6 +16,7 @@
 #include "tests/support/RunningTask.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -22,6 +24,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -116,6 +119,73 @@ TEST(SettingsAbout, RowsFollowTheStoreWhileOpen)
     EXPECT_EQ(row(u"settings.about.manufacturers"_s), u"1,000"_s);
     EXPECT_EQ(row(u"settings.about.series"_s), u"2,345"_s);
     QLocale::setDefault(QLocale::c());
+}
+
+// What a screen reader meets in the settings window: a dialog, headed sections, and each
+// picker a group named for its row holding one radio button per choice.
+TEST(SettingsAccessibility, PickersAreNamedRadioGroupsInADialogWithHeadings)
+{
+    QAccessible::setActive(true);
+    CatalogStore store;
+    SettingsWindow window(new SettingsView(&store, nullptr, nullptr, version, {}));
+    window.show();
+    auto *view = window.findChild<SettingsView *>();
+    ASSERT_NE(view, nullptr);
+    QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(&window);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), u"Settings"_s);
+
+    struct Picker
+    {
+        QString key;
+        QString name;
+        QStringList choices;
+        QString chosen;
+    };
+    for (const Picker &p : {
+             Picker{u"theme"_s, u"Theme"_s, {u"System"_s, u"Light"_s, u"Dark"_s}, u"System"_s},
+             Picker{u"unitDist"_s,
+                    u"Close focus"_s,
+                    {u"Metric"_s, u"Imperial"_s, u"Both"_s},
+                    u"Both"_s},
+             Picker{u"unitWeight"_s, u"Weight"_s, {u"kg"_s, u"lb"_s, u"Both"_s}, u"kg"_s},
+             Picker{u"unitDim"_s,
+                    u"Length, front Ø, image circle"_s,
+                    {u"mm"_s, u"inch"_s, u"Both"_s},
+                    u"mm"_s},
+         }) {
+        Kit::QVSegmented *control = view->segmented(p.key);
+        ASSERT_NE(control, nullptr) << p.key.toStdString();
+        QAccessibleInterface *group = QAccessible::queryAccessibleInterface(control);
+        EXPECT_EQ(group->role(), QAccessible::Grouping) << p.key.toStdString();
+        EXPECT_EQ(group->text(QAccessible::Name), p.name);
+        QStringList names;
+        QStringList checked;
+        for (int i = 0; i < group->childCount(); ++i) {
+            QAccessibleInterface *choice = group->child(i);
+            EXPECT_EQ(choice->role(), QAccessible::RadioButton) << p.key.toStdString();
+            names.append(choice->text(QAccessible::Name));
+            if (choice->state().checked)
+                checked.append(choice->text(QAccessible::Name));
+        }
+        EXPECT_EQ(names, p.choices);
+        EXPECT_EQ(checked, QStringList{p.chosen});
+    }
+
+    QStringList headings;
+    const std::function<void(QAccessibleInterface *)> walk = [&](QAccessibleInterface *node) {
+        if (node->role() == QAccessible::Heading && !node->state().invisible)
+            headings.append(node->text(QAccessible::Name));
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(dialog);
+    EXPECT_EQ(headings, (QStringList{u"Appearance"_s, u"Units"_s}));
+    view->setAboutExpanded(true);
+    headings.clear();
+    walk(dialog);
+    EXPECT_EQ(headings, (QStringList{u"Appearance"_s, u"Units"_s, AboutHeader::accessibleText()}));
+    QAccessible::setActive(false);
 }
 
 // The application against the local backend with two main windows and the settings window.
