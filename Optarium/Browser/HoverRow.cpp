@@ -1,5 +1,6 @@
 #include "Optarium/Browser/HoverRow.h"
 
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
@@ -14,6 +15,7 @@ HoverRow::HoverRow(QWidget *parent) : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    setProperty(Kit::ownFocusRingProperty, true);
 }
 
 // The animations are made on first use: a sidebar builds a hundred rows at once, and most
