@@ -125,15 +125,23 @@ protected:
     }
 
 private:
+    // A screen whose controls are not laid out yet (or still coming) is tried again for a
+    // moment.
     void later()
     {
-        QTimer::singleShot(0, this, [this] {
+        QTimer::singleShot(m_tries ? 30 : 0, this, [this] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (tabStops(m_screen).isEmpty() && m_screen->isVisible() && ++m_tries < 10) {
+                later();
+                return;
+            }
             focusFirstControl(m_screen);
             deleteLater();
         });
     }
 
     QWidget *m_screen;
+    int m_tries = 0;
 };
 
 bool isField(const QWidget *w)
