@@ -236,6 +236,8 @@ TEST_F(KeyboardWindow, ArrowsMoveThroughTheBrandsAndTheSeriesAndReturnPicks)
 
     // With the pane open, its controls follow the results in the Tab order.
     const QList<QWidget *> chain = root->tabChain();
+    for (QWidget *w : chain)
+        std::cout << "  with details: " << stopOf(w) << '\n';
     const qsizetype listAt = chain.indexOf(list());
     ASSERT_GE(listAt, 0);
     ASSERT_GT(chain.size(), listAt + 2);
