@@ -6,6 +6,7 @@
 #include "Optarium/Account/StatusScreens.h"
 #include "Optarium/Account/VerifyEmailView.h"
 #include "Optarium/Account/WelcomeView.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Spring.h"
 #include "backend/SessionCoordinator.h"
@@ -84,6 +85,7 @@ AuthGateView::AuthGateView(LensBackend::SessionCoordinator *coordinator, Content
                              : GateScreen::launch;
     m_current = makeScreen(m_screen);
     m_layout->addWidget(m_current);
+    Kit::focusFirstControlOnShow(m_current);
 }
 
 AuthGateView::~AuthGateView() = default;
@@ -118,6 +120,7 @@ void AuthGateView::refresh(bool animated)
     m_current = makeScreen(next);
     m_layout->addWidget(m_current);
     m_layout->setCurrentWidget(m_current);
+    Kit::focusFirstControlOnShow(m_current);
     if (old) {
         m_layout->removeWidget(old);
         old->hide();

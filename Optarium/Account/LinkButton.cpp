@@ -1,6 +1,7 @@
 #include "Optarium/Account/LinkButton.h"
 
 #include "Optarium/Account/AccountText.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/PressFeedback.h"
 #include "Optarium/Kit/Typography.h"
@@ -18,6 +19,7 @@ LinkButton::LinkButton(const QString &title, QWidget *parent)
     setFont(Kit::font(13, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
+    setProperty(Kit::ownFocusRingProperty, true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 

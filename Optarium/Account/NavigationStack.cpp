@@ -2,6 +2,7 @@
 
 #include "Optarium/Account/AccountStyle.h"
 #include "Optarium/Kit/Icons.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/PressFeedback.h"
 #include "Optarium/Kit/Typography.h"
@@ -31,6 +32,7 @@ public:
         setFont(Kit::font(13, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        setProperty(Kit::ownFocusRingProperty, true);
         setShortcut(QKeySequence::Back);
         m_press = Kit::PressFeedback::forIconButton(this);
     }
@@ -122,6 +124,7 @@ void NavigationStack::push(QWidget *screen, const QString &title)
     m_titles.append(title);
     screen->installEventFilter(this);
     m_stack->setCurrentWidget(screen);
+    Kit::focusFirstControlOnShow(screen);
     refreshBar();
     Q_EMIT depthChanged(depth());
 }
@@ -133,6 +136,7 @@ void NavigationStack::pop()
     QPointer<QWidget> top = m_pages.takeLast();
     m_titles.removeLast();
     m_stack->setCurrentWidget(m_pages.last());
+    Kit::focusFirstControlOnShow(m_pages.last());
     if (top) {
         m_stack->removeWidget(top);
         top->hide();

@@ -6,6 +6,7 @@
 #include "Optarium/Browser/InnerCorner.h"
 #include "Optarium/Browser/KitLabel.h"
 #include "Optarium/Browser/AppUpdateButton.h"
+#include "Optarium/Browser/BrandListKeys.h"
 #include "Optarium/Browser/LensDetailView.h"
 #include "Optarium/Browser/LensTable.h"
 #include "Optarium/Browser/SearchField.h"
@@ -17,6 +18,7 @@
 #include "Optarium/Browser/WindowToolbar.h"
 #include "Optarium/Store/CatalogStore.h"
 
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Spring.h"
@@ -25,6 +27,9 @@
 
 #include <QBoxLayout>
 #include <QImage>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
@@ -221,10 +226,45 @@ public:
     {
         setObjectName(u"detailResizeHandle"_s);
         setAccessibleName(tr("Resize details"));
+        setAccessibleDescription(tr("Left and Right arrows widen or narrow the details"));
         setCursor(Qt::SizeHorCursor);
+        setFocusPolicy(Qt::TabFocus);
     }
 
 protected:
+    // What a drag does, from the keyboard: Left widens the pane, Right narrows it.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int step = event->modifiers() & Qt::ShiftModifier ? 64 : 16;
+        if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+            m_root->beginDrag();
+            m_root->dragBy(event->key() == Qt::Key_Left ? -step : step);
+            m_root->endDrag();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        update();
+        QWidget::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        update();
+        QWidget::focusOutEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Kit::color(Color::Indigo, 0.8));
+        p.drawRoundedRect(QRectF(width() / 2.0 - 1.5, 0, 3, height()), 1.5, 1.5);
+    }
+
     void mousePressEvent(QMouseEvent *event) override
     {
         if (event->button() != Qt::LeftButton)
@@ -365,6 +405,9 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     connect(m_pinButton, &SidebarPinButton::pinRequested, m_behaviour,
             &SidebarBehaviour::setSidebarPinned);
     m_behaviour->setSearchEditor(m_sidebar->searchField()->editor());
+    m_behaviour->setSidebar(m_sidebar);
+    m_brandKeys = new BrandListKeys(m_sidebar);
+    m_lensTable->setTabKeyNavigation(false);
     m_behaviour->setContent(this, toolbarHeight, [this] {
         return m_sidebar->searchField()->frameInWindow().translated(mapFrom(window(), QPoint()));
     });
@@ -630,6 +673,63 @@ void BrowserRootView::showEvent(QShowEvent *event)
     m_behaviour->watchWindow(window()->windowHandle());
     relayout();
     QWidget::showEvent(event);
+    // The window opens on its first control; the search field takes focus only when asked.
+    const QWidget *focus = window()->focusWidget();
+    if (!focus || !isAncestorOf(focus)) {
+        for (QWidget *stop : tabChain()) {
+            if (stop != static_cast<QWidget *>(m_sidebar->searchField()->editor())) {
+                stop->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
+}
+
+QList<QWidget *> BrowserRootView::tabChain() const
+{
+    // Reading order: the sidebar top to bottom, the toolbar leading to trailing, the
+    // results, the detail pane. The brand list is one stop; arrows move within it.
+    QList<QWidget *> chain;
+    if (m_sidebar->isVisible()) {
+        QWidget *rowStop = m_brandKeys->tabStop();
+        bool rowAdded = false;
+        for (QWidget *w : Kit::tabStops(m_sidebar)) {
+            if (!m_brandKeys->isRow(w)) {
+                chain.append(w);
+            } else if (!rowAdded) {
+                chain.append(rowStop ? rowStop : w);
+                rowAdded = true;
+            }
+        }
+    }
+    chain += Kit::tabStops(m_toolbar, true);
+    chain += Kit::tabStops(m_resultsColumn);
+    if (m_selectedLens) {
+        if (Kit::isTabStop(m_handle))
+            chain.append(m_handle);
+        chain += Kit::tabStops(m_detailPane);
+    }
+    return chain;
+}
+
+bool BrowserRootView::focusNextPrevChild(bool next)
+{
+    const QList<QWidget *> chain = tabChain();
+    QWidget *focus = QApplication::focusWidget();
+    // The stop holding the focus: the focus widget or the nearest ancestor that is a stop (a
+    // brand row stands for the whole list).
+    qsizetype at = -1;
+    for (QWidget *w = focus; w && w != this && at < 0; w = w->parentWidget()) {
+        at = chain.indexOf(w);
+        if (at < 0 && m_brandKeys->isRow(w))
+            at = chain.indexOf(m_brandKeys->tabStop());
+    }
+    if (chain.isEmpty() || at < 0)
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype n = chain.size();
+    QWidget *target = chain.at((at + (next ? 1 : n - 1)) % n);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void BrowserRootView::hideEvent(QHideEvent *event)
@@ -691,6 +791,8 @@ void BrowserRootView::relayout()
     m_rail->setVisible(!sidebarPinned());
     const int sidebarX = int(std::round(m_sidebarOffset));
     m_sidebar->setGeometry(sidebarX, top, sidebarWidth, h);
+    // Slid away, it is gone for Tab and screen readers too; it comes back as it slides in.
+    m_sidebar->setVisible(sidebarX + sidebarWidth > 0);
     m_sidebarEdge->setGeometry(sidebarX + sidebarWidth - 1, top, 1 + SidebarEdge::shadowReach, h);
     m_sidebar->setAttribute(Qt::WA_TransparentForMouseEvents, !g.sidebarVisible);
 

@@ -10,6 +10,7 @@ class QStackedWidget;
 
 namespace Optarium {
 
+class BrandListKeys;
 class BrandSidebar;
 class CatalogStore;
 class DataUpdateBanner;
@@ -99,6 +100,8 @@ public:
     // The results in the current view mode (the series list or the lens table), or the
     // loading indicator.
     QWidget *results() const;
+    // The Tab stops of the window's content in the order Tab visits them.
+    QList<QWidget *> tabChain() const;
 
 Q_SIGNALS:
     void settingsRequested();
@@ -108,6 +111,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void scheduleBrandCommit(const OptionalKeySet &selection);
@@ -146,6 +150,7 @@ private:
     LensTable *m_lensTable;
     SidebarRail *m_rail;
     SidebarBehaviour *m_behaviour;
+    BrandListKeys *m_brandKeys = nullptr;
     SidebarPinButton *m_pinButton;
     InnerCorner *m_corner;
     SidebarEdge *m_sidebarEdge;

@@ -3,6 +3,7 @@
 #include "Optarium/Browser/HoverRow.h"
 #include "Optarium/Browser/KitLabel.h"
 #include "Optarium/Kit/Icons.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Typography.h"
 
@@ -117,6 +118,7 @@ public:
         setAccessibleName(text);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
+        setProperty(Kit::ownFocusRingProperty, true);
         setFont(Kit::font(11, QFont::DemiBold));
     }
 

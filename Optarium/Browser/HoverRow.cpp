@@ -1,5 +1,6 @@
 #include "Optarium/Browser/HoverRow.h"
 
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
@@ -14,6 +15,7 @@ HoverRow::HoverRow(QWidget *parent) : QAbstractButton(parent)
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
+    setProperty(Kit::ownFocusRingProperty, true);
 }
 
 // The animations are made on first use: a sidebar builds a hundred rows at once, and most
@@ -82,8 +84,12 @@ void HoverRow::paintEvent(QPaintEvent *)
         Kit::paintRoundedBox(p, r, 7, Kit::color(Color::Muted, m_hover), QColor());
     if (m_selection > 0)
         Kit::paintRoundedBox(p, r, 7, Kit::color(Color::Primary, m_selection), QColor());
-    if (hasFocus())
-        Kit::paintRoundedBox(p, r, 7, QColor(), Kit::color(Color::Indigo, 0.7));
+    if (hasFocus()) {
+        // Two wide, so it still shows on the selection fill.
+        p.setPen(QPen(Kit::color(Color::Indigo, 0.85), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
+    }
     paintContent(p, contentRect());
 }
 

@@ -7,6 +7,7 @@
 #include "Optarium/Kit/CountBox.h"
 #include "Optarium/Kit/FlowLayout.h"
 #include "Optarium/Kit/Icons.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/LinkOpener.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Painting.h"
@@ -214,6 +215,7 @@ public:
     explicit SiblingChip(QWidget *parent) : QAbstractButton(parent)
     {
         setFocusPolicy(Qt::TabFocus);
+        setProperty(Kit::ownFocusRingProperty, true);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -446,6 +448,7 @@ public:
         setEnabled(card.url.has_value());
         setCursor(card.url ? Qt::PointingHandCursor : Qt::ArrowCursor);
         setFocusPolicy(card.url ? Qt::TabFocus : Qt::NoFocus);
+        setProperty(Kit::ownFocusRingProperty, true);
         setToolTip(card.url ? card.url->toDisplayString() : QString());
         update();
     }

@@ -143,6 +143,8 @@ QLayoutItem *OverflowRow::takeAt(int index)
     if (index < 0 || index >= m_entries.size())
         return nullptr;
     QLayoutItem *item = m_entries.takeAt(index).item;
+    if (QWidget *w = item->widget(); w && m_parked.remove(w))
+        w->show();
     invalidate();
     return item;
 }
@@ -156,9 +158,12 @@ QList<OverflowRow::Child> OverflowRow::children(QList<QLayoutItem *> *items) con
 {
     QList<Child> out;
     for (const Entry &e : m_entries) {
-        if (e.item->isEmpty())
+        // A child the row parked is hidden by the row, not by its owner: it still counts.
+        QWidget *w = e.item->widget();
+        const bool parked = w && m_parked.contains(w);
+        if (e.item->isEmpty() && !parked)
             continue;
-        out.append({e.item->sizeHint(), e.role});
+        out.append({parked ? w->sizeHint() : e.item->sizeHint(), e.role});
         if (items)
             items->append(e.item);
     }
@@ -183,10 +188,20 @@ void OverflowRow::setGeometry(const QRect &rect)
     const QList<QRect> frames = place(rect, kids, m_spacing);
     for (int i = 0; i < items.size(); ++i) {
         // Straight to the widget: a layout item would clip a frame outside the row.
-        if (QWidget *w = items.at(i)->widget())
-            w->setGeometry(frames.at(i));
-        else
+        QWidget *w = items.at(i)->widget();
+        if (!w) {
             items.at(i)->setGeometry(frames.at(i));
+            continue;
+        }
+        w->setGeometry(frames.at(i));
+        // Parked out of sight is hidden too, so neither Tab nor a screen reader finds it.
+        const bool parked = frames.at(i).topLeft() == parkedAt;
+        if (parked && !m_parked.contains(w)) {
+            m_parked.insert(w);
+            w->hide();
+        } else if (!parked && m_parked.remove(w)) {
+            w->show();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QLayout>
 #include <QList>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 
 #include <optional>
@@ -17,10 +18,12 @@ enum class OverflowRole {
 };
 
 // A one-line row of controls that may not all fit. Children that do not fit are not
-// removed or hidden: they are parked far outside the visible area at their ideal size, so a
-// chip keeps its state (and a panel it opened stays open) while it is out of sight.
+// removed: they are parked far outside the visible area at their ideal size and hidden (out
+// of the Tab chain and of the accessibility tree), so a chip keeps its state (and a panel it
+// opened stays open) while it is out of sight, and shows again when there is room.
 //
-// Every pass measures again; nothing is cached between passes. Hidden widgets take no part.
+// Every pass measures again; nothing is cached between passes. Widgets hidden by their owner
+// take no part (an owner hides a child while the row has it placed).
 class OverflowRow final : public QLayout
 {
     Q_OBJECT
@@ -71,6 +74,7 @@ private:
 
     qreal m_spacing;
     QList<Entry> m_entries;
+    QSet<QWidget *> m_parked;
 };
 
 } // namespace Optarium

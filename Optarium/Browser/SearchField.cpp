@@ -3,6 +3,7 @@
 #include "Optarium/Store/CatalogStore.h"
 
 #include "Optarium/Kit/IconPressButton.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Spring.h"
 #include "Optarium/Kit/Icons.h"
@@ -77,6 +78,7 @@ SearchScopeChip::SearchScopeChip(CatalogStore *store, QWidget *parent)
     setObjectName(u"searchScopeChip"_s);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
+    setProperty(Kit::ownFocusRingProperty, true);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QAbstractButton::clicked, this,
             [this] { m_store->setSearchEverywhere(!m_store->searchEverywhere()); });

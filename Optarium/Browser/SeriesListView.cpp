@@ -1563,6 +1563,12 @@ void SeriesListView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Up:
         d->moveCurrent(-1);
         break;
+    case Qt::Key_Home:
+        d->moveCurrent(-1000000);
+        break;
+    case Qt::Key_End:
+        d->moveCurrent(1000000);
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
@@ -1591,6 +1597,19 @@ void SeriesListView::hideEvent(QHideEvent *event)
 void SeriesListView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
+    // Focus always stands on a row: the one it left, while it is still there, else the
+    // first row in view.
+    if (!d->rowById(d->current)) {
+        d->current.clear();
+        for (const auto &row : d->rows()) {
+            const auto area = d->rowArea(row);
+            if (row.role != Private::Row::Header && area && area->bottom() > 0) {
+                d->current = row.id;
+                break;
+            }
+        }
+    }
+    d->notifyFocus();
     viewport()->update();
 }
 

@@ -2,6 +2,7 @@
 
 #include "Optarium/Kit/ViewSettings.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTimer>
@@ -58,6 +59,7 @@ SidebarBehaviour::SidebarBehaviour(Kit::ViewSettings *settings, QObject *parent)
     : QObject(parent), m_settings(settings)
 {
     connect(settings, &Kit::ViewSettings::changed, this, &SidebarBehaviour::settingChanged);
+    connect(qApp, &QApplication::focusChanged, this, &SidebarBehaviour::focusChanged);
 }
 
 SidebarBehaviour::~SidebarBehaviour()
@@ -214,8 +216,29 @@ void SidebarBehaviour::sidebarHover(std::optional<int> x)
 
 void SidebarBehaviour::hoverCloseCheck()
 {
-    if (!m_hoverInside && !m_searchFocused)
+    if (!m_hoverInside && !m_searchFocused && !focusInSidebar())
         setHoverOpen(false);
+}
+
+void SidebarBehaviour::setSidebar(QWidget *sidebar)
+{
+    m_sidebar = sidebar;
+}
+
+bool SidebarBehaviour::focusInSidebar() const
+{
+    // Keyboard focus in the slid-open sidebar keeps it open, as the focused field does.
+    const QWidget *focus = QApplication::focusWidget();
+    return m_sidebar && focus && m_sidebar->isAncestorOf(focus);
+}
+
+void SidebarBehaviour::focusChanged(QWidget *old, QWidget *now)
+{
+    if (!m_sidebar || !old || !m_sidebar->isAncestorOf(old) ||
+        (now && m_sidebar->isAncestorOf(now)))
+        return;
+    if (old != m_editor.data() && !m_hoverInside && m_hoverOpen)
+        after(hoverCloseMs, [this] { hoverCloseCheck(); });
 }
 
 void SidebarBehaviour::openHoverSidebar(bool focus)
@@ -268,16 +291,44 @@ void SidebarBehaviour::setSearchFocused(bool focused)
         return;
     }
     // The editor's focus events report the change back.
-    if (focused)
+    if (focused) {
         m_editor->setFocus(Qt::ShortcutFocusReason);
-    else if (m_editor->hasFocus())
+    } else if (m_editor->hasFocus()) {
         m_editor->clearFocus();
+    } else if (m_searchFocused) {
+        // Kept while the window was inactive or a popup of the field was open: dropped too.
+        m_focusParked = false;
+        m_editor->clearFocus();
+        m_searchFocused = false;
+        searchFocusChanged(false);
+    }
 }
 
-void SidebarBehaviour::searchFocusChanged(bool focused)
+bool SidebarBehaviour::keepsFocusThrough(Qt::FocusReason reason) const
+{
+    if (reason == Qt::ActiveWindowFocusReason)
+        return true;
+    if (reason != Qt::PopupFocusReason)
+        return false;
+    // Only the field's own popups (its context menu): the window's focus stays with it.
+    for (const QWidget *w = QApplication::activePopupWidget(); w; w = w->parentWidget()) {
+        if (w == m_editor.data())
+            return true;
+    }
+    return false;
+}
+
+bool SidebarBehaviour::acceptsFocusGain(Qt::FocusReason reason) const
+{
+    // Tab and Shift+Tab are the user moving focus on purpose, like a click in the field.
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           m_guard.acceptsFocusGain();
+}
+
+void SidebarBehaviour::searchFocusChanged(bool focused, Qt::FocusReason reason)
 {
     if (focused) {
-        if (!m_guard.acceptsFocusGain())
+        if (!acceptsFocusGain(reason))
             setSearchFocused(false);
         return;
     }
@@ -288,10 +339,26 @@ void SidebarBehaviour::searchFocusChanged(bool focused)
 bool SidebarBehaviour::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_editor) {
-        if (event->type() == QEvent::FocusIn && !m_searchFocused) {
+        if (event->type() == QEvent::FocusIn) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            // Focus handed back by the platform (the window active again, the field's menu
+            // closed) is the focus the field had, not a new gain.
+            const bool givenBack = m_focusParked && keepsFocusThrough(reason);
+            m_focusParked = false;
+            if (givenBack || m_searchFocused)
+                return false;
+            if (!acceptsFocusGain(reason)) {
+                // Undone before the editor hears of it, so no caret starts blinking.
+                m_editor->clearFocus();
+                return true;
+            }
             m_searchFocused = true;
-            searchFocusChanged(true);
+            searchFocusChanged(true, reason);
         } else if (event->type() == QEvent::FocusOut && m_searchFocused) {
+            if (keepsFocusThrough(static_cast<QFocusEvent *>(event)->reason())) {
+                m_focusParked = true;
+                return false;
+            }
             m_searchFocused = false;
             searchFocusChanged(false);
         }

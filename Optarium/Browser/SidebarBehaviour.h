@@ -86,6 +86,8 @@ public:
     // The content the monitor maps clicks into, the top of its row (below the toolbar) and
     // the search field's frame in the content's coordinates.
     void setContent(QWidget *content, int rowTop, std::function<QRect()> searchFieldFrame);
+    // The slid-over sidebar: keyboard focus inside it keeps it open.
+    void setSidebar(QWidget *sidebar);
     // Watches this window's mouse-downs and pointer moves; null stops watching.
     void watchWindow(QWindow *window);
 
@@ -122,14 +124,21 @@ private:
     void settingChanged(const QString &key);
     void setHoverOpen(bool open, bool animated = true);
     void writePinned(bool pinned);
-    void searchFocusChanged(bool focused);
+    void searchFocusChanged(bool focused, Qt::FocusReason reason = Qt::OtherFocusReason);
+    // A focus loss for this reason keeps the field's focus: a window switch, or a popup of
+    // the field's own; the same reason then gives it back.
+    bool keepsFocusThrough(Qt::FocusReason reason) const;
+    bool acceptsFocusGain(Qt::FocusReason reason) const;
     void hoverCloseCheck();
+    bool focusInSidebar() const;
+    void focusChanged(QWidget *old, QWidget *now);
     void after(int ms, std::function<void()> step);
 
     Kit::ViewSettings *m_settings;
     SearchFocusGuard m_guard;
     QPointer<QLineEdit> m_editor;
     QPointer<QWidget> m_content;
+    QPointer<QWidget> m_sidebar;
     QPointer<QWindow> m_window;
     std::function<QRect()> m_fieldFrame;
     int m_rowTop = 0;
@@ -138,6 +147,7 @@ private:
     bool m_hoverInside = false;
     bool m_autoCollapsed = false;
     bool m_searchFocused = false;
+    bool m_focusParked = false;
     bool m_pointerInRow = false;
     bool m_quiet = false;
 };

@@ -1,6 +1,7 @@
 #include "Optarium/Shell/Application.h"
 
 #include "Optarium/Kit/AppUpdater.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/ScrollerStyler.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Platform/Appearance.h"
@@ -118,6 +119,7 @@ MainWindow *Application::launch()
 {
     LensCore::LegacyDataCleanup::run(*m_options.defaults);
     Kit::ScrollerStyler::install();
+    Kit::installKeyboardHabits();
     if (m_options.followDesktopAppearance)
         m_appearance->start();
     else
@@ -279,6 +281,7 @@ void Application::showSettings()
         } else {
             m_settingsWindow = new SettingsWindow(makeMisconfiguredView(nullptr));
         }
+        Kit::focusFirstControlOnShow(m_settingsWindow);
     }
     bringToFront(m_settingsWindow);
 }

@@ -115,13 +115,15 @@ TEST(OverflowRow, ParksWidgetsAliveAndSkipsHiddenOnes)
     EXPECT_FALSE(layout->isPlaced(boxes[3]));
     EXPECT_EQ(boxes[3]->geometry(), QRect(OverflowRow::parkedAt, QSize(40, 32)))
         << "set on the widget itself: a layout item would clip it";
-    EXPECT_TRUE(boxes[3]->isVisible()) << "parked, not hidden";
+    EXPECT_TRUE(boxes[3]->isHidden()) << "parked out of sight is hidden: no Tab stop, no "
+                                         "screen-reader element";
     EXPECT_TRUE(layout->isPlaced(boxes[4]));
 
     // A hidden reset chip takes no room: everything normal fits again.
     boxes[5]->hide();
     QCoreApplication::processEvents();
     EXPECT_TRUE(layout->isPlaced(boxes[3]));
+    EXPECT_TRUE(boxes[3]->isVisible()) << "shown again with room";
     EXPECT_FALSE(layout->isPlaced(boxes[4]));
 
     // A child growing re-runs the placement.

@@ -350,7 +350,7 @@ TEST_F(SeriesListTest, keyboardMovesThroughRowsAndActs)
     show();
     view->setFocus();
     QSignalSpy chosen(view.get(), &SeriesListView::lensChosen);
-    QTest::keyClick(view.get(), Qt::Key_Down);
+    // Focus lands on the first row; Return opens its card.
     QTest::keyClick(view.get(), Qt::Key_Return);
     EXPECT_TRUE(store.expanded().contains(u"b00-s0"_s));
     QTRY_VERIFY(view->rowRect(u"card:b00-s0"_s).has_value());

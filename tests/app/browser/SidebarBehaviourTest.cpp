@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QWindow>
 
@@ -153,7 +156,7 @@ TEST_F(SidebarWindow, AClickInTheResultsClosesTheHoverSidebarAtOnce)
 
 TEST_F(SidebarWindow, AFocusGainWithoutClickOrCtrlFIsUndone)
 {
-    editor()->setFocus(Qt::TabFocusReason);
+    editor()->setFocus(Qt::OtherFocusReason);
     QCoreApplication::processEvents();
     EXPECT_FALSE(editor()->hasFocus());
 
@@ -161,6 +164,197 @@ TEST_F(SidebarWindow, AFocusGainWithoutClickOrCtrlFIsUndone)
     const QPoint field = editor()->mapTo(root.get(), editor()->rect().center());
     QTest::mouseClick(window(), Qt::LeftButton, {}, field);
     EXPECT_TRUE(QTest::qWaitFor([&] { return editor()->hasFocus(); }));
+}
+
+// How the search field's focus comes and goes, by the reason Qt gives: a gain counts only
+// after a click in the field, Ctrl+F or Tab; focus the platform hands back after a window
+// switch or the field's own menu is the focus the field had; a popup of something else takes
+// it for good.
+class SearchFocusReasons;
+
+struct FocusCase
+{
+    const char *name;
+    // Brings the field into the state the case starts from.
+    std::function<void(SearchFocusReasons &)> before;
+    std::function<void(SearchFocusReasons &)> act;
+    bool focused;
+    bool hoverOpen;
+};
+
+void PrintTo(const FocusCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SearchFocusReasons : public SidebarWindow, public ::testing::WithParamInterface<FocusCase>
+{
+public:
+    using SidebarWindow::behaviour;
+    using SidebarWindow::editor;
+    using SidebarWindow::root;
+    using SidebarWindow::window;
+
+    void SetUp() override
+    {
+        SidebarWindow::SetUp();
+        clock.now += 10s;
+        behaviour->setClock(clock.clock());
+    }
+
+    QPoint fieldPoint() const { return editor()->mapTo(root.get(), editor()->rect().center()); }
+    void clickField(Qt::MouseButton button = Qt::LeftButton)
+    {
+        QTest::mouseClick(window(), button, {}, fieldPoint());
+        QCoreApplication::processEvents();
+    }
+    // Collapsed, then slid open by Ctrl+F with the field focused.
+    void hoverFocused()
+    {
+        collapse();
+        QTest::keyClick(root.get(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->hasFocus(); }));
+        QTest::mouseMove(window(), QPoint(100, 300));
+    }
+    void later() { clock.now += 5s; }
+    // The pointer goes to another window (or onto a menu): the close check runs.
+    void pointerLeaves()
+    {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(window(), &leave);
+        QTest::qWait(SidebarBehaviour::hoverCloseMs + 80);
+    }
+    void switchWindowAndBack()
+    {
+        QWidget other;
+        other.resize(300, 200);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+        QApplication::setActiveWindow(&other);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        pointerLeaves();
+        EXPECT_TRUE(behaviour->searchFocused()) << "a window switch is not a loss";
+        later();
+        QApplication::setActiveWindow(root.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    }
+    // Opens a menu that belongs to `owner`, lets the pointer leave the window while it is open,
+    // then closes it.
+    void menuOf(QWidget *owner)
+    {
+        QMenu menu(owner);
+        menu.addAction(u"Item"_s);
+        menu.popup(root->mapToGlobal(QPoint(300, 300)));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == &menu; }));
+        pointerLeaves();
+        later();
+        menu.close();
+        QCoreApplication::processEvents();
+    }
+
+    FakeClock clock;
+};
+
+TEST_P(SearchFocusReasons, Case)
+{
+    const FocusCase &c = GetParam();
+    if (c.before)
+        c.before(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    c.act(*this);
+    ASSERT_FALSE(HasFatalFailure());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(editor()->hasFocus(), c.focused);
+    EXPECT_EQ(behaviour->searchFocused(), c.focused);
+    EXPECT_EQ(behaviour->hoverOpen(), c.hoverOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SidebarBehaviour, SearchFocusReasons,
+    ::testing::Values(
+        FocusCase{"TabIsAGain", nullptr,
+                  [](SearchFocusReasons &t) { t.editor()->setFocus(Qt::TabFocusReason); }, true,
+                  false},
+        FocusCase{"ShiftTabIsAGain", nullptr,
+                  [](SearchFocusReasons &t) { t.editor()->setFocus(Qt::BacktabFocusReason); }, true,
+                  false},
+        FocusCase{"OtherGainIsUndone", nullptr,
+                  [](SearchFocusReasons &t) { t.editor()->setFocus(Qt::OtherFocusReason); }, false,
+                  false},
+        FocusCase{"FirstActivationIsNoGain", nullptr,
+                  [](SearchFocusReasons &t) { t.editor()->setFocus(Qt::ActiveWindowFocusReason); },
+                  false, false},
+        FocusCase{"MouseAfterAClickInTheField", nullptr,
+                  [](SearchFocusReasons &t) { t.clickField(); }, true, false},
+        FocusCase{"MouseLongAfterTheClick",
+                  [](SearchFocusReasons &t) {
+                      t.clickField();
+                      t.editor()->clearFocus();
+                  },
+                  [](SearchFocusReasons &t) {
+                      t.clock.now += SearchFocusGuard::clickGrace;
+                      t.editor()->setFocus(Qt::MouseFocusReason);
+                  },
+                  false, false},
+        FocusCase{"ShortcutAfterCtrlF", nullptr,
+                  [](SearchFocusReasons &t) {
+                      QTest::keyClick(t.root.get(), Qt::Key_F, Qt::ControlModifier);
+                  },
+                  true, false},
+        FocusCase{"WindowSwitchGivesItBack", [](SearchFocusReasons &t) { t.clickField(); },
+                  [](SearchFocusReasons &t) { t.switchWindowAndBack(); }, true, false},
+        FocusCase{"WindowSwitchKeepsTheHoverSidebar",
+                  [](SearchFocusReasons &t) { t.hoverFocused(); },
+                  [](SearchFocusReasons &t) { t.switchWindowAndBack(); }, true, true},
+        FocusCase{"OwnMenuGivesItBack", [](SearchFocusReasons &t) { t.hoverFocused(); },
+                  [](SearchFocusReasons &t) { t.menuOf(t.editor()); }, true, true},
+        FocusCase{"RightClickOpensTheFieldsOwnMenu",
+                  [](SearchFocusReasons &t) { t.hoverFocused(); },
+                  [](SearchFocusReasons &t) {
+                      t.later();
+                      t.clickField(Qt::RightButton);
+                      auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                      ASSERT_NE(menu, nullptr) << "the field's context menu";
+                      t.pointerLeaves();
+                      t.later();
+                      menu->close();
+                  },
+                  true, true},
+        FocusCase{"AnotherPopupTakesIt", [](SearchFocusReasons &t) { t.clickField(); },
+                  [](SearchFocusReasons &t) { t.menuOf(t.root.get()); }, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A refused gain never reaches the editor, so no caret blinks in a field without focus; a
+// focused field blinks (which shows the count sees the caret at all).
+TEST_F(SidebarWindow, TheCaretBlinksOnlyWithFocus)
+{
+    struct PaintCount : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } count;
+    editor()->installEventFilter(&count);
+    const auto paintsOver = [&](int ms) {
+        QCoreApplication::processEvents();
+        count.paints = 0;
+        QTest::qWait(ms);
+        return count.paints;
+    };
+    editor()->setFocus(Qt::ActiveWindowFocusReason);
+    EXPECT_FALSE(editor()->hasFocus());
+    EXPECT_EQ(paintsOver(1300), 0);
+    editor()->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(paintsOver(1300), 0);
+
+    const QPoint field = editor()->mapTo(root.get(), editor()->rect().center());
+    QTest::mouseClick(window(), Qt::LeftButton, {}, field);
+    ASSERT_TRUE(editor()->hasFocus());
+    EXPECT_GE(paintsOver(1300), 2);
+    editor()->removeEventFilter(&count);
 }
 
 TEST_F(SidebarWindow, ClicksInAnotherWindowAreNotSeen)

@@ -1,3 +1,4 @@
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Theme.h"
 
@@ -54,5 +55,6 @@ int main(int argc, char **argv)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     Optarium::Kit::setAnimationsEnabled(false);
     Optarium::Kit::applyAppearance(Optarium::Kit::Appearance::Light);
+    Optarium::Kit::installKeyboardHabits();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,281 @@
+#include "Optarium/Kit/Keyboard.h"
+
+#include "Optarium/Kit/Palette.h"
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QFocusFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScrollArea>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+namespace Optarium::Kit {
+
+namespace {
+
+// The ring drawn around a focused button that has none of its own.
+class FocusRing final : public QFocusFrame
+{
+public:
+    using QFocusFrame::QFocusFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const QWidget *target = widget();
+        if (!target)
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(color(Color::Indigo, 0.8), 2));
+        p.setBrush(Qt::NoBrush);
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const qreal radius = std::min<qreal>(7, r.height() / 2);
+        p.drawRoundedRect(r, radius, radius);
+    }
+};
+
+class KeyboardHabits final : public QObject
+{
+public:
+    explicit KeyboardHabits(QObject *parent) : QObject(parent)
+    {
+        connect(qApp, &QApplication::focusChanged, this,
+                [this](QWidget *, QWidget *now) { follow(now); });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto *key = static_cast<QKeyEvent *>(event);
+            auto *button = qobject_cast<QAbstractButton *>(watched);
+            const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+            if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                modifiers == Qt::NoModifier && button->hasFocus() && button->isEnabled()) {
+                if (!key->isAutoRepeat())
+                    button->animateClick();
+                return true;
+            }
+            break;
+        }
+        case QEvent::Polish:
+            // The scroll area itself is never where the user wants to be; the controls in it
+            // are, and focusing one scrolls it into view.
+            if (auto *area = qobject_cast<QScrollArea *>(watched))
+                area->setFocusPolicy(Qt::NoFocus);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void follow(QWidget *now)
+    {
+        auto *button = qobject_cast<QAbstractButton *>(now);
+        const bool wanted = button && !button->property(ownFocusRingProperty).toBool();
+        if (!wanted) {
+            if (m_ring)
+                m_ring->setWidget(nullptr);
+            return;
+        }
+        // The ring lives among the button's siblings; it is made again when those go.
+        if (!m_ring)
+            m_ring = new FocusRing(nullptr);
+        m_ring->setWidget(button);
+    }
+
+    QPointer<FocusRing> m_ring;
+};
+
+QPointer<KeyboardHabits> installed;
+
+// Waits for a screen's first show, then focuses its first control a turn later.
+class FirstFocus final : public QObject
+{
+public:
+    explicit FirstFocus(QWidget *screen) : QObject(screen), m_screen(screen)
+    {
+        if (screen->isVisible())
+            later();
+        else
+            screen->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_screen && event->type() == QEvent::Show) {
+            m_screen->removeEventFilter(this);
+            later();
+        }
+        return false;
+    }
+
+private:
+    // A screen whose controls are not laid out yet (or still coming) is tried again for a
+    // moment.
+    void later()
+    {
+        QTimer::singleShot(m_tries ? 30 : 0, this, [this] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (tabStops(m_screen).isEmpty() && m_screen->isVisible() && ++m_tries < 10) {
+                later();
+                return;
+            }
+            focusFirstControl(m_screen);
+            deleteLater();
+        });
+    }
+
+    QWidget *m_screen;
+    int m_tries = 0;
+};
+
+bool isField(const QWidget *w)
+{
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w) ||
+           qobject_cast<const QPlainTextEdit *>(w) || qobject_cast<const QAbstractSpinBox *>(w);
+}
+
+} // namespace
+
+void installKeyboardHabits()
+{
+    if (installed || !qApp)
+        return;
+    installed = new KeyboardHabits(qApp);
+    qApp->installEventFilter(installed);
+}
+
+bool keyboardHabitsInstalled()
+{
+    return installed;
+}
+
+bool isTabStop(const QWidget *widget)
+{
+    if (!widget || !widget->isVisible() || !widget->isEnabled() ||
+        (widget->focusPolicy() & Qt::TabFocus) != Qt::TabFocus)
+        return false;
+    if (widget->focusProxy())
+        return false;
+    // Inside every ancestor's rectangle up to the window: nothing parked or slid away. What
+    // a scroll area holds counts as inside it: focus scrolls it into view.
+    QRect area = widget->rect();
+    for (const QWidget *w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        const QWidget *parent = w->parentWidget();
+        area.translate(w->pos());
+        const auto *scroll = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
+        area = scroll && scroll->viewport() == parent ? parent->rect()
+                                                      : area.intersected(parent->rect());
+        if (area.isEmpty())
+            return false;
+    }
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget);
+        button && button->autoExclusive() && !button->isChecked()) {
+        // A one-of-several group is one stop: its checked button, or its first without one.
+        const QWidget *parent = button->parentWidget();
+        const auto siblings =
+            parent ? parent->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)
+                   : QList<QAbstractButton *>();
+        for (const QAbstractButton *other : siblings) {
+            if (other != button && other->autoExclusive() && other->isChecked() &&
+                other->isVisible())
+                return false;
+        }
+        for (const QAbstractButton *other : siblings) {
+            if (other->autoExclusive() && other->isVisible())
+                return other == button;
+        }
+    }
+    return true;
+}
+
+QList<QWidget *> tabStops(const QWidget *container, bool horizontal)
+{
+    struct Stop
+    {
+        QWidget *widget;
+        QRect frame;
+    };
+    std::vector<Stop> stops;
+    for (QWidget *w : container->findChildren<QWidget *>()) {
+        if (w->isWindow() || !isTabStop(w))
+            continue;
+        stops.push_back({w, QRect(w->mapTo(container, QPoint(0, 0)), w->size())});
+    }
+    std::stable_sort(stops.begin(), stops.end(), [](const Stop &a, const Stop &b) {
+        return a.frame.center().y() < b.frame.center().y();
+    });
+    if (horizontal) {
+        std::stable_sort(stops.begin(), stops.end(),
+                         [](const Stop &a, const Stop &b) { return a.frame.x() < b.frame.x(); });
+    } else {
+        // Lines: a stop whose middle lies within the first stop of the current line joins it.
+        std::vector<int> line(stops.size());
+        int current = -1;
+        int lineBottom = 0;
+        for (size_t i = 0; i < stops.size(); ++i) {
+            if (current < 0 || stops[i].frame.center().y() > lineBottom) {
+                ++current;
+                lineBottom = stops[i].frame.bottom();
+            }
+            line[i] = current;
+        }
+        std::vector<size_t> order(stops.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            if (line[a] != line[b])
+                return line[a] < line[b];
+            return stops[a].frame.x() < stops[b].frame.x();
+        });
+        std::vector<Stop> sorted;
+        sorted.reserve(stops.size());
+        for (size_t i : order)
+            sorted.push_back(stops[i]);
+        stops = std::move(sorted);
+    }
+    QList<QWidget *> out;
+    out.reserve(qsizetype(stops.size()));
+    for (const Stop &s : stops)
+        out.append(s.widget);
+    return out;
+}
+
+void focusFirstControlOnShow(QWidget *screen)
+{
+    if (screen)
+        new FirstFocus(screen);
+}
+
+void focusFirstControl(QWidget *screen)
+{
+    if (!screen || !screen->isVisible())
+        return;
+    const QWidget *focus = screen->window()->focusWidget();
+    if (focus && screen->isAncestorOf(focus) && focus->isVisible())
+        return;
+    const QList<QWidget *> stops = tabStops(screen);
+    // Its first field, else its first button.
+    const auto field = std::find_if(stops.cbegin(), stops.cend(), isField);
+    if (field != stops.cend())
+        (*field)->setFocus(Qt::OtherFocusReason);
+    else if (!stops.isEmpty())
+        stops.first()->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace Optarium::Kit

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+
+class QWidget;
+
+namespace Optarium::Kit {
+
+// The keyboard habits of a Linux desktop, for every window of the application, installed
+// once: Return and Enter press the focused button as Space does; plain scroll areas are not
+// Tab stops (the controls inside them are); a button without a focus ring of its own shows
+// the kit's ring while it has focus.
+void installKeyboardHabits();
+bool keyboardHabitsInstalled();
+
+// Set on a button that paints its own focus ring, so the kit's ring leaves it alone.
+inline constexpr char ownFocusRingProperty[] = "kitOwnFocusRing";
+
+// Whether Tab should stop at `widget` now: shown, enabled, taking Tab focus, and inside its
+// window's visible area (a widget parked off-screen or slid away is out of reach). Of a
+// group of auto-exclusive buttons only the checked one is a stop.
+bool isTabStop(const QWidget *widget);
+
+// The Tab stops among `container`'s descendants in reading order: line by line from the
+// top, leading to trailing within a line. `horizontal` orders by x alone (a toolbar).
+QList<QWidget *> tabStops(const QWidget *container, bool horizontal = false);
+
+// Puts focus on the first control of a screen that has just come up, unless the focus is
+// inside it already. The first stop of `stops`, else of the screen's own reading order.
+void focusFirstControl(QWidget *screen);
+// The same once the screen is on screen and its layout has settled (the next event-loop turn
+// after it is shown, or now if it is).
+void focusFirstControlOnShow(QWidget *screen);
+
+} // namespace Optarium::Kit

@@ -1,0 +1,395 @@
+#include "Optarium/Kit/Keyboard.h"
+#include "Optarium/Browser/BrandSidebar.h"
+#include "Optarium/Browser/BrowserRootView.h"
+#include "Optarium/Browser/ChipButton.h"
+#include "Optarium/Browser/LensDetailView.h"
+#include "Optarium/Browser/OverflowRow.h"
+#include "Optarium/Browser/SearchField.h"
+#include "Optarium/Browser/SeriesListView.h"
+#include "Optarium/Browser/SidebarBehaviour.h"
+#include "Optarium/Browser/SidebarPinButton.h"
+#include "Optarium/Browser/WindowToolbar.h"
+#include "Optarium/Kit/Motion.h"
+#include "tests/app/browser/RootTestSupport.h"
+#include "tests/app/support/Screenshots.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QFocusFrame>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimerEvent>
+
+#include <iostream>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace Optarium;
+
+namespace {
+
+struct Stop
+{
+    QString name;
+    QAccessible::Role role;
+    bool operator==(const Stop &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Stop &s)
+{
+    return os << '"' << s.name.toStdString() << "\" (role 0x" << std::hex << int(s.role) << std::dec
+              << ')';
+}
+
+Stop stopOf(QWidget *w)
+{
+    QAccessibleInterface *a = w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+    if (!a)
+        return {u"<none>"_s, QAccessible::NoRole};
+    // A list stands where its current row is; the row is what a screen reader hears.
+    if (QAccessibleInterface *row = a->focusChild(); row && row != a)
+        return {a->text(QAccessible::Name) + u" › "_s + row->text(QAccessible::Name), a->role()};
+    return {a->text(QAccessible::Name), a->role()};
+}
+
+// The signed-in window's content on the realistic catalog (61 brands), in a window of the
+// size the main window opens at, focused and active.
+class KeyboardWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        env.load(RootTest::realisticCatalog());
+        root = std::make_unique<BrowserRootView>(&env.store, env.settings.get(), nullptr);
+        root->resize(1320, 840);
+        root->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        QApplication::setActiveWindow(root.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+        QTest::qWait(50);
+    }
+
+    WindowToolbar *toolbar() const { return static_cast<WindowToolbar *>(root->toolbar()); }
+    SeriesListView *list() const { return root->findChild<SeriesListView *>(); }
+    static QWidget *focus() { return QApplication::focusWidget(); }
+
+    // Presses Tab (or Shift+Tab) until the focus is back where it started; the stops passed,
+    // the start last.
+    QList<QWidget *> walk(bool forward, int limit = 80)
+    {
+        QList<QWidget *> seen;
+        m_walked.clear();
+        QWidget *start = focus();
+        for (int i = 0; i < limit; ++i) {
+            QTest::keyClick(focus(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            seen.append(focus());
+            m_walked.append(stopOf(focus()));
+            if (focus() == start || !focus())
+                break;
+        }
+        return seen;
+    }
+
+    static QList<Stop> stops(const QList<QWidget *> &widgets)
+    {
+        QList<Stop> out;
+        for (QWidget *w : widgets)
+            out.append(stopOf(w));
+        return out;
+    }
+
+    // Every control a mouse can use now: shown, enabled, inside the window, clickable.
+    QList<QWidget *> mouseControls() const
+    {
+        QList<QWidget *> out;
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            const bool control =
+                qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                qobject_cast<SeriesListView *>(w) || w->objectName() == u"lensTable"_s ||
+                w->objectName() == u"detailResizeHandle"_s;
+            const QRect frame(w->mapTo(root.get(), QPoint()), w->size());
+            if (control && w->isVisible() && w->isEnabled() &&
+                !w->testAttribute(Qt::WA_TransparentForMouseEvents) &&
+                frame.intersects(root->rect()))
+                out.append(w);
+        }
+        return out;
+    }
+
+    RootTest::Env env;
+    std::unique_ptr<BrowserRootView> root;
+    // What a screen reader heard at each step of the last walk.
+    QList<Stop> m_walked;
+};
+
+const QAccessible::Role button = QAccessible::Button;
+
+// Tab visits the window in reading order and comes round again; Shift+Tab walks it back.
+// The brand list is one stop, arrows move within it; the series list is one stop with its
+// current row; a lens picked from the keyboard opens the detail pane, whose controls follow.
+TEST_F(KeyboardWindow, TabWalksTheWindowInReadingOrderAndShiftTabWalksItBack)
+{
+    ASSERT_NE(focus(), nullptr) << "the window opens with focus on a control";
+    EXPECT_EQ(stopOf(focus()), (Stop{u"Settings"_s, button})) << "its first button";
+
+    const QList<QWidget *> forward = walk(true);
+    const QList<Stop> heard = m_walked;
+    for (const Stop &s : heard)
+        std::cout << "  tab: " << s << '\n';
+    const QAccessible::Role segment = QAccessible::CheckBox;
+    const QList<Stop> expected{
+        {u"Search series or lenses"_s, QAccessible::EditableText},
+        {u"Brand checkboxes"_s, button},
+        {u"All brands"_s, button},
+        {u"Collapse sidebar"_s, button},
+        {u"All"_s, segment},
+        {u"Spherical"_s, segment},
+        {u"Anamorphic"_s, segment},
+        {u"Type"_s, button},
+        {u"Squeeze"_s, button},
+        {u"Coverage"_s, button},
+        {u"Mount"_s, button},
+        {u"Maximum aperture"_s, button},
+        {u"Focal"_s, button},
+        {u"Series"_s, segment},
+        {u"Lens table"_s, segment},
+        {u"Series › "_s, QAccessible::List},
+        {u"Settings"_s, button},
+    };
+    ASSERT_EQ(forward.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const Stop got = heard.at(i);
+        if (expected.at(i).name.endsWith(u"› "_s))
+            EXPECT_TRUE(got.name.startsWith(expected.at(i).name)) << i << ": " << got;
+        else
+            EXPECT_EQ(got, expected.at(i)) << i;
+    }
+
+    // Shift+Tab: the same stops backwards.
+    QList<QWidget *> backward = walk(false);
+    std::reverse(backward.begin(), backward.end());
+    QList<QWidget *> expectedBack = forward;
+    expectedBack.prepend(expectedBack.takeLast());
+    EXPECT_EQ(backward, expectedBack);
+
+    // Coverage: every control a mouse can use is a stop, except the brand rows that the one
+    // list stop stands for.
+    auto *sidebar = root->sidebar();
+    for (QWidget *w : mouseControls()) {
+        const bool brandRow =
+            sidebar->isAncestorOf(w) &&
+            (w->objectName() == u"allBrandsRow"_s || w->objectName().startsWith(u"brandRow:"_s));
+        if (!brandRow) {
+            EXPECT_TRUE(forward.contains(w)) << w->objectName().toStdString() << " " << stopOf(w);
+        }
+    }
+}
+
+TEST_F(KeyboardWindow, ArrowsMoveThroughTheBrandsAndTheSeriesAndReturnPicks)
+{
+    QWidget *all = root->sidebar()->rowFor(QString());
+    all->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focus(), Qt::Key_Down);
+    QWidget *firstBrand = focus();
+    ASSERT_TRUE(firstBrand && firstBrand->objectName().startsWith(u"brandRow:"_s));
+    const QString key = firstBrand->objectName().mid(9);
+    QTest::keyClick(focus(), Qt::Key_End);
+    EXPECT_NE(focus(), firstBrand);
+    EXPECT_TRUE(root->sidebar()->isAncestorOf(focus()));
+    QTest::keyClick(focus(), Qt::Key_Home);
+    EXPECT_EQ(focus(), all);
+    QTest::keyClick(focus(), Qt::Key_Down);
+    QTest::keyClick(focus(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return root->sidebar()->selection() == std::make_optional(QSet<QString>{key}); }))
+        << "Return presses the row";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return env.store.brands().has_value(); }));
+
+    // Tab leaves the list and Shift+Tab comes back to the same row.
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    EXPECT_FALSE(root->sidebar()->isAncestorOf(focus()));
+    QTest::keyClick(focus(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), firstBrand);
+    QTest::keyClick(focus(), Qt::Key_Home);
+    QTest::keyClick(focus(), Qt::Key_Space);
+    EXPECT_EQ(root->sidebar()->selection(), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !env.store.brands().has_value(); }));
+
+    // The series list: focus lands on a row, Down moves, Return opens the card, a lens line
+    // picked with Return opens the detail pane.
+    list()->setFocus(Qt::TabFocusReason);
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(list());
+    ASSERT_NE(a->focusChild(), nullptr) << "a current row as soon as the list has focus";
+    const QString firstRow = a->focusChild()->text(QAccessible::Name);
+    EXPECT_TRUE(a->focusChild()->state().focused);
+    QTest::keyClick(list(), Qt::Key_Return);
+    EXPECT_EQ(env.store.expanded().size(), 1);
+    QTest::qWait(50); // the card is laid out on the next turn
+    QTest::keyClick(list(), Qt::Key_Down);
+    EXPECT_TRUE(a->focusChild()->text(QAccessible::Name) != firstRow);
+    QTest::keyClick(list(), Qt::Key_Return);
+    ASSERT_TRUE(root->selectedLens().has_value()) << "Return on a lens line picks it";
+    QCoreApplication::processEvents();
+    OptariumTest::shoot(root.get(), u"keyboard-series-focus"_s);
+
+    // With the pane open, its controls follow the results in the Tab order.
+    const QList<QWidget *> chain = root->tabChain();
+    for (QWidget *w : chain)
+        std::cout << "  with details: " << stopOf(w) << '\n';
+    const qsizetype listAt = chain.indexOf(list());
+    ASSERT_GE(listAt, 0);
+    ASSERT_GT(chain.size(), listAt + 2);
+    EXPECT_EQ(chain.at(listAt + 1)->objectName(), u"detailResizeHandle"_s);
+    for (qsizetype i = listAt + 2; i < chain.size(); ++i)
+        EXPECT_TRUE(root->detailView()->parentWidget()->isAncestorOf(chain.at(i)))
+            << stopOf(chain.at(i));
+    // Escape closes the pane and the list keeps the focus.
+    QTest::keyClick(list(), Qt::Key_Escape);
+    EXPECT_FALSE(root->selectedLens().has_value());
+}
+
+// What is out of sight is out of reach: chips parked by a narrow toolbar and the collapsed
+// sidebar are neither Tab stops nor shown to a screen reader, and come back when shown.
+TEST_F(KeyboardWindow, HiddenControlsAreOutOfReachUntilShown)
+{
+    const auto invisible = [](QWidget *w) {
+        return QAccessible::queryAccessibleInterface(w)->state().invisible;
+    };
+    root->resize(820, 840); // narrower than 1100: the sidebar collapses, chips park
+    QTest::qWait(50);
+    SidebarBehaviour *behaviour = root->sidebarBehaviour();
+    ASSERT_FALSE(behaviour->sidebarVisible());
+    OverflowRow *row = toolbar()->chipRowLayout();
+    QList<QWidget *> parked;
+    for (QWidget *chip : toolbar()->chipRow()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (row->indexOf(chip) >= 0 && !row->isPlaced(chip) &&
+            chip->geometry().topLeft() == OverflowRow::parkedAt && chip != toolbar()->moreChip())
+            parked.append(chip);
+    ASSERT_FALSE(parked.isEmpty()) << "a narrow toolbar parks chips";
+    ASSERT_TRUE(row->isPlaced(toolbar()->moreChip()));
+
+    const QList<QWidget *> chain = root->tabChain();
+    for (QWidget *chip : parked) {
+        EXPECT_FALSE(chain.contains(chip)) << chip->objectName().toStdString();
+        EXPECT_TRUE(invisible(chip)) << chip->objectName().toStdString();
+    }
+    for (QWidget *w : chain)
+        EXPECT_FALSE(root->sidebar()->isAncestorOf(w)) << stopOf(w);
+    EXPECT_TRUE(invisible(root->sidebar()));
+    EXPECT_TRUE(invisible(root->sidebar()->rowFor(QString())));
+    // Walking the whole chain never lands in the sidebar.
+    toolbar()->moreChip()->setFocus(Qt::TabFocusReason);
+    for (QWidget *w : walk(true))
+        EXPECT_FALSE(root->sidebar()->isAncestorOf(w)) << stopOf(w);
+
+    // Slid open (Ctrl+F), the sidebar is back for both.
+    QTest::keyClick(root.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return root->sidebar()->searchField()->editor()->hasFocus(); }));
+    EXPECT_FALSE(invisible(root->sidebar()->rowFor(QString())));
+    EXPECT_TRUE(root->tabChain().contains(root->sidebar()->rowFor(QString())));
+    // Tab through the slid-open sidebar keeps it open while focus is in it, also after the
+    // pointer has left.
+    QTest::mouseMove(root->windowHandle(), QPoint(100, 300));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(root->windowHandle(), &leave);
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    EXPECT_TRUE(root->sidebar()->isAncestorOf(focus()));
+    QTest::qWait(SidebarBehaviour::hoverCloseMs + 80);
+    EXPECT_TRUE(behaviour->hoverOpen());
+
+    // Wide again: the parked chips come back.
+    root->resize(1320, 840);
+    QTest::qWait(50);
+    for (QWidget *chip : parked) {
+        EXPECT_TRUE(row->isPlaced(chip)) << chip->objectName().toStdString();
+        EXPECT_FALSE(invisible(chip)) << chip->objectName().toStdString();
+        EXPECT_TRUE(root->tabChain().contains(chip) || !Kit::isTabStop(chip));
+    }
+}
+
+// The focus ring shows on the kit's buttons, drawn once for all of them; buttons that draw
+// their own ring are left alone.
+TEST_F(KeyboardWindow, FocusedButtonsShowARing)
+{
+    const auto ring = [](QWidget *w) {
+        for (QFocusFrame *frame :
+             w->parentWidget()->findChildren<QFocusFrame *>(Qt::FindDirectChildrenOnly))
+            if (frame->widget() == w && frame->isVisible())
+                return true;
+        return false;
+    };
+    QWidget *gear = root->tabChain().first();
+    gear->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(ring(gear));
+    OptariumTest::shoot(root.get(), u"keyboard-ring-settings"_s);
+    QWidget *pin = root->pinButton();
+    pin->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(ring(pin));
+    EXPECT_FALSE(ring(gear));
+    toolbar()->focalChip()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(ring(toolbar()->focalChip()));
+    OptariumTest::shoot(root.get(), u"keyboard-ring-chip"_s);
+    QWidget *all = root->sidebar()->rowFor(QString());
+    all->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(ring(all)) << "a row draws its own";
+    OptariumTest::shoot(root.get(), u"keyboard-ring-row"_s);
+}
+
+// An idle window does no work: with the catalog shown and nothing happening (the search
+// field not focused, the window inactive or active), no widget repaints and no timer ticks.
+TEST_F(KeyboardWindow, AnIdleWindowDoesNoWork)
+{
+    struct Count : QObject
+    {
+        QStringList paints;
+        QStringList timers;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            const auto name = [o] {
+                return QString::fromLatin1(o->metaObject()->className()) + u':' + o->objectName();
+            };
+            if (e->type() == QEvent::Paint)
+                paints.append(name());
+            else if (e->type() == QEvent::Timer)
+                timers.append(name());
+            return false;
+        }
+    } count;
+    const bool animations = Kit::animationsEnabled();
+    Kit::setAnimationsEnabled(true);
+    struct Restore
+    {
+        bool on;
+        ~Restore() { Kit::setAnimationsEnabled(on); }
+    } restore{animations};
+
+    // Let the first appearance settle (the toolbar's two delayed passes, springs).
+    QTest::qWait(1500);
+    qApp->installEventFilter(&count);
+    QTest::qWait(2500);
+    qApp->removeEventFilter(&count);
+    EXPECT_TRUE(count.paints.isEmpty()) << count.paints.join(u", "_s).toStdString();
+    EXPECT_TRUE(count.timers.isEmpty()) << count.timers.join(u", "_s).toStdString();
+    EXPECT_FALSE(root->sidebar()->searchField()->editor()->hasFocus());
+
+    // Inactive, too.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::qWait(600);
+    count.paints.clear();
+    count.timers.clear();
+    qApp->installEventFilter(&count);
+    QTest::qWait(2500);
+    qApp->removeEventFilter(&count);
+    EXPECT_TRUE(count.paints.isEmpty()) << count.paints.join(u", "_s).toStdString();
+    EXPECT_TRUE(count.timers.isEmpty()) << count.timers.join(u", "_s).toStdString();
+}
+
+} // namespace
