@@ -53,6 +53,9 @@ void quitOnTerminationSignals(QObject *owner)
 
 int runOptarium(int argc, char **argv, std::function<void(Application &, MainWindow *)> launched)
 {
+    // The web module, loaded later, shares its GL contexts with the windows; this can only be
+    // asked before the application object exists.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication qtApp(argc, argv);
     QApplication::setOrganizationName(u"Optarium"_s);
     QApplication::setApplicationName(u"Optarium"_s);
