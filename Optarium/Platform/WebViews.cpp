@@ -4,8 +4,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QPluginLoader>
+
+// Qt GUI's process-wide shared GL context; exported by Qt GUI without a public declaration.
+Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -29,6 +36,23 @@ State &state()
     return s;
 }
 
+// What the web engine expects to find when it loads: the shared GL context, made here and not
+// at start, where Qt would make it before the first frame (a software GL driver costs that
+// frame a third of its time and tens of MB). Qt warns once that the attribute comes late.
+void prepareSharedGL()
+{
+    if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (qt_gl_global_share_context() || !qobject_cast<QGuiApplication *>(qApp))
+        return;
+    auto *context = new QOpenGLContext(qApp);
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (context->create())
+        qt_gl_set_global_share_context(context);
+    else
+        delete context;
+}
+
 } // namespace
 
 QString folder()
@@ -48,6 +72,8 @@ WebViewFactory *factory()
         return s.factory;
     s.tried = true;
     const QString path = QDir(folder()).filePath(QString::fromLatin1(fileName));
+    if (QFileInfo::exists(path))
+        prepareSharedGL();
     // Kept loaded for the process: pages made by it may live until the end.
     QPluginLoader loader(path);
     QObject *root = loader.instance();
