@@ -117,7 +117,8 @@ QCoro::Task<QString> WebAuthSession::authenticate(QWidget *window, QString autho
     // The dialog learns of the callback through a pointer set once both exist.
     auto reachedBy = std::make_shared<QPointer<WebAuthDialog>>();
     WebViewOptions options;
-    options.acceptNavigation = [expected = callback, reachedBy](const QUrl &target, bool isMainFrame) {
+    options.acceptNavigation = [expected = callback, reachedBy](const QUrl &target,
+                                                                bool isMainFrame) {
         if (!isMainFrame || !expected.matches(target))
             return true;
         if (*reachedBy)

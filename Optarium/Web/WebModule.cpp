@@ -31,8 +31,7 @@ QString webChannelLibrary()
 // closure, so a frame of another origin cannot speak for the page over the channel.
 QString handlerScript(const QString &name, const QString &secret)
 {
-    return u"(function () {\n"_s + webChannelLibrary() +
-           uR"JS(
+    return u"(function () {\n"_s + webChannelLibrary() + uR"JS(
   if (window.top !== window) return;
   var secret = "%1";
   var bridge = null;
@@ -55,11 +54,9 @@ QString handlerScript(const QString &name, const QString &secret)
 class EnginePage final : public QWebEnginePage
 {
 public:
-    EnginePage(QWebEngineProfile *profile,
-               std::function<bool(const QUrl &, bool)> accept)
+    EnginePage(QWebEngineProfile *profile, std::function<bool(const QUrl &, bool)> accept)
         : QWebEnginePage(profile), m_accept(std::move(accept))
-    {
-    }
+    {}
 
 protected:
     // Redirects arrive here too, escapes intact.
@@ -80,8 +77,7 @@ class ChannelBridge final : public QObject
 public:
     explicit ChannelBridge(std::function<void(const QString &, const QJsonValue &)> deliver)
         : m_deliver(std::move(deliver))
-    {
-    }
+    {}
 
     Q_INVOKABLE void post(const QString &secret, const QJsonValue &body)
     {
