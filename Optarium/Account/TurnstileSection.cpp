@@ -1,6 +1,7 @@
 #include "Optarium/Account/TurnstileSection.h"
 
 #include "Optarium/Kit/Icons.h"
+#include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Typography.h"
 #include "Optarium/Platform/Announcer.h"
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPaintEvent>
+#include <QPixmap>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -22,6 +25,15 @@ constexpr int sectionHeight = 65;
 constexpr qreal cornerRadius = 9;
 const QString passedText = u"Security check passed"_s;
 const QString neededAgainText = u"Security check needed again"_s;
+constexpr int fadeMs = 250;
+
+// The ease-in-out of the fades: the cubic Bézier (0.42, 0, 0.58, 1).
+QEasingCurve easeInOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment({0.42, 0}, {0.58, 1}, {1, 1});
+    return curve;
+}
 
 // "Security check passed" with its check mark, on one line, leading, shrinking to 0.7 of its
 // size before it elides.
@@ -34,10 +46,17 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
 
+    void setOpacity(qreal opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        painter.setOpacity(m_opacity);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor color = Kit::color(Kit::Color::Fg2);
         const QRectF area = QRectF(rect()).adjusted(12, 0, -12, 0);
@@ -60,6 +79,61 @@ protected:
                                                             textRect.width());
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
     }
+
+private:
+    qreal m_opacity = 1;
+};
+
+// What the card showed before a change, fading out over what it shows now; the passed line
+// fades in with it. A web view gets no opacity effect (it would not render through one): an
+// incoming page is blank until it loads anyway.
+class TurnstileFade final : public QWidget
+{
+public:
+    TurnstileFade(const QPixmap &before, QWidget *parent) : QWidget(parent), m_before(before)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_animation = new QVariantAnimation(this);
+        m_animation->setDuration(fadeMs);
+        m_animation->setEasingCurve(easeInOut());
+        m_animation->setStartValue(0.0);
+        m_animation->setEndValue(1.0);
+        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_progress = value.toReal();
+            if (m_incoming)
+                m_incoming->setOpacity(m_progress);
+            update();
+        });
+        connect(m_animation, &QAbstractAnimation::finished, this, [this] {
+            if (m_incoming)
+                m_incoming->setOpacity(1);
+            deleteLater();
+        });
+    }
+
+    void start(TurnstilePassedLine *incoming)
+    {
+        m_incoming = incoming;
+        if (m_incoming)
+            m_incoming->setOpacity(0);
+        m_animation->start();
+    }
+
+    qreal progress() const { return m_progress; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(1 - m_progress);
+        painter.drawPixmap(0, 0, m_before);
+    }
+
+private:
+    QPixmap m_before;
+    QVariantAnimation *m_animation = nullptr;
+    QPointer<TurnstilePassedLine> m_incoming;
+    qreal m_progress = 0;
 };
 
 } // namespace
@@ -139,10 +213,19 @@ void TurnstileSection::setToken(const std::optional<QString> &token)
     Q_EMIT tokenChanged(m_token);
 }
 
+qreal TurnstileSection::fadeProgress() const
+{
+    return m_fade ? static_cast<TurnstileFade *>(m_fade.data())->progress() : 1;
+}
+
 void TurnstileSection::rebuild()
 {
     const bool showPassed = m_active && isPassed();
     const bool showView = m_active && !isPassed();
+    // Between the check and the passed line, in either direction, the card fades.
+    const bool switching = isVisible() && Kit::animationsEnabled() &&
+                           ((showPassed && m_view) || (showView && m_passedLine));
+    const QPixmap before = switching ? grab() : QPixmap();
 
     if (!showPassed && m_passedLine)
         delete m_passedLine;
@@ -175,6 +258,20 @@ void TurnstileSection::rebuild()
             announce(neededAgainText);
         restartTokenTask();
     }
+    if (switching)
+        fade(before);
+}
+
+void TurnstileSection::fade(const QPixmap &before)
+{
+    delete m_fade;
+    auto *fade = new TurnstileFade(before, this);
+    fade->setObjectName(m_identifier + u".fade"_s);
+    fade->setGeometry(rect());
+    fade->show();
+    fade->raise();
+    m_fade = fade;
+    fade->start(static_cast<TurnstilePassedLine *>(m_passedLine.data()));
 }
 
 void TurnstileSection::restartTokenTask()

@@ -23,8 +23,6 @@ class Announcer;
 
 namespace Optarium::Account {
 
-
-
 // The human-verification card of the account screens: shows the backend's check page while a
 // token is needed and folds into a "Security check passed" line once the token has stayed the
 // same for a moment. The screen reads token() when it submits and calls reset() after a failed
@@ -54,6 +52,8 @@ public:
     bool isPassed() const { return m_fold.isFolded(m_token); }
     // The page's current web view, absent while passed or not active.
     TurnstileView *view() const { return m_view; }
+    // How far the fade between the check and the passed line has come: 1 when none runs.
+    qreal fadeProgress() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -74,6 +74,8 @@ protected:
 private:
     // Shows the passed line or the check page, as the token and the fold say.
     void rebuild();
+    // Fades what the card showed out and what it shows now in.
+    void fade(const QPixmap &before);
     // Restarts the settle wait for the current token (each token change cancels the last).
     void restartTokenTask();
     void settled(const QString &token);
@@ -94,6 +96,7 @@ private:
     Platform::Announcer *m_announcer = nullptr;
     QPointer<TurnstileView> m_view;
     QPointer<QWidget> m_passedLine;
+    QPointer<QWidget> m_fade;
     // Stands for the running settle wait; deleting it cancels the wait.
     QPointer<QObject> m_tokenTask;
 };

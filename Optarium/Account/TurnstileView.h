@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QJsonValue>
+#include <QPointer>
+#include <QRandomGenerator>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -8,18 +10,17 @@
 
 #include <optional>
 
-class QWebEngineProfile;
-class QWebEngineView;
-class QWebChannel;
+namespace Optarium::Platform {
+class WebView;
+}
 
 namespace Optarium::Account {
 
-class TurnstilePage;
-class TurnstileBridge;
-
 // The backend's human-verification page in a web view of its own: an off-the-record profile
 // (nothing survives the view), top-level navigation kept on the backend's origin, and the
-// page's "qvTurnstile" messages turned into tokenReceived(). Main thread.
+// page's "qvTurnstile" messages turned into tokenReceived(). The web view comes from the web
+// module; without it, or when the page fails to load, the view shows no check and no token
+// arrives. Main thread.
 class TurnstileView final : public QWidget
 {
     Q_OBJECT
@@ -34,7 +35,10 @@ public:
     int loadedResetID() const { return m_loadedResetID; }
     int loadCount() const { return m_loadCount; }
     const QString &origin() const { return m_origin; }
-    QWebEngineView *webView() const { return m_webView; }
+    // The page's web view; null when the web module could not be loaded.
+    Platform::WebView *webView() const;
+    // No check is shown: the module is missing or the last load failed.
+    bool hasFailed() const { return m_failed; }
 
     // The origin text of an address as the backend configuration writes it: scheme, "://",
     // host (bracketed when it holds ":"), and ":" port only when the address names one.
@@ -45,6 +49,8 @@ public:
     // The token a message body carries: absent = ignore the message (not an object);
     // otherwise the token, or none when "token" is missing, not text or empty.
     static std::optional<std::optional<QString>> tokenFromMessage(const QJsonValue &body);
+    // A fresh secret for one view's channel: 18 bytes of `generator`, base64url.
+    static QString channelSecret(QRandomGenerator &generator = *QRandomGenerator::system());
 
 Q_SIGNALS:
     // A token from the page (none: withdrawn).
@@ -55,20 +61,17 @@ protected:
 
 private:
     void load();
+    void loaded(bool ok);
     void receive(const QString &secret, const QJsonValue &body);
-
-    friend class TurnstileBridge;
 
     QUrl m_url;
     QString m_origin;
     QString m_secret;
     int m_loadedResetID = 0;
     int m_loadCount = 0;
-    QWebEngineProfile *m_profile = nullptr;
-    TurnstilePage *m_page = nullptr;
-    QWebChannel *m_channel = nullptr;
-    TurnstileBridge *m_bridge = nullptr;
-    QWebEngineView *m_webView = nullptr;
+    bool m_failed = false;
+    Platform::WebView *m_webView = nullptr;
+    QPointer<QWidget> m_webWidget;
     QTimer m_loadTimeout;
 };
 

@@ -1,10 +1,9 @@
 #include "Optarium/Platform/WebAuthSession.h"
 
+#include "Optarium/Platform/WebViews.h"
+
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
 
 #include <QCoro/QCoroSignal>
 
@@ -35,65 +34,41 @@ Q_SIGNALS:
     void ended(const QString &callbackText);
 };
 
-namespace {
-
-class WebAuthPage final : public QWebEnginePage
-{
-public:
-    WebAuthPage(QWebEngineProfile *profile, WebAuthCallback callback,
-                std::function<void(QString)> reached)
-        : QWebEnginePage(profile), m_callback(std::move(callback)), m_reached(std::move(reached))
-    {
-    }
-
-protected:
-    // Redirects arrive here too, escapes intact; the callback itself is never loaded.
-    bool acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame) override
-    {
-        if (!isMainFrame || !m_callback.matches(url))
-            return true;
-        m_reached(QString::fromUtf8(url.toEncoded()));
-        return false;
-    }
-
-private:
-    WebAuthCallback m_callback;
-    std::function<void(QString)> m_reached;
-};
-
-} // namespace
-
-WebAuthDialog::WebAuthDialog(WebAuthCallback callback, QWidget *parent)
-    : QDialog(parent),
-      m_callback(std::move(callback)),
-      // No storage name: off the record, nothing outlives the dialog.
-      m_profile(new QWebEngineProfile)
+WebAuthDialog::WebAuthDialog(WebAuthCallback callback, WebView *view, QWidget *parent)
+    : QDialog(parent), m_callback(std::move(callback)), m_view(view)
 {
     setWindowModality(Qt::WindowModal);
     setObjectName(u"webAuthSession"_s);
-    m_view = new QWebEngineView(this);
-    // The view owns the page and the page its profile, so the page always goes first.
-    m_page = new WebAuthPage(m_profile, m_callback,
-                             [this](QString text) { reached(std::move(text)); });
-    m_page->setParent(m_view);
-    m_profile->setParent(m_page);
-    m_view->setPage(m_page);
+    m_viewWidget = m_view->widget();
+    m_viewWidget->setParent(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
+    layout->addWidget(m_viewWidget);
     resize(480, 640);
-    connect(m_page, &QWebEnginePage::titleChanged, this, &QWidget::setWindowTitle);
 }
 
 WebAuthDialog::~WebAuthDialog()
 {
+    // The page reports to this dialog until it is gone.
+    delete m_viewWidget;
     report();
+}
+
+QObject *WebAuthDialog::page() const
+{
+    return m_viewWidget ? m_view->page() : nullptr;
+}
+
+WebView *WebAuthDialog::view() const
+{
+    return m_viewWidget ? m_view : nullptr;
 }
 
 void WebAuthDialog::start(const QUrl &authorizationURL)
 {
     setWindowTitle(authorizationURL.host());
-    m_page->load(authorizationURL);
+    if (m_viewWidget)
+        m_view->load(authorizationURL);
 }
 
 void WebAuthDialog::reached(const QString &callbackText)
@@ -134,8 +109,30 @@ QCoro::Task<QString> WebAuthSession::authenticate(QWidget *window, QString autho
     if (!url.isValid() || url.scheme() != u"https"_s)
         throw WebAuthSessionError{WebAuthSessionError::Code::failed};
 
+    WebViewFactory *factory = WebModule::factory();
+    if (!factory)
+        throw WebAuthSessionError{WebAuthSessionError::Code::failed};
+
     std::unique_ptr<WebAuthOutcome> outcome = std::make_unique<WebAuthOutcome>();
-    auto *dialog = new WebAuthDialog(std::move(callback), window ? window->window() : nullptr);
+    // The dialog learns of the callback through a pointer set once both exist.
+    auto reachedBy = std::make_shared<QPointer<WebAuthDialog>>();
+    WebViewOptions options;
+    options.acceptNavigation = [expected = callback, reachedBy](const QUrl &target,
+                                                                bool isMainFrame) {
+        if (!isMainFrame || !expected.matches(target))
+            return true;
+        if (*reachedBy)
+            (*reachedBy)->reached(QString::fromUtf8(target.toEncoded()));
+        return false;
+    };
+    QPointer<QWidget> parent = window ? window->window() : nullptr;
+    options.onTitleChanged = [reachedBy](const QString &title) {
+        if (*reachedBy)
+            (*reachedBy)->setWindowTitle(title);
+    };
+    WebView *view = factory->createWebView(std::move(options), nullptr);
+    auto *dialog = new WebAuthDialog(std::move(callback), view, parent);
+    *reachedBy = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOutcome(outcome.get());
     Q_EMIT pageCreated(dialog->page());

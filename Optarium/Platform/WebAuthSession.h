@@ -8,11 +8,9 @@
 
 #include <QCoro/QCoroTask>
 
-class QWebEnginePage;
-class QWebEngineProfile;
-class QWebEngineView;
-
 namespace Optarium::Platform {
+
+class WebView;
 
 // The address a web authentication waits for: an https address on `host` with exactly
 // `path`. The port and the query do not matter.
@@ -36,19 +34,20 @@ struct WebAuthSessionError
 
 class WebAuthOutcome;
 
-// The sign-in dialog: a web view on its own off-the-record profile that loads the
-// authorisation address and ends, without loading it, when a main-frame navigation or
-// redirect reaches the callback. Closing it cancels.
+// The sign-in dialog: a web view of the web module, on its own off-the-record profile, that
+// loads the authorisation address and ends, without loading it, when a main-frame navigation
+// or redirect reaches the callback. Closing it cancels.
 class WebAuthDialog final : public QDialog
 {
     Q_OBJECT
 
 public:
-    WebAuthDialog(WebAuthCallback callback, QWidget *parent);
+    WebAuthDialog(WebAuthCallback callback, WebView *view, QWidget *parent);
     ~WebAuthDialog() override;
 
-    QWebEnginePage *page() const { return m_page; }
-    QWebEngineView *view() const { return m_view; }
+    // The engine's page object (tests drive the provider's page through it).
+    QObject *page() const;
+    WebView *view() const;
     void start(const QUrl &authorizationURL);
     // The raw text of the callback address reached; empty until then.
     const QString &callbackText() const { return m_callbackText; }
@@ -57,14 +56,14 @@ public:
     void done(int result) override;
 
 private:
+    friend class WebAuthSession;
     void reached(const QString &callbackText);
     void report();
 
     WebAuthCallback m_callback;
     QString m_callbackText;
-    QWebEngineProfile *m_profile = nullptr;
-    QWebEnginePage *m_page = nullptr;
-    QWebEngineView *m_view = nullptr;
+    WebView *m_view = nullptr;
+    QPointer<QWidget> m_viewWidget;
     QPointer<WebAuthOutcome> m_outcome;
     bool m_reported = false;
 };
@@ -79,14 +78,15 @@ public:
 
     // Opens the dialog window-modal over `window`'s window and gives the raw text of the
     // callback address it reached. Throws WebAuthSessionError: cancelled when the user closed
-    // the dialog (or its window went away).
+    // the dialog (or its window went away); failed for an address that is not https or when
+    // the web module cannot be loaded.
     QCoro::Task<QString> authenticate(QWidget *window, QString authorizationURL,
                                       WebAuthCallback callback);
 
 Q_SIGNALS:
     // Before the first load of each dialog's page. The application ignores no TLS error; a
     // test may trust its own certificate on this page.
-    void pageCreated(QWebEnginePage *page);
+    void pageCreated(QObject *page);
     void dialogOpened(Optarium::Platform::WebAuthDialog *dialog);
 };
 

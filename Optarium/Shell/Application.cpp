@@ -128,7 +128,10 @@ MainWindow *Application::launch()
     MainWindow *window = newMainWindow();
     // The start-up flow, the network monitor and the first update check wait until the
     // first frame is out; a window that never paints (started hidden) gets them a moment later.
-    connect(window, &MainWindow::firstFramePainted, this, &Application::afterFirstFrame);
+    // Posted again: whoever else waits for that frame (and the input queued behind it) goes
+    // first, so the network monitor's start costs the frame nothing.
+    connect(window, &MainWindow::firstFramePainted, this,
+            [this] { QTimer::singleShot(0, this, &Application::afterFirstFrame); });
     QTimer::singleShot(firstFrameGrace, this, &Application::afterFirstFrame);
     return window;
 }

@@ -53,6 +53,9 @@ void quitOnTerminationSignals(QObject *owner)
 
 int runOptarium(int argc, char **argv, std::function<void(Application &, MainWindow *)> launched)
 {
+    // No Qt::AA_ShareOpenGLContexts here: asked before the application exists, Qt builds the
+    // shared GL context at once, which on a software GL loads a GL driver (tens of MB, a third
+    // of the first frame). The web module asks for it and makes the context when first loaded.
     QApplication qtApp(argc, argv);
     QApplication::setOrganizationName(u"Optarium"_s);
     QApplication::setApplicationName(u"Optarium"_s);

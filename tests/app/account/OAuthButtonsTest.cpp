@@ -1,8 +1,10 @@
 #include "Optarium/Account/AuthTask.h"
 #include "Optarium/Account/OAuthButtons.h"
+#include "Optarium/Platform/WebViews.h"
 #include "tests/app/account/WebFlowFixture.h"
 #include "tests/app/support/Screenshots.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -13,6 +15,7 @@ using namespace Optarium;
 using namespace Optarium::Account;
 using namespace Qt::Literals::StringLiterals;
 using WebFlowTest::control;
+using WebFlowTest::enginePage;
 using Platform::WebAuthCallback;
 
 namespace {
@@ -43,7 +46,7 @@ protected:
         window.resize(420, 200);
         window.show();
         QObject::connect(&session, &Platform::WebAuthSession::pageCreated, &session,
-                         [this](QWebEnginePage *page) { certificate.trustIn(page); });
+                         [this](QObject *page) { certificate.trustIn(page); });
         QObject::connect(&session, &Platform::WebAuthSession::dialogOpened, &session,
                          [this](Platform::WebAuthDialog *d) { dialog = d; });
     }
@@ -61,8 +64,8 @@ protected:
             return false;
         return QTest::qWaitFor(
             [&] {
-                return dialog && dialog->page()->url().path() == u"/__idp/authorize"_s &&
-                       !dialog->page()->title().isEmpty();
+                return dialog && enginePage(dialog->page())->url().path() == u"/__idp/authorize"_s &&
+                       !enginePage(dialog->page())->title().isEmpty();
             },
             20000);
     }
@@ -105,7 +108,7 @@ TEST_F(ProviderSignInFlow, SignInThroughTheDialogReachesTheCoordinator)
     EXPECT_TRUE(dialog->isModal() || dialog->windowModality() == Qt::WindowModal);
     OptariumTest::shoot(dialog, u"provider-dialog"_s);
 
-    dialog->page()->runJavaScript(u"document.getElementById('continue').click()"_s);
+    enginePage(dialog->page())->runJavaScript(u"document.getElementById('continue').click()"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !task->isRunning(); }, 20000));
     EXPECT_EQ(task->message(), std::nullopt);
     EXPECT_TRUE(app.coordinator.authState().is<LensBackend::AuthState::ProviderConsentRequired>());
@@ -118,7 +121,7 @@ TEST_F(ProviderSignInFlow, SignInThroughTheDialogReachesTheCoordinator)
 TEST_F(ProviderSignInFlow, AppleReturnsThroughTheBackendsRedirect)
 {
     ASSERT_TRUE(openProviderPage(u"apple"_s));
-    dialog->page()->runJavaScript(u"document.getElementById('continue').click()"_s);
+    enginePage(dialog->page())->runJavaScript(u"document.getElementById('continue').click()"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !task->isRunning(); }, 20000));
     EXPECT_EQ(task->message(), std::nullopt);
     EXPECT_TRUE(app.coordinator.authState().is<LensBackend::AuthState::ProviderConsentRequired>());
@@ -135,10 +138,28 @@ TEST_F(ProviderSignInFlow, ClosingTheDialogShowsNothing)
 
     // The provider's own cancel is a cancellation too.
     ASSERT_TRUE(openProviderPage(u"google"_s));
-    dialog->page()->runJavaScript(u"document.getElementById('cancel').click()"_s);
+    enginePage(dialog->page())->runJavaScript(u"document.getElementById('cancel').click()"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !task->isRunning(); }, 20000));
     EXPECT_EQ(task->message(), std::nullopt);
     EXPECT_TRUE(app.coordinator.authState().is<LensBackend::AuthState::SignedOut>());
+}
+
+TEST_F(ProviderSignInFlow, WithoutTheWebModuleTheSignInEndsWithTheSessionMessage)
+{
+    QTemporaryDir empty;
+    Platform::WebModule::setFolderForTesting(empty.path());
+    struct Restore
+    {
+        ~Restore() { Platform::WebModule::setFolderForTesting(QString()); }
+    } restore;
+
+    QTest::mouseClick(row(u"google"_s), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !task->isRunning(); }, 20000));
+    EXPECT_EQ(task->message(), u"Your login session expired. Please try again."_s);
+    EXPECT_EQ(dialog, nullptr);
+    EXPECT_TRUE(row(u"google"_s)->isEnabled());
+    EXPECT_TRUE(app.coordinator.authState().is<LensBackend::AuthState::SignedOut>());
+    OptariumTest::shoot(&window, u"provider-no-module"_s);
 }
 
 } // namespace

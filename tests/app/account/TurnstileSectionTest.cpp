@@ -1,5 +1,7 @@
 #include "Optarium/Account/TurnstileSection.h"
 #include "Optarium/Account/TurnstileView.h"
+#include "Optarium/Kit/Motion.h"
+#include "Optarium/Platform/WebViews.h"
 #include "tests/app/account/WebFlowFixture.h"
 #include "tests/app/platform/RecordingAnnouncer.h"
 #include "tests/app/support/Screenshots.h"
@@ -7,7 +9,10 @@
 
 #include <QJsonArray>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTcpServer>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -17,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
 #include <stdexcept>
 
 using namespace Optarium::Account;
@@ -99,6 +106,25 @@ TEST(TurnstileOrigin, WritesPortOnlyWhenNamedAndBracketsIPv6)
     EXPECT_EQ(TurnstileView::originOf(QUrl(u"https://Host.Test/"_s)), u"https://host.test"_s);
     EXPECT_EQ(TurnstileView::originOf(QUrl(u"http://[::1]:80/"_s)), u"http://[::1]:80"_s);
     EXPECT_EQ(TurnstileView::originOf(QUrl(u"mailto:a@b"_s)), std::nullopt);
+}
+
+TEST(TurnstileChannelSecret, AllEighteenBytesComeFromTheGenerator)
+{
+    // The same seed gives the same secret (nothing comes from memory), and across seeds every
+    // byte takes many values.
+    std::array<std::set<char>, 18> seen;
+    for (quint32 seed = 1; seed <= 64; ++seed) {
+        QRandomGenerator first(seed), second(seed);
+        const QString secret = TurnstileView::channelSecret(first);
+        ASSERT_EQ(secret, TurnstileView::channelSecret(second));
+        const QByteArray bytes =
+            QByteArray::fromBase64(secret.toLatin1(), QByteArray::Base64UrlEncoding);
+        ASSERT_EQ(bytes.size(), 18);
+        for (size_t i = 0; i < seen.size(); ++i)
+            seen[i].insert(bytes[qsizetype(i)]);
+    }
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_GT(seen[i].size(), 32u) << "byte " << i;
 }
 
 // Sleeps that end only when the test releases their duration.
@@ -271,7 +297,8 @@ TEST_F(TurnstileSectionFlow, TokenComesOnlyFromTheBackendsMainFrame)
     EXPECT_FALSE(seen.contains(u"forged-by-frame"_s));
 
     // A top-level move to another origin is refused; one on the backend's origin is not.
-    QWebEnginePage *page = view()->webView()->page();
+    QWebEnginePage *page = WebFlowTest::enginePage(view()->webView()->page());
+    ASSERT_NE(page, nullptr);
     const QUrl start = page->url();
     page->runJavaScript(u"location.href = '%1/legal/terms'"_s.arg(foreign));
     QTest::qWait(1000);
@@ -279,6 +306,140 @@ TEST_F(TurnstileSectionFlow, TokenComesOnlyFromTheBackendsMainFrame)
     page->runJavaScript(u"location.href = '%1/legal/terms'"_s.arg(backend.url()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return page->url().path() == u"/legal/terms"_s; }, 10000));
     EXPECT_EQ(seen.size(), 1);
+}
+
+TEST_F(TurnstileSectionFlow, CheckAndPassedLineFadeIntoEachOther)
+{
+    section->setActive(true);
+    ASSERT_TRUE(waitForToken());
+    Optarium::Kit::setAnimationsEnabled(true);
+    struct Restore
+    {
+        ~Restore() { Optarium::Kit::setAnimationsEnabled(false); }
+    } restore;
+    clock.release(LensBackend::TurnstileTiming::successPause);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->isPassed(); }));
+    // The line is there at once and the page goes, yet both show part-way for a moment.
+    ASSERT_NE(passedLine(), nullptr);
+    EXPECT_LT(section->fadeProgress(), 1.0);
+    QTest::qWait(80);
+    EXPECT_LT(section->fadeProgress(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section->fadeProgress() == 1.0; }, 3000));
+    OptariumTest::shoot(&window, u"turnstile-passed-faded"_s);
+
+    // And back when the token expires.
+    clock.release(LensBackend::TurnstileTiming::tokenLifetime);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view() != nullptr; }));
+    EXPECT_LT(section->fadeProgress(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section->fadeProgress() == 1.0; }, 3000));
+}
+
+// The page cannot load: the card stays empty (no engine error page) and no token comes.
+struct LoadFailureCase
+{
+    const char *name;
+    QJsonObject fault; // empty: the backend is not there at all
+};
+
+class TurnstileLoadFailure : public TurnstileSectionFlow,
+                             public testing::WithParamInterface<LoadFailureCase>
+{
+};
+
+TEST_P(TurnstileLoadFailure, ShowsNoCheckAndNoEngineErrorPage)
+{
+    std::unique_ptr<WebFlowTest::App> offline;
+    TurnstileSection *failing = section;
+    if (GetParam().fault.isEmpty()) {
+        QTcpServer closed;
+        ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        offline = std::make_unique<WebFlowTest::App>(u"http://127.0.0.1:%1"_s.arg(port));
+        failing = new TurnstileSection(&offline->coordinator, LensBackend::TurnstileAction::signin);
+        failing->setIdentifier(u"signIn.turnstile"_s);
+        delete section;
+        section = failing;
+        window.layout()->addWidget(failing);
+    } else {
+        QJsonObject fault = GetParam().fault;
+        fault.insert(u"path"_s, u"/api/lens-app/turnstile"_s);
+        control(backend, u"fault"_s, fault);
+    }
+    failing->setActive(true);
+    ASSERT_NE(view(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view()->hasFailed(); }, 30000));
+    ASSERT_NE(view()->webView(), nullptr);
+    EXPECT_FALSE(view()->webView()->widget()->isVisible());
+    QString html;
+    bool read = false;
+    WebFlowTest::enginePage(view()->webView()->page())->toHtml([&](const QString &text) {
+        html = text;
+        read = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return read; }, 10000));
+    EXPECT_FALSE(html.contains(u"ERR_"_s)) << html.left(200).toStdString();
+    EXPECT_FALSE(html.contains(u"HTTP ERROR"_s)) << html.left(200).toStdString();
+    QTest::qWait(300);
+    EXPECT_EQ(failing->token(), std::nullopt);
+    OptariumTest::shoot(&window, u"turnstile-failed-%1"_s.arg(QString::fromLatin1(GetParam().name)));
+    if (offline) {
+        delete failing;
+        section = nullptr;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loads, TurnstileLoadFailure,
+    testing::Values(LoadFailureCase{"offline", {}},
+                    LoadFailureCase{"dropped", {{u"drop"_s, true}}},
+                    LoadFailureCase{"notFound", {{u"status"_s, 404}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Without the web module the check counts as failed: no page, no token, no crash, and the
+// reason is logged once however often a check is shown.
+class WithoutWebModule : public TurnstileSectionFlow
+{
+protected:
+    WithoutWebModule()
+    {
+        Optarium::Platform::WebModule::setFolderForTesting(empty.path());
+        s_warnings = 0;
+        s_previous = qInstallMessageHandler(&WithoutWebModule::count);
+    }
+    ~WithoutWebModule() override
+    {
+        qInstallMessageHandler(s_previous);
+        Optarium::Platform::WebModule::setFolderForTesting(QString());
+    }
+
+    static void count(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg && context.category &&
+            QByteArray(context.category) == "app.optarium.Optarium.web")
+            ++s_warnings;
+        s_previous(type, context, text);
+    }
+
+    QTemporaryDir empty;
+    static inline int s_warnings = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+TEST_F(WithoutWebModule, TheCheckCountsAsFailed)
+{
+    section->setActive(true);
+    ASSERT_NE(view(), nullptr);
+    EXPECT_TRUE(view()->hasFailed());
+    EXPECT_EQ(view()->webView(), nullptr);
+    section->reset();
+    section->setActive(false);
+    section->setActive(true);
+    QTest::qWait(300);
+    EXPECT_EQ(section->token(), std::nullopt);
+    EXPECT_FALSE(Optarium::Platform::WebModule::failure().isEmpty());
+    EXPECT_EQ(s_warnings, 1);
+    OptariumTest::shoot(&window, u"turnstile-no-module"_s);
 }
 
 } // namespace

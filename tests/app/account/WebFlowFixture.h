@@ -36,6 +36,12 @@
 
 namespace WebFlowTest {
 
+// The engine's page behind a web view of the web module.
+inline QWebEnginePage *enginePage(QObject *page)
+{
+    return qobject_cast<QWebEnginePage *>(page);
+}
+
 // The coordinator over every live service, as the composition root builds it, against the
 // local test backend at `baseURL`; the session is kept in memory.
 struct App
@@ -112,8 +118,11 @@ struct TestCertificate
     }
 
     // Lets the page accept this certificate, and no other, when it complains.
-    void trustIn(QWebEnginePage *page) const
+    void trustIn(QObject *object) const
     {
+        QWebEnginePage *page = enginePage(object);
+        if (!page)
+            qFatal("the web module gave no engine page");
         QObject::connect(page, &QWebEnginePage::certificateError, page,
                          [own = certificate](QWebEngineCertificateError error) {
                              const auto chain = error.certificateChain();
@@ -215,19 +224,20 @@ protected:
         ASSERT_TRUE(buttons);
         QPointer<Optarium::Platform::WebAuthDialog> dialog;
         QObject::connect(buttons->webAuthSession(), &Optarium::Platform::WebAuthSession::pageCreated,
-                         buttons, [this](QWebEnginePage *page) { certificate.trustIn(page); });
+                         buttons, [this](QObject *page) { certificate.trustIn(page); });
         QObject::connect(buttons->webAuthSession(),
                          &Optarium::Platform::WebAuthSession::dialogOpened, buttons,
                          [&dialog](Optarium::Platform::WebAuthDialog *d) { dialog = d; });
         click(QStringLiteral("signIn.provider.") + providerId);
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                return dialog && dialog->page()->url().path() == QStringLiteral("/__idp/authorize") &&
-                       !dialog->page()->title().isEmpty();
+                return dialog &&
+                       enginePage(dialog->page())->url().path() == QStringLiteral("/__idp/authorize") &&
+                       !enginePage(dialog->page())->title().isEmpty();
             },
             30000));
         shoot(dialog, QStringLiteral("provider-page"));
-        dialog->page()->runJavaScript(
+        enginePage(dialog->page())->runJavaScript(
             QStringLiteral("document.getElementById('email').value = '%1';"
                            "document.getElementById('continue').click()")
                 .arg(email));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -102,6 +103,22 @@ TEST_F(RealProgram, ComesUpAgainstTheLocalBackendAndQuitsCleanly)
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// The web engine comes only with the web module, which lies beside the program.
+TEST(ProgramLink, NeedsNoWebEngineAndHasTheWebModuleBesideIt)
+{
+    const QFileInfo program(QStringLiteral(OPTARIUM_EXECUTABLE));
+    if (!program.isExecutable())
+        GTEST_SKIP() << "optarium is not built";
+    QProcess ldd;
+    ldd.start(u"ldd"_s, {program.filePath()});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    ASSERT_TRUE(libraries.contains(u"libQt6Widgets"_s)) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains(u"WebEngine"_s)) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains(u"WebChannel"_s)) << libraries.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(program.dir().filePath(u"optarium-web.so"_s)));
 }
 
 } // namespace

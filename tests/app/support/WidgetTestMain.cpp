@@ -44,6 +44,9 @@ int main(int argc, char **argv)
     // Chromium refuses to run as root with its sandbox; only the tests turn it off.
     if (::geteuid() == 0)
         ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
+#ifdef OPTARIUM_WEB_MODULE_DIR
+    ::setenv("OPTARIUM_WEB_MODULE_DIR", OPTARIUM_WEB_MODULE_DIR, 0);
+#endif
     ::setenv("QTWEBENGINE_CHROMIUM_FLAGS",
              "--disable-gpu --disable-background-networking --disable-component-update", 0);
 
