@@ -8,12 +8,6 @@ namespace LensBackend {
 
 namespace {
 
-bool isLoopback(const QString &host)
-{
-    static const QSet<QString> loopback{u"localhost"_s, u"127.0.0.1"_s, u"::1"_s};
-    return loopback.contains(host);
-}
-
 // QUrl drops an empty user part ("https://@host"), so the authority is checked as typed.
 bool authorityHasUserPart(const QString &text)
 {
@@ -26,7 +20,37 @@ bool authorityHasUserPart(const QString &text)
     return text.mid(start + 3, end - start - 3).contains(u'@');
 }
 
+QString normalisedHost(const QUrl &url)
+{
+    QString host = url.host();
+    while (host.startsWith(u'['))
+        host.remove(0, 1);
+    while (host.endsWith(u']'))
+        host.chop(1);
+    return host.toLower();
+}
+
+// Lower case, without IPv6 brackets.
+bool isLoopbackHost(const QString &host)
+{
+    static const QSet<QString> loopback{u"localhost"_s, u"127.0.0.1"_s, u"::1"_s};
+    return loopback.contains(host);
+}
+
 } // namespace
+
+AddressSafety addressSafety(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return AddressSafety::notAWebAddress;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https"_s)
+        return AddressSafety::safe;
+    if (scheme != u"http"_s)
+        return AddressSafety::notAWebAddress;
+    return isLoopbackHost(normalisedHost(url)) ? AddressSafety::safe
+                                               : AddressSafety::plainHTTPToRemoteHost;
+}
 
 QString BackendConfigError::description() const
 {
@@ -68,17 +92,13 @@ BackendConfig BackendConfig::fromString(const QString &text)
         throw BackendConfigError::unexpectedPathOrQuery();
 
     const QString scheme = url.scheme().toLower();
-    QString host = url.host();
-    while (host.startsWith(u'['))
-        host.remove(0, 1);
-    while (host.endsWith(u']'))
-        host.chop(1);
-    host = host.toLower();
-
-    if (scheme == u"http"_s) {
-        if (!isLoopback(host))
-            throw BackendConfigError::insecureScheme(host);
-    } else if (scheme != u"https"_s) {
+    const QString host = normalisedHost(url);
+    switch (addressSafety(url)) {
+    case AddressSafety::safe:
+        break;
+    case AddressSafety::plainHTTPToRemoteHost:
+        throw BackendConfigError::insecureScheme(host);
+    case AddressSafety::notAWebAddress:
         throw BackendConfigError::invalidURL(text);
     }
 

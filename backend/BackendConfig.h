@@ -6,6 +6,17 @@
 
 namespace LensBackend {
 
+// The rule for every address the application fetches from or sends the user to: https to any
+// host; plain http only to a loopback host (localhost, 127.0.0.1, ::1), whose traffic nobody
+// on the network can read or change. Anything else, or an address without a host, is no web
+// address.
+enum class AddressSafety {
+    safe,
+    plainHTTPToRemoteHost,
+    notAWebAddress,
+};
+AddressSafety addressSafety(const QUrl &url);
+
 // Why the configured backend address was refused. Thrown by BackendConfig::load/fromString.
 struct BackendConfigError
 {

@@ -4,9 +4,11 @@ namespace Optarium::Account {
 
 namespace {
 
+// Every space separator (no-break, ideographic, the typographic widths…) and the tab: what
+// a paste brings along. Line breaks are not blanks.
 bool isBlank(QChar c)
 {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
 }
 
 // Punctuation and spaces that only serve to separate the weekday from the rest.

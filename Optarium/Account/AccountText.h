@@ -6,8 +6,9 @@
 
 namespace Optarium::Account {
 
-// An address as the account screens use it: leading and trailing spaces and tabs removed;
-// line breaks stay, so a pasted address with one is refused by the backend, not rewritten.
+// An address as the account screens use it: leading and trailing spaces (every Unicode space
+// separator) and tabs removed; line breaks stay, so a pasted address with one is refused by
+// the backend, not rewritten.
 QString trimmedEmail(const QString &email);
 
 // "December 15, 2026" in US English: the locale's long date, without the weekday that Qt's

@@ -29,7 +29,8 @@ QVBoxLayout *centredColumn(QWidget *screen, int maximumWidth, int padding, int s
     row->setSpacing(0);
     auto *holder = new QWidget(screen);
     if (maximumWidth > 0) {
-        holder->setMaximumWidth(maximumWidth);
+        // The padding lies outside the column's width.
+        holder->setMaximumWidth(maximumWidth + 2 * padding);
         holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     }
     auto *column = new QVBoxLayout(holder);
@@ -54,7 +55,7 @@ AuthForm::AuthForm(QWidget *parent) : QScrollArea(parent)
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
     auto *holder = new QWidget;
-    holder->setMaximumWidth(maximumColumnWidth);
+    holder->setMaximumWidth(maximumColumnWidth + 2 * padding);
     holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_column = new QVBoxLayout(holder);
     m_column->setContentsMargins(padding, padding, padding, padding);

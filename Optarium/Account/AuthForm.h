@@ -23,11 +23,11 @@ protected:
 };
 
 // Lays `screen` out as one column centred both ways: at most `maximumWidth` wide (0: as
-// wide as its content), padded, its items `spacing` apart. Wrapping text in it measures its
-// height at the width it gets.
+// wide as its content) with `padding` around that width, its items `spacing` apart. Wrapping text
+// in it measures its height at the width it gets.
 QVBoxLayout *centredColumn(QWidget *screen, int maximumWidth, int padding, int spacing);
 
-// The scrolling column of an account screen: at most 420 wide, padded 24, centred in the
+// The scrolling column of an account screen: at most 420 wide with 24 around it, centred in the
 // full width, its items 16 apart and kept to the leading edge, on qvBg.
 class AuthForm : public QScrollArea
 {

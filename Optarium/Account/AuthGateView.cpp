@@ -71,12 +71,12 @@ AuthGateView::AuthGateView(LensBackend::SessionCoordinator *coordinator, Content
     m_layout->setContentsMargins(0, 0, 0, 0);
     if (coordinator) {
         using LensBackend::SessionCoordinator;
-        connect(coordinator, &SessionCoordinator::authStateChanged, this,
-                [this] { refresh(true); });
-        connect(coordinator, &SessionCoordinator::catalogChanged, this,
-                [this] { refresh(false); });
+        // One change can send all three signals, the catalog's first: whichever comes first
+        // switches the screen, and fades it in when the authentication state changed.
+        connect(coordinator, &SessionCoordinator::authStateChanged, this, &AuthGateView::refresh);
+        connect(coordinator, &SessionCoordinator::catalogChanged, this, &AuthGateView::refresh);
         connect(coordinator, &SessionCoordinator::catalogStateChanged, this,
-                [this] { refresh(false); });
+                &AuthGateView::refresh);
         m_shownAuthState = coordinator->authState();
     }
     m_screen = m_coordinator ? gateScreen(m_coordinator->authState(),
@@ -90,7 +90,7 @@ AuthGateView::AuthGateView(LensBackend::SessionCoordinator *coordinator, Content
 
 AuthGateView::~AuthGateView() = default;
 
-void AuthGateView::refresh(bool animated)
+void AuthGateView::refresh()
 {
     if (!m_coordinator)
         return;
@@ -128,7 +128,7 @@ void AuthGateView::refresh(bool animated)
         // sign-in), so it goes once control is back in the event loop.
         old->deleteLater();
     }
-    if (animated && authChanged)
+    if (authChanged)
         fadeIn(m_current);
 }
 

@@ -66,7 +66,7 @@ public:
     }
 
 private:
-    void refresh(bool animated);
+    void refresh();
     QWidget *makeScreen(GateScreen screen);
     void fadeIn(QWidget *screen);
 

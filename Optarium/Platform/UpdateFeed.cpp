@@ -1,10 +1,12 @@
 #include "Optarium/Platform/UpdateFeed.h"
 
-#include "Optarium/Kit/LinkOpener.h"
 #include "Optarium/Platform/UpdateWindow.h"
+#include "backend/BackendConfig.h"
+#include "backend/Log.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -15,6 +17,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace Optarium::Platform {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcUpdate, OPTARIUM_REVERSE_DNS ".update")
 
 constexpr int kTimeoutMs = 30'000;
 constexpr qint64 kMaxFeedBytes = 64 * 1024;
@@ -30,20 +34,34 @@ std::optional<QVersionNumber> readVersion(const QString &text)
     return version.normalized();
 }
 
-bool isWebAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme();
-    return url.isValid() && (scheme == u"http"_s || scheme == u"https"_s) && !url.host().isEmpty();
-}
-
 } // namespace
+
+std::optional<QString> UpdateFeed::refusal(const QUrl &url)
+{
+    // The backend's rule: over the network, only https can be trusted to say which update
+    // exists and where to get it.
+    switch (LensBackend::addressSafety(url)) {
+    case LensBackend::AddressSafety::safe:
+        return std::nullopt;
+    case LensBackend::AddressSafety::plainHTTPToRemoteHost:
+        return u"plain http to a host other than this machine"_s;
+    case LensBackend::AddressSafety::notAWebAddress:
+        return u"not an http or https address with a host"_s;
+    }
+    return u"not an http or https address with a host"_s;
+}
 
 UpdateFeed::UpdateFeed(QNetworkAccessManager *manager, QUrl feedURL, QString currentVersion,
                        QObject *parent)
-    : QObject(parent), m_manager(manager),
-      m_feedURL(isWebAddress(feedURL) ? std::move(feedURL) : QUrl()),
-      m_currentVersion(std::move(currentVersion))
+    : QObject(parent), m_manager(manager), m_currentVersion(std::move(currentVersion))
 {
+    if (const auto why = refusal(feedURL)) {
+        if (!feedURL.isEmpty())
+            qCWarning(lcUpdate).noquote()
+                << "update feed" << feedURL.toDisplayString() << "refused:" << *why;
+    } else {
+        m_feedURL = std::move(feedURL);
+    }
     m_schedule.setInterval(interval);
     connect(&m_schedule, &QTimer::timeout, this, [this] { check(Trigger::scheduled); });
 }
@@ -62,8 +80,13 @@ std::optional<UpdateFeedEntry> UpdateFeed::parse(const QByteArray &body)
     const QJsonObject object = document.object();
     const QString version = object.value(u"version"_s).toString().trimmed();
     const QUrl page(object.value(u"downloadURL"_s).toString(), QUrl::StrictMode);
-    if (!readVersion(version) || !Kit::isOpenableLink(page))
+    if (!readVersion(version))
         return std::nullopt;
+    if (const auto why = refusal(page)) {
+        qCWarning(lcUpdate).noquote()
+            << "update feed refused: its download page" << page.toDisplayString() << "is" << *why;
+        return std::nullopt;
+    }
     return UpdateFeedEntry{version, page};
 }
 
@@ -118,8 +141,19 @@ void UpdateFeed::check(Trigger trigger)
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     QNetworkReply *reply = m_manager->get(request);
+    // A redirect is followed only to an address the feed itself could have.
+    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+        const QUrl next = reply->url().resolved(target);
+        if (const auto why = refusal(next)) {
+            qCWarning(lcUpdate).noquote()
+                << "update feed redirect to" << next.toDisplayString() << "refused:" << *why;
+            reply->abort();
+            return;
+        }
+        Q_EMIT reply->redirectAllowed();
+    });
     // A feed is a few hundred bytes; anything large is not one.
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > kMaxFeedBytes)

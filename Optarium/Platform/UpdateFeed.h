@@ -35,7 +35,8 @@ class UpdateFeed final : public QObject, public Kit::UpdateDriver
 public:
     static constexpr std::chrono::hours interval{24};
 
-    // An empty or non-web `feedURL` means this build has no feed. `manager` must outlive this.
+    // An empty `feedURL`, or one `refusal` names a reason for (logged), means this build has
+    // no feed. `manager` must outlive this.
     UpdateFeed(QNetworkAccessManager *manager, QUrl feedURL, QString currentVersion,
                QObject *parent = nullptr);
     ~UpdateFeed() override;
@@ -43,8 +44,11 @@ public:
     bool hasFeed() const { return m_feedURL.isValid(); }
     const QString &currentVersion() const { return m_currentVersion; }
 
+    // Why an address may neither serve the feed nor be its download page, or nothing when it
+    // may: https to any host, plain http only to this machine (loopback), as for the backend.
+    static std::optional<QString> refusal(const QUrl &url);
     // The entry of a feed body, or absent when the body is not a usable feed (bad JSON, no
-    // version, a download page that is not an http/https address with a host).
+    // version, a download page `refusal` refuses; that one is logged).
     static std::optional<UpdateFeedEntry> parse(const QByteArray &body);
     // Whether `candidate` is a later version than `current`; either being unreadable is no.
     static bool isNewer(const QString &candidate, const QString &current);

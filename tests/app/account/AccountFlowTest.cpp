@@ -9,6 +9,8 @@
 #include "Optarium/Account/WelcomeView.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonDocument>
 
 using namespace Optarium::Account;
@@ -240,10 +242,16 @@ TEST_F(AccountFlow, EndedSessionsShowTheirBanners)
 TEST_F(AccountFlow, ForgotPasswordSendsToTheTrimmedAddress)
 {
     const QString email = u"forgot@optarium.test"_s;
+    // As pasted from a page or a chat: no-break and ideographic spaces around it.
+    const QString pasted = u"\u00A0 "_s + email + u" \u3000"_s;
     createAccount(email);
     launch();
     openSignIn();
-    type(u"signIn.email"_s, u"  "_s + email + u"  "_s);
+    QGuiApplication::clipboard()->setText(pasted);
+    auto *emailField = find<QLineEdit>(u"signIn.email"_s);
+    emailField->setFocus();
+    QTest::keyClick(emailField, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(emailField->text(), pasted);
     click(u"signIn.forgotPassword"_s);
 
     auto *field = find<QLineEdit>(u"forgotPassword.email"_s);
@@ -279,7 +287,7 @@ TEST_F(AccountFlow, ForgotPasswordSendsToTheTrimmedAddress)
     shoot(u"forgot-password-failed"_s);
 
     click(u"navigation.back"_s);
-    EXPECT_EQ(find<QLineEdit>(u"signIn.email"_s)->text(), u"  "_s + email + u"  "_s);
+    EXPECT_EQ(find<QLineEdit>(u"signIn.email"_s)->text(), pasted);
 }
 
 TEST_F(AccountFlow, HumanVerificationGatesTheSubmitAndIsSpentByAFailure)

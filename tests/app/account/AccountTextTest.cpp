@@ -21,7 +21,7 @@ struct TrimCase
 class TrimmedEmail : public ::testing::TestWithParam<TrimCase>
 {};
 
-TEST_P(TrimmedEmail, RemovesOnlySpacesAndTabsAtTheEnds)
+TEST_P(TrimmedEmail, RemovesEverySpaceSeparatorAndTabAtTheEnds)
 {
     EXPECT_EQ(trimmedEmail(GetParam().typed), GetParam().used);
 }
@@ -34,7 +34,20 @@ INSTANTIATE_TEST_SUITE_P(
                       TrimCase{u"ann @example.com"_s, u"ann @example.com"_s},
                       // Line breaks are not blanks here: the backend refuses such an address.
                       TrimCase{u"\nann@example.com\n"_s, u"\nann@example.com\n"_s},
-                      TrimCase{u" \u00A0ann@example.com"_s, u"\u00A0ann@example.com"_s}));
+                      TrimCase{u"\r\nann@example.com"_s, u"\r\nann@example.com"_s},
+                      // Pasted separators: no-break, ideographic, ogham, en quad to hair,
+                      // narrow no-break, medium mathematical.
+                      TrimCase{u" \u00A0ann@example.com\u00A0"_s, u"ann@example.com"_s},
+                      TrimCase{u"\u3000ann@example.com\u3000"_s, u"ann@example.com"_s},
+                      TrimCase{u"\u1680\u2000\u2001\u2002\u2003\u2004\u2005ann@example.com"_s,
+                               u"ann@example.com"_s},
+                      TrimCase{u"ann@example.com\u2006\u2007\u2008\u2009\u200A\u202F\u205F"_s,
+                               u"ann@example.com"_s},
+                      TrimCase{u"\u00A0\t\u3000"_s, u""_s},
+                      TrimCase{u"ann\u00A0@example.com"_s, u"ann\u00A0@example.com"_s},
+                      // Not space separators: zero-width space and the byte-order mark.
+                      TrimCase{u"\u200Bann@example.com\uFEFF"_s,
+                               u"\u200Bann@example.com\uFEFF"_s}));
 
 struct DateCase
 {

@@ -64,14 +64,15 @@ INSTANTIATE_TEST_SUITE_P(
         SubmitCase{"noBootstrap", with([](auto &in) { in.hasBootstrap = false; }), false},
         SubmitCase{"running", with([](auto &in) { in.running = true; }), false},
         SubmitCase{"blankEmail", with([](auto &in) { in.email = u" \t "_s; }), false},
+        SubmitCase{"pastedBlankEmail", with([](auto &in) { in.email = u"\u3000\u00A0\t"_s; }),
+                   false},
         SubmitCase{"paddedEmail", with([](auto &in) { in.email = u"  a@b.test\t"_s; }), true},
         SubmitCase{"emptyPasswords",
                    with([](auto &in) { in.password = in.confirmation = QString(); }), false},
         SubmitCase{"mismatch", with([](auto &in) { in.confirmation = u"abcdefg2"_s; }), false},
-        SubmitCase{"trailingSpaceCounts",
-                   with([](auto &in) { in.confirmation = u"abcdefg1 "_s; }), false},
-        SubmitCase{"canonicalEquivalence",
-                   with([](auto &in) {
+        SubmitCase{"trailingSpaceCounts", with([](auto &in) { in.confirmation = u"abcdefg1 "_s; }),
+                   false},
+        SubmitCase{"canonicalEquivalence", with([](auto &in) {
                        in.password = u"caf\u00e9word"_s;
                        in.confirmation = u"cafe\u0301word"_s;
                    }),
@@ -80,27 +81,23 @@ INSTANTIATE_TEST_SUITE_P(
         SubmitCase{"shortPassword",
                    with([](auto &in) { in.password = in.confirmation = u"abc1"_s; }), true},
         SubmitCase{"checkWithoutToken", with([](auto &in) { in.turnstileActive = true; }), false},
-        SubmitCase{"checkWithToken",
-                   with([](auto &in) {
+        SubmitCase{"checkWithToken", with([](auto &in) {
                        in.turnstileActive = true;
                        in.hasToken = true;
                    }),
                    true},
-        SubmitCase{"finishSetupNeedsNoFields",
-                   with([](auto &in) {
+        SubmitCase{"finishSetupNeedsNoFields", with([](auto &in) {
                        in.finishSetup = true;
                        in.email = in.password = in.confirmation = QString();
                        in.turnstileActive = true;
                    }),
                    true},
-        SubmitCase{"pendingIntentNeedsNoFields",
-                   with([](auto &in) {
+        SubmitCase{"pendingIntentNeedsNoFields", with([](auto &in) {
                        in.pendingIntent = true;
                        in.password = QString();
                    }),
                    true},
-        SubmitCase{"finishSetupStillNeedsAgreement",
-                   with([](auto &in) {
+        SubmitCase{"finishSetupStillNeedsAgreement", with([](auto &in) {
                        in.finishSetup = true;
                        in.agreed = false;
                    }),

@@ -2,11 +2,16 @@
 #include "Optarium/Platform/Appearance.h"
 #include "Optarium/Platform/UpdateFeed.h"
 
+#include "tests/backend/BackendTestSupport.h"
+
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
 #include <QtDBus/QDBusArgument>
 #include <QtDBus/QDBusVariant>
-#include <QSignalSpy>
 
 using namespace Optarium;
 using namespace Qt::Literals::StringLiterals;
@@ -84,6 +89,67 @@ INSTANTIATE_TEST_SUITE_P(
         name.replace(u' ', u'_');
         return name.toStdString();
     });
+
+// The feed and its download page follow the backend's rule: https to any host, plain http only
+// to this machine. Anything else is no feed, or no usable entry, with the reason in the log.
+struct AddressCase
+{
+    const char *name;
+    const char *url;
+    bool allowed;
+};
+
+class UpdateAddress : public ::testing::TestWithParam<AddressCase>
+{};
+
+TEST_P(UpdateAddress, HttpsAnywherePlainHttpOnlyToThisMachine)
+{
+    const AddressCase &c = GetParam();
+    const QUrl url(QString::fromUtf8(c.url));
+    EXPECT_EQ(Platform::UpdateFeed::refusal(url).has_value(), !c.allowed);
+
+    BackendTest::LogCapture log;
+    QNetworkAccessManager network;
+    const Platform::UpdateFeed feed(&network, url, u"1.0.0"_s);
+    EXPECT_EQ(feed.hasFeed(), c.allowed);
+
+    const QByteArray body =
+        QJsonDocument(QJsonObject{{u"version"_s, u"2.0"_s}, {u"downloadURL"_s, url.toString()}})
+            .toJson();
+    const auto entry = Platform::UpdateFeed::parse(body);
+    EXPECT_EQ(entry.has_value(), c.allowed);
+    if (entry) {
+        EXPECT_EQ(entry->downloadPage, url);
+    }
+
+    // Refused twice, as the feed and as the download page, each with its reason.
+    EXPECT_EQ(log.lines().size(), c.allowed ? 0 : 2) << log.lines().join(u'\n').toStdString();
+    for (const QString &line : log.lines()) {
+        EXPECT_TRUE(line.startsWith(u"app.optarium.Optarium.update W "_s)) << line.toStdString();
+        EXPECT_TRUE(line.contains(*Platform::UpdateFeed::refusal(url))) << line.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateAddress,
+    ::testing::Values(
+        AddressCase{"https", "https://updates.optarium.app/feed.json", true},
+        AddressCase{"https_upper_case", "HTTPS://Updates.Optarium.App/feed.json", true},
+        AddressCase{"https_address_and_port", "https://203.0.113.5:8443/feed.json", true},
+        AddressCase{"http_127_0_0_1", "http://127.0.0.1:8787/updates/feed.json", true},
+        AddressCase{"http_ipv6_loopback", "http://[::1]:8787/updates/feed.json", true},
+        AddressCase{"http_localhost", "http://localhost:8787/updates/feed.json", true},
+        AddressCase{"http_localhost_upper_case", "http://LOCALHOST/feed.json", true},
+        AddressCase{"http_other_host", "http://updates.optarium.app/feed.json", false},
+        AddressCase{"http_local_network", "http://192.168.1.10/feed.json", false},
+        AddressCase{"http_other_loopback_address", "http://127.0.0.2/feed.json", false},
+        AddressCase{"http_look_alike_host", "http://localhost.optarium.example/feed.json", false},
+        AddressCase{"ftp", "ftp://updates.optarium.app/feed.json", false},
+        AddressCase{"file", "file:///etc/passwd", false},
+        AddressCase{"script", "javascript:alert(1)", false},
+        AddressCase{"https_without_host", "https:///feed.json", false},
+        AddressCase{"relative", "/updates/feed.json", false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 struct PortalCase
 {

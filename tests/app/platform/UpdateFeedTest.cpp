@@ -1,13 +1,15 @@
+#include "Optarium/Platform/UpdateFeed.h"
 #include "Optarium/Kit/AppUpdater.h"
 #include "Optarium/Kit/LinkOpener.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Platform/Appearance.h"
-#include "Optarium/Platform/UpdateFeed.h"
 #include "Optarium/Platform/UpdateWindow.h"
 #include "core/UserDefaults.h"
 #include "tests/app/support/Screenshots.h"
+#include "tests/backend/BackendTestSupport.h"
 #include "tests/e2e/TestBackendProcess.h"
+#include "tests/support/LoopbackServer.h"
 #include "tests/support/RunningTask.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +145,79 @@ TEST_F(UpdateFeedFlow, AFeedThatFailsKeepsTheLastReportAndSaysSo)
     EXPECT_EQ(updater.availableVersion(), u"3.0"_s);
     EXPECT_TRUE(opened.isEmpty());
 }
+
+// Someone on the network must not choose the download page: a feed naming a plain-http page
+// elsewhere announces nothing, and the user's check says it could not check.
+TEST_F(UpdateFeedFlow, ADownloadPageOverPlainHttpElsewhereIsRefusedWithoutAPrompt)
+{
+    BackendTest::LogCapture log;
+    publish(
+        {{u"version"_s, u"9.0"_s}, {u"downloadURL"_s, u"http://downloads.optarium.example/get"_s}});
+    Platform::UpdateFeed *driver = start();
+    EXPECT_FALSE(updater.updateAvailable());
+    EXPECT_EQ(driver->window(), nullptr);
+
+    Platform::UpdateWindow *window = userCheck(driver);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->headline(), u"Could not check for updates"_s);
+    EXPECT_FALSE(window->findChild<QPushButton *>(u"update.download"_s)->isVisible());
+    EXPECT_FALSE(updater.updateAvailable());
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(log.lines().size(), 2); // once per check
+    EXPECT_EQ(log.lines()[0],
+              u"app.optarium.Optarium.update W update feed refused: its download page "
+              "http://downloads.optarium.example/get is plain http to a host other than this "
+              "machine"_s);
+}
+
+// A redirect of the feed is followed only where the feed itself could be.
+struct RedirectCase
+{
+    const char *name;
+    const char *location; // %1: the loopback server's base
+    bool found;
+};
+
+class UpdateFeedRedirect : public ::testing::TestWithParam<RedirectCase>
+{};
+
+TEST_P(UpdateFeedRedirect, FollowsOnlyToAnAllowedAddress)
+{
+    const RedirectCase &c = GetParam();
+    LoopbackServer server;
+    const QString location = QString::fromUtf8(c.location).arg(server.base());
+    server.setHandler([&](const LoopbackServer::Request &request) {
+        LoopbackServer::Reply reply;
+        if (request.path() == "/feed.json") {
+            reply.status = 302;
+            reply.headers = {{"Location", location.toUtf8()}};
+        } else {
+            reply.headers = {{"Content-Type", "application/json"}};
+            reply.body = QByteArray(R"({"version":"2.0","downloadURL":")") +
+                         server.base().toUtf8() + R"(/get"})";
+        }
+        return reply;
+    });
+    BackendTest::LogCapture log;
+    QNetworkAccessManager network;
+    Kit::AppUpdater updater;
+    auto feed =
+        std::make_unique<Platform::UpdateFeed>(&network, server.url(u"/feed.json"_s), u"1.0.0"_s);
+    QSignalSpy finished(feed.get(), &Platform::UpdateFeed::checkFinished);
+    updater.setDriver(std::move(feed));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+
+    EXPECT_EQ(updater.updateAvailable(), c.found);
+    EXPECT_EQ(server.count("/real.json"), c.found ? 1 : 0);
+    EXPECT_EQ(log.lines().size(), c.found ? 0 : 1) << log.lines().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UpdateFeedRedirect,
+                         ::testing::Values(RedirectCase{"relative", "/real.json", true},
+                                           RedirectCase{"same_loopback_host", "%1/real.json", true},
+                                           RedirectCase{"plain_http_elsewhere",
+                                                        "http://192.0.2.1/real.json", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(UpdateFeedFlow, ABuildWithoutFeedSaysSoAndAsksNobody)
 {
