@@ -30,6 +30,7 @@ protected:
 private:
     bool m_painted = false;
     bool m_closing = false;
+    QList<QMetaObject::Connection> m_titleConnections;
 };
 
 // The settings window until its form is built: an empty form 480 wide, or the
