@@ -17,6 +17,10 @@
 #include <QThread>
 #include <QTimer>
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -85,6 +89,7 @@ struct ScreenReader
             return;
         ++nodes;
         read(node);
+        known.insert(QAccessible::uniqueId(node));
         const int count = node->childCount();
         for (int i = 0; i < count; ++i) {
             QAccessibleInterface *child = node->child(i);
@@ -95,6 +100,19 @@ struct ScreenReader
         }
     }
 
+    // Nodes the reader has heard of that are still registered but no longer stand for
+    // anything: a row or object that is gone must leave the cache with its id.
+    static int staleNodes()
+    {
+        int stale = 0;
+        for (const QAccessible::Id id : std::as_const(known)) {
+            QAccessibleInterface *node = QAccessible::accessibleInterface(id);
+            if (node && !node->isValid())
+                ++stale;
+        }
+        return stale;
+    }
+
     // The whole tree from the application and from every top-level window, and every node
     // heard of before that still answers.
     static void walkAll()
@@ -103,7 +121,8 @@ struct ScreenReader
         walk(QAccessible::queryAccessibleInterface(qApp), 0);
         for (QWidget *top : QApplication::topLevelWidgets())
             walk(QAccessible::queryAccessibleInterface(top), 0);
-        for (const QAccessible::Id id : std::as_const(known)) {
+        const QSet<QAccessible::Id> heard = known;
+        for (const QAccessible::Id id : heard) {
             if (QAccessibleInterface *node = QAccessible::accessibleInterface(id);
                 node && node->isValid())
                 read(node);
@@ -119,6 +138,10 @@ protected:
     {
         ScreenReader::known.clear();
         previous = QAccessible::installUpdateHandler(&ScreenReader::hear);
+        // What a screen reader's bridge does when it connects: Qt sends events from now on.
+        platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        if (platform)
+            platform->setActive(true);
         QAccessible::setActive(true);
         Kit::setAnimationsEnabled(true);
         walker.setInterval(16);
@@ -132,6 +155,8 @@ protected:
         Kit::setAnimationsEnabled(false);
         QAccessible::installUpdateHandler(previous);
         QAccessible::setActive(false);
+        if (platform)
+            platform->setActive(false);
         ScreenReader::known.clear();
     }
 
@@ -154,11 +179,13 @@ protected:
     }
 
     QAccessible::UpdateHandler previous = nullptr;
+    QPlatformAccessibility *platform = nullptr;
     QTimer walker;
 };
 
 TEST_F(AccessibilityWalk, TheTreeStaysWholeWhileScreensRowsAndWindowsComeAndGo)
 {
+    ASSERT_TRUE(QAccessible::isActive()) << "this platform has no accessibility";
     QPointer<MainWindow> window = app->launch();
     ASSERT_NE(window, nullptr);
     run(50);
@@ -186,6 +213,7 @@ TEST_F(AccessibilityWalk, TheTreeStaysWholeWhileScreensRowsAndWindowsComeAndGo)
     }
     store->setQuery(u"zz-no-such-lens"_s);
     run(80);
+    EXPECT_EQ(ScreenReader::staleNodes(), 0) << "rows that are gone still answer the reader";
     store->setExpanded({});
     store->setQuery(QString());
     run(250);
@@ -254,6 +282,7 @@ TEST_F(AccessibilityWalk, TheTreeStaysWholeWhileScreensRowsAndWindowsComeAndGo)
     ASSERT_TRUE(waitUntil([&] { return signedIn.isNull(); }));
     run(300);
 
+    EXPECT_EQ(ScreenReader::staleNodes(), 0);
     EXPECT_GT(ScreenReader::events, 100);
     EXPECT_GT(ScreenReader::walks, 30);
     EXPECT_GT(ScreenReader::nodes, 1000);
