@@ -372,6 +372,7 @@ struct SeriesListView::Private
     QString current; // the keyboard's row
     QHash<QString, QAccessible::Id> accessibleRows;
     QAccessibleInterface *accessibleRow(const QString &id);
+    void retireAccessibleRows(bool all);
     std::optional<QRect> lensRect(const QString &lensId, bool mark);
 
     void paintItem(QPainter &p, int index, int top);
@@ -611,6 +612,7 @@ void SeriesListView::Private::rebuildItems()
             header = -1;
         headerOf[i] = header;
     }
+    retireAccessibleRows(false);
 }
 
 int SeriesListView::Private::countBoxWidth(qsizetype length)
@@ -1113,6 +1115,35 @@ public:
     }
 };
 
+// A row that is gone (or the whole list) leaves the screen reader's cache with it: the
+// reader hears that it is destroyed and its id no longer answers, instead of rows that
+// pile up for the life of the window.
+void SeriesListView::Private::retireAccessibleRows(bool all)
+{
+    if (accessibleRows.isEmpty())
+        return;
+    QSet<QString> listed;
+    if (!all) {
+        for (const Row &row : rows())
+            listed.insert(row.id);
+    }
+    for (auto it = accessibleRows.begin(); it != accessibleRows.end();) {
+        if (listed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        const QAccessible::Id id = it.value();
+        it = accessibleRows.erase(it);
+        if (QAccessibleInterface *row = QAccessible::accessibleInterface(id)) {
+            if (QAccessible::isActive()) {
+                QAccessibleEvent event(row, QAccessible::ObjectDestroyed);
+                QAccessible::updateAccessibility(&event);
+            }
+            QAccessible::deleteAccessibleInterface(id);
+        }
+    }
+}
+
 QAccessibleInterface *SeriesListView::Private::accessibleRow(const QString &id)
 {
     auto it = accessibleRows.constFind(id);
@@ -1224,8 +1255,7 @@ SeriesListView::SeriesListView(CatalogStore *store, OnScreenBrands *onScreen,
 
 SeriesListView::~SeriesListView()
 {
-    for (const QAccessible::Id id : std::as_const(d->accessibleRows))
-        QAccessible::deleteAccessibleInterface(id);
+    d->retireAccessibleRows(true);
     if (d->onScreen) {
         const QPointer<OnScreenBrands> target = d->onScreen;
         for (auto it = d->reported.cbegin(); it != d->reported.cend(); ++it)

@@ -73,20 +73,24 @@ void MainWindow::showEvent(QShowEvent *event)
 
 MainWindow::~MainWindow()
 {
-    // The content goes with the window; nothing is retitled on the way out.
+    // The content goes with the window; nothing is retitled on the way out. The content is
+    // deleted after this part of the window is gone, so its signals must not reach it.
     m_closing = true;
+    for (const QMetaObject::Connection &connection : std::as_const(m_titleConnections))
+        disconnect(connection);
 }
 
 void MainWindow::followTitleOf(QWidget *source)
 {
     setWindowTitle(source->windowTitle().isEmpty() ? u"Optarium"_s : source->windowTitle());
-    connect(source, &QWidget::windowTitleChanged, this, [this](const QString &title) {
-        setWindowTitle(title.isEmpty() ? u"Optarium"_s : title);
-    });
-    connect(source, &QObject::destroyed, this, [this] {
+    m_titleConnections.append(
+        connect(source, &QWidget::windowTitleChanged, this, [this](const QString &title) {
+            setWindowTitle(title.isEmpty() ? u"Optarium"_s : title);
+        }));
+    m_titleConnections.append(connect(source, &QObject::destroyed, this, [this] {
         if (!m_closing)
             setWindowTitle(u"Optarium"_s);
-    });
+    }));
 }
 
 void MainWindow::paintEvent(QPaintEvent *event)

@@ -39,6 +39,7 @@ private:
     bool m_fitted = false;
     QSize m_openingSize;
     bool m_closing = false;
+    QList<QMetaObject::Connection> m_titleConnections;
 };
 
 // The settings window until its form is built: an empty form 480 wide, or the

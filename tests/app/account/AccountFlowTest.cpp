@@ -7,6 +7,7 @@
 #include "Optarium/Account/SignInView.h"
 #include "Optarium/Account/TurnstileSection.h"
 #include "Optarium/Account/WelcomeView.h"
+#include "tests/app/support/WebEngineTests.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QClipboard>
@@ -292,6 +293,7 @@ TEST_F(AccountFlow, ForgotPasswordSendsToTheTrimmedAddress)
 
 TEST_F(AccountFlow, HumanVerificationGatesTheSubmitAndIsSpentByAFailure)
 {
+    OPTARIUM_NEEDS_WEB_ENGINE();
     const QString email = u"human@optarium.test"_s;
     createAccount(email);
     control(u"configure"_s, {{u"turnstileActive"_s, true}});

@@ -8,6 +8,7 @@
 #include "Optarium/Account/TurnstileSection.h"
 #include "Optarium/Account/VerifyEmailView.h"
 #include "Optarium/Kit/LinkOpener.h"
+#include "tests/app/support/WebEngineTests.h"
 #include "tests/support/QtPrinters.h"
 
 #include <QCheckBox>
@@ -270,6 +271,7 @@ TEST_F(RegistrationFlow, RefusalsKeepTheFormAndLeaveNoAccount)
 
 TEST_F(RegistrationFlow, VerificationMailNeedsACheckAfterTheFirstMinute)
 {
+    OPTARIUM_NEEDS_WEB_ENGINE();
     const QString email = u"checked@optarium.test"_s;
     control(u"configure"_s, {{u"turnstileActive"_s, true}});
     // No check page: the tokens come from the test, as the page would hand them over.
