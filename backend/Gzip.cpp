@@ -29,6 +29,18 @@ qsizetype skipZeroTerminated(const QByteArray &data, qsizetype pos)
     return zero < 0 ? -1 : zero + 1;
 }
 
+// zlib counts its input in 32 bits: hands the stream its next slice once it has used the last.
+void feedInput(z_stream &z, const Bytef *&next, qsizetype &inLeft)
+{
+    if (z.avail_in != 0 || inLeft == 0)
+        return;
+    const qsizetype take = std::min<qsizetype>(inLeft, std::numeric_limits<uInt>::max());
+    z.next_in = const_cast<Bytef *>(next);
+    z.avail_in = static_cast<uInt>(take);
+    next += take;
+    inLeft -= take;
+}
+
 struct InflateStream
 {
     z_stream z{};
@@ -67,13 +79,7 @@ QByteArray inflateBounded(const char *in, qsizetype inSize, qsizetype limit)
     qsizetype inLeft = inSize;
     qsizetype produced = 0;
     for (;;) {
-        if (z.avail_in == 0 && inLeft > 0) {
-            const qsizetype take = std::min(inLeft, chunk);
-            z.next_in = const_cast<Bytef *>(next);
-            z.avail_in = static_cast<uInt>(take);
-            next += take;
-            inLeft -= take;
-        }
+        feedInput(z, next, inLeft);
         if (produced == out.size()) {
             if (out.size() >= capacity)
                 throw GzipError::inflateFailed; // would exceed the announced size
@@ -169,19 +175,12 @@ bool inflatesPast(const QByteArray &data, std::uint32_t limit)
     if (!stream.ready)
         throw GzipError::inflateFailed;
     z_stream &z = stream.z;
-    constexpr qsizetype chunk = std::numeric_limits<uInt>::max();
     const auto *next = reinterpret_cast<const Bytef *>(data.constData() + pos);
     qsizetype inLeft = data.size() - trailerSize - pos;
     QByteArray scratch(64 * 1024, Qt::Uninitialized);
     qint64 produced = 0;
     for (;;) {
-        if (z.avail_in == 0 && inLeft > 0) {
-            const qsizetype take = std::min(inLeft, chunk);
-            z.next_in = const_cast<Bytef *>(next);
-            z.avail_in = static_cast<uInt>(take);
-            next += take;
-            inLeft -= take;
-        }
+        feedInput(z, next, inLeft);
         z.next_out = reinterpret_cast<Bytef *>(scratch.data());
         z.avail_out = static_cast<uInt>(scratch.size());
         const int rc = inflate(&z, Z_NO_FLUSH);
@@ -218,13 +217,7 @@ Content inflateContent(const QList<QByteArray> &pieces, qsizetype limit)
         qsizetype inLeft = piece.size();
         bool pending = false; // the output filled up, and the inflater may hold more
         for (;;) {
-            if (z.avail_in == 0 && inLeft > 0) {
-                const qsizetype take = std::min(inLeft, chunk);
-                z.next_in = const_cast<Bytef *>(next);
-                z.avail_in = static_cast<uInt>(take);
-                next += take;
-                inLeft -= take;
-            }
+            feedInput(z, next, inLeft);
             if (z.avail_in == 0 && !pending)
                 break;
             if (ended) {
