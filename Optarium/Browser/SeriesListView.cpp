@@ -1109,7 +1109,8 @@ public:
 
     QAccessibleInterface *focusChild() const override
     {
-        if (!view()->hasFocus() || view()->d->current.isEmpty())
+        // A row that went with the last publication is no longer where the focus is.
+        if (!view()->hasFocus() || !view()->d->rowById(view()->d->current))
             return nullptr;
         return view()->d->accessibleRow(view()->d->current);
     }
@@ -1627,13 +1628,18 @@ void SeriesListView::hideEvent(QHideEvent *event)
 void SeriesListView::focusInEvent(QFocusEvent *event)
 {
     QAbstractScrollArea::focusInEvent(event);
-    // Focus always stands on a row: the one it left, while it is still there, else the
-    // first row in view.
-    if (!d->rowById(d->current)) {
+    // Focus stands on a row the keys reach: the one it left, while it is still there, else
+    // the first in view. Headers and the empty-result text are read, never stood on; with
+    // nothing listed there is no row.
+    using Row = Private::Row;
+    const auto reachable = [](const Row &row) {
+        return row.role == Row::Series || row.role == Row::Line;
+    };
+    if (const auto kept = d->rowById(d->current); !kept || !reachable(*kept)) {
         d->current.clear();
         for (const auto &row : d->rows()) {
             const auto area = d->rowArea(row);
-            if (row.role != Private::Row::Header && area && area->bottom() > 0) {
+            if (reachable(row) && area && area->bottom() > 0) {
                 d->current = row.id;
                 break;
             }

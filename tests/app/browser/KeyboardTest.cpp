@@ -10,6 +10,7 @@
 #include "Optarium/Browser/SidebarPinButton.h"
 #include "Optarium/Browser/WindowToolbar.h"
 #include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/QVSegmented.h"
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/support/Screenshots.h"
 
@@ -54,7 +55,7 @@ Stop stopOf(QWidget *w)
     return {a->text(QAccessible::Name), a->role()};
 }
 
-// The signed-in window's content on the realistic catalog (61 brands), in a window of the
+// The signed-in window's content on the realistic catalog, in a window of the
 // size the main window opens at, focused and active.
 class KeyboardWindow : public ::testing::Test
 {
@@ -127,8 +128,8 @@ protected:
 const QAccessible::Role button = QAccessible::Button;
 
 // Tab visits the window in reading order and comes round again; Shift+Tab walks it back.
-// The brand list is one stop, arrows move within it; the series list is one stop with its
-// current row; a lens picked from the keyboard opens the detail pane, whose controls follow.
+// The brand list is one stop, arrows move within it; each segmented control is one stop, its
+// checked segment, arrows move the choice; the series list is one stop with its current row.
 TEST_F(KeyboardWindow, TabWalksTheWindowInReadingOrderAndShiftTabWalksItBack)
 {
     ASSERT_NE(focus(), nullptr) << "the window opens with focus on a control";
@@ -138,15 +139,14 @@ TEST_F(KeyboardWindow, TabWalksTheWindowInReadingOrderAndShiftTabWalksItBack)
     const QList<Stop> heard = m_walked;
     for (const Stop &s : heard)
         std::cout << "  tab: " << s << '\n';
-    const QAccessible::Role segment = QAccessible::CheckBox;
+    const QAccessible::Role segment = QAccessible::RadioButton;
+    // A brand row is read with its count (here the catalog's lenses).
     const QList<Stop> expected{
         {u"Search series or lenses"_s, QAccessible::EditableText},
         {u"Brand checkboxes"_s, button},
-        {u"All brands"_s, button},
+        {u"All brands, 7"_s, button},
         {u"Collapse sidebar"_s, button},
         {u"All"_s, segment},
-        {u"Spherical"_s, segment},
-        {u"Anamorphic"_s, segment},
         {u"Type"_s, button},
         {u"Squeeze"_s, button},
         {u"Coverage"_s, button},
@@ -154,7 +154,6 @@ TEST_F(KeyboardWindow, TabWalksTheWindowInReadingOrderAndShiftTabWalksItBack)
         {u"Maximum aperture"_s, button},
         {u"Focal"_s, button},
         {u"Series"_s, segment},
-        {u"Lens table"_s, segment},
         {u"Series › "_s, QAccessible::List},
         {u"Settings"_s, button},
     };
@@ -166,6 +165,24 @@ TEST_F(KeyboardWindow, TabWalksTheWindowInReadingOrderAndShiftTabWalksItBack)
         else
             EXPECT_EQ(got, expected.at(i)) << i;
     }
+    // A segment stop is heard inside its group, which is named for the control.
+    QList<QWidget *> segments;
+    for (QWidget *w : forward) {
+        if (stopOf(w).role != segment)
+            continue;
+        segments.append(w);
+        QAccessibleInterface *group = QAccessible::queryAccessibleInterface(w)->parent();
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->role(), QAccessible::Grouping) << stopOf(w);
+        EXPECT_EQ(group->text(QAccessible::Name),
+                  w->parentWidget() == toolbar()->findChild<QWidget *>(u"formatSegments"_s)
+                      ? u"Optical format"_s
+                      : u"View mode"_s)
+            << stopOf(w);
+    }
+    ASSERT_EQ(segments.size(), 2);
+    EXPECT_EQ(segments.at(0)->parentWidget()->objectName(), u"formatSegments"_s);
+    EXPECT_EQ(segments.at(1)->parentWidget()->objectName(), u"viewModeToggle"_s);
 
     // Shift+Tab: the same stops backwards.
     QList<QWidget *> backward = walk(false);
@@ -175,16 +192,39 @@ TEST_F(KeyboardWindow, TabWalksTheWindowInReadingOrderAndShiftTabWalksItBack)
     EXPECT_EQ(backward, expectedBack);
 
     // Coverage: every control a mouse can use is a stop, except the brand rows that the one
-    // list stop stands for.
+    // list stop stands for and the unchecked segments that their checked one stands for.
     auto *sidebar = root->sidebar();
     for (QWidget *w : mouseControls()) {
         const bool brandRow =
             sidebar->isAncestorOf(w) &&
             (w->objectName() == u"allBrandsRow"_s || w->objectName().startsWith(u"brandRow:"_s));
-        if (!brandRow) {
+        const auto *radio = qobject_cast<QAbstractButton *>(w);
+        const bool otherSegment = radio && radio->autoExclusive() && !radio->isChecked() &&
+                                  std::any_of(segments.cbegin(), segments.cend(), [w](QWidget *s) {
+                                      return s->parentWidget() == w->parentWidget();
+                                  });
+        if (!brandRow && !otherSegment) {
             EXPECT_TRUE(forward.contains(w)) << w->objectName().toStdString() << " " << stopOf(w);
         }
     }
+
+    // An arrow moves the choice and the focus to the next segment, which is then the group's
+    // stop: Tab goes on from it and Shift+Tab comes back to it.
+    QWidget *format = segments.at(0);
+    format->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focus(), Qt::Key_Right);
+    EXPECT_EQ(stopOf(focus()), (Stop{u"Spherical"_s, segment}));
+    EXPECT_TRUE(static_cast<QAbstractButton *>(focus())->isChecked());
+    EXPECT_EQ(toolbar()->findChild<Kit::QVSegmented *>(u"formatSegments"_s)->currentValue(),
+              QVariant::fromValue(FormatFilter::spherical));
+    QWidget *spherical = focus();
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    EXPECT_EQ(stopOf(focus()), (Stop{u"Type"_s, button}));
+    QTest::keyClick(focus(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), spherical);
+    QTest::keyClick(focus(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(stopOf(focus()), (Stop{u"Collapse sidebar"_s, button})) << "one stop for the group";
+    EXPECT_FALSE(root->tabChain().contains(format));
 }
 
 TEST_F(KeyboardWindow, ArrowsMoveThroughTheBrandsAndTheSeriesAndReturnPicks)

@@ -95,10 +95,13 @@ TEST_F(KeyboardFlow, EveryScreenOpensOnItsFirstControlAndTheKeyboardSignsIn)
                   << seen.at(i).focus.toStdString() << '\n';
         EXPECT_EQ(seen.at(i).focus, expected.at(i).focus) << expected.at(i).screen.toStdString();
     }
-    // No scroll area anywhere is a Tab stop.
+    // No scroll area anywhere is a Tab stop. The lists are, and so is the lens table's row
+    // of column titles: a control (arrows move, Space sorts) that is a scroll area by class
+    // only.
+    const QStringList controls{u"seriesList"_s, u"lensTable"_s, u"lensTableHeader"_s};
     for (QWidget *top : {static_cast<QWidget *>(window), settings}) {
         for (auto *area : top->findChildren<QAbstractScrollArea *>()) {
-            if (area->objectName() == u"seriesList"_s || area->objectName() == u"lensTable"_s)
+            if (controls.contains(area->objectName()))
                 continue;
             EXPECT_EQ(area->focusPolicy() & Qt::TabFocus, 0)
                 << area->metaObject()->className() << " " << area->objectName().toStdString();
