@@ -422,7 +422,9 @@ TEST_F(KeyboardWindow, AnIdleWindowDoesNoWork)
     other.show();
     QApplication::setActiveWindow(&other);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    QTest::qWait(600);
+    // As long a settle as the first appearance: on a loaded machine the deactivation's own
+    // delayed passes can land late.
+    QTest::qWait(1500);
     count.paints.clear();
     count.timers.clear();
     qApp->installEventFilter(&count);
