@@ -9,18 +9,64 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
-#include <QCoro/QCoroNetworkReply>
 
+#include <coroutine>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace LensBackend {
 
 namespace {
 
+// Deletes the reply later, unless its manager has deleted it already.
 struct ReplyDeleter
 {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+// Waits until the reply finishes or is deleted. A manager that goes away deletes its replies
+// without `finished`; a send waiting only for that signal would stay suspended for good and
+// keep its callers' frames, and all they hold, alive.
+class ReplyEnd
+{
+public:
+    explicit ReplyEnd(QNetworkReply *reply) : m_reply(reply) {}
+    ~ReplyEnd() { disconnect(); }
+
+    bool await_ready() const noexcept { return m_reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        m_waiter = waiter;
+        // Queued, as a signal's own awaiter is: the caller goes on after the reply's signal.
+        m_finished = QObject::connect(
+            m_reply, &QNetworkReply::finished, m_reply, [this] { resume(); },
+            Qt::QueuedConnection);
+        m_destroyed = QObject::connect(m_reply, &QObject::destroyed, [this] {
+            m_deleted = true;
+            resume();
+        });
+    }
+    // True when the reply is gone; it must not be touched then.
+    bool await_resume() const noexcept { return m_deleted; }
+
+private:
+    void disconnect()
+    {
+        QObject::disconnect(m_finished);
+        QObject::disconnect(m_destroyed);
+    }
+    void resume()
+    {
+        disconnect();
+        std::exchange(m_waiter, {}).resume();
+    }
+
+    QNetworkReply *m_reply;
+    std::coroutine_handle<> m_waiter;
+    QMetaObject::Connection m_finished;
+    QMetaObject::Connection m_destroyed;
+    bool m_deleted = false;
 };
 
 // Qt reports failures below HTTP with codes under 200 (network and proxy) and with
@@ -238,8 +284,11 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
             QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
     }
 
-    if (!raw->isFinished())
-        co_await qCoro(raw).waitForFinished();
+    if (co_await ReplyEnd(raw)) {
+        // Deleted with its manager: the request ends as cancelled, touching nothing of it.
+        (void)reply.release();
+        throw URLError{URLError::Code::cancelled};
+    }
     idle.stop();
     deadline.stop();
     take();

@@ -1,5 +1,6 @@
 #include "Optarium/Platform/Fido2Authenticator.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -14,6 +15,7 @@
 
 #include <fido.h>
 
+#include <coroutine>
 #include <memory>
 #include <mutex>
 
@@ -296,8 +298,23 @@ QCoro::Task<Result> onWorker(Work work)
 {
     auto result = std::make_shared<Result>();
     std::unique_ptr<QThread> worker(QThread::create([result, work] { *result = work(); }));
-    worker->start();
-    co_await qCoro(worker.get(), &QThread::finished);
+    // Started only once the end is listened for, so a quick thread is not missed. The signal's
+    // private tag is not taken: a queued call hands it over as a null reference.
+    struct ThreadEnd
+    {
+        QThread *thread;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> waiter)
+        {
+            // The application receives the call, so the thread is not freed inside its own event.
+            QObject::connect(
+                thread, &QThread::finished, QCoreApplication::instance(),
+                [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+            thread->start();
+        }
+        void await_resume() const noexcept {}
+    };
+    co_await ThreadEnd{worker.get()};
     // "finished" comes just before the thread ends; it must have ended before it is freed.
     worker->wait();
     co_return std::move(*result);
@@ -432,8 +449,10 @@ QCoro::Task<PasskeyResponse> Fido2Authenticator::assertion(QWidget *window, Pass
         }
     };
 
-    const KeyChoice choice =
-        co_await onWorker<KeyChoice>([session] { return chooseKey(*session); });
+    // Named, not temporaries of the co_await: GCC 12 can destroy a temporary lambda of a
+    // co_await expression twice, releasing the session it holds once too often.
+    const auto choose = [session] { return chooseKey(*session); };
+    const KeyChoice choice = co_await onWorker<KeyChoice>(choose);
     auto key = std::make_shared<OpenKey>();
     key->device = choice.device;
     if (!key->device) {
@@ -461,10 +480,10 @@ QCoro::Task<PasskeyResponse> Fido2Authenticator::assertion(QWidget *window, Pass
             }
             pin = typed.toString().toUtf8();
         }
-        outcome = co_await onWorker<AssertionOutcome>(
-            [session, key, request, verification, pin] {
-                return getAssertion(*session, key->device, request, verification, pin);
-            });
+        const auto sign = [session, key, request, verification, pin] {
+            return getAssertion(*session, key->device, request, verification, pin);
+        };
+        outcome = co_await onWorker<AssertionOutcome>(sign);
         pin.fill('\0');
         pin.clear();
         if (outcome.cancelled || session->isCancelled()) {

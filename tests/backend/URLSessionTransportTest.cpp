@@ -1,6 +1,7 @@
 #include "backend/URLSessionTransport.h"
 #include "tests/backend/Gzipped.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/RunningTask.h"
 #include "tests/support/TestNames.h"
 #include "tests/support/WaitFor.h"
 
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,6 +232,38 @@ TEST_F(TransportOnLoopback, CorruptContentFailsAsUndecodable)
         return LoopbackServer::Reply{200, {{"Content-Encoding", "gzip"}}, body};
     });
     EXPECT_EQ(failureOf(get()), C::cannotDecodeContentData);
+}
+
+// A manager that goes away deletes its replies without `finished`; a send waiting on one
+// must still end (as cancelled), or it and every caller awaiting it stay suspended for good.
+TEST(TransportManager, GoingAwayEndsAWaitingSendAsCancelled)
+{
+    LoopbackServer server([](const LoopbackServer::Request &) {
+        LoopbackServer::Reply reply;
+        reply.silent = true;
+        return reply;
+    });
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    URLSessionTransport transport(manager.get());
+    HTTPRequest request;
+    request.url = server.url(QStringLiteral("/body"));
+    Running running([](URLSessionTransport &t, HTTPRequest r) -> QCoro::Task<> {
+        co_await t.send(std::move(r));
+    }(transport, request));
+    ASSERT_TRUE(RunningTask::waitUntil([&] { return server.count("/body") == 1; }));
+    ASSERT_FALSE(running.done());
+
+    manager.reset();
+    std::exception_ptr error;
+    ASSERT_TRUE(running.wait(error));
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const URLError &failure) {
+        EXPECT_EQ(failure.code, C::cancelled);
+    } catch (...) {
+        ADD_FAILURE() << "the send did not fail as cancelled";
+    }
 }
 
 } // namespace

@@ -127,6 +127,8 @@ TEST_F(ToolbarTest, AResetWithin300msDropsThePendingFormatAndCommitsAll)
 TEST_F(ToolbarTest, ResetChipFollowsTheActiveFilterCountAndRelaysTheRowWithoutRebuilding)
 {
     show();
+    // The two bumps that follow the first show are over before the epoch is counted here.
+    QTRY_VERIFY_WITH_TIMEOUT(toolbar->toolbarEpoch() >= 2, 3000);
     ChipButton *reset = toolbar->resetChip();
     EXPECT_FALSE(reset->isVisibleTo(toolbar->chipRow()));
     EXPECT_EQ(reset->accessibleName(), u"Reset all filters"_s);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
@@ -154,6 +156,29 @@ TEST_F(ApplicationFlow, ActivationRevalidatesOnlyAfterThirtySeconds)
     app->applicationStateChanged(Qt::ApplicationInactive);
     app->applicationStateChanged(Qt::ApplicationActive);
     EXPECT_TRUE(waitUntil([&] { return requestsTo(u"/api/trpc/auth.me"_s) == before + 1; }));
+}
+
+// Closing the application while a request is under way frees the session and everything it
+// holds: the request ends with the network manager that carried it, and so does each
+// coroutine awaiting it.
+TEST_F(ApplicationFlow, ClosingDuringARequestFreesTheSession)
+{
+    app->launch();
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return app->store()->loaded(); }));
+    backend.control({{u"op"_s, u"fault"_s},
+                     {u"path"_s, u"/api/trpc/auth.me"_s},
+                     {u"delayMs"_s, 30'000},
+                     {u"times"_s, 1}});
+    const int before = requestsTo(u"/api/trpc/auth.me"_s);
+    installation.now = installation.now.addSecs(31);
+    app->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(u"/api/trpc/auth.me"_s) == before + 1; }));
+
+    const std::weak_ptr<LensBackend::SessionManager> session =
+        app->coordinator()->dependencies().session;
+    app.reset();
+    EXPECT_TRUE(session.expired());
 }
 
 TEST_F(ApplicationFlow, TheUpdateMenuItemChecksTheFeedTheBuildNames)
