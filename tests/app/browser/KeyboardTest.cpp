@@ -389,8 +389,16 @@ TEST_F(KeyboardWindow, AnIdleWindowDoesNoWork)
         QStringList timers;
         bool eventFilter(QObject *o, QEvent *e) override
         {
+            // The object and its owners, so a report says whose timer ticked.
             const auto name = [o] {
-                return QString::fromLatin1(o->metaObject()->className()) + u':' + o->objectName();
+                QString text;
+                for (const QObject *at = o; at; at = at->parent()) {
+                    if (!text.isEmpty())
+                        text += u" in "_s;
+                    text += QString::fromLatin1(at->metaObject()->className()) + u':' +
+                            at->objectName();
+                }
+                return text;
             };
             if (e->type() == QEvent::Paint)
                 paints.append(name());
