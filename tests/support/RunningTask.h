@@ -16,13 +16,13 @@
 // Waiting for coroutines in test bodies without blocking the events they need.
 namespace RunningTask {
 
-// Processes events until `condition` holds; false after five seconds.
-inline bool waitUntil(const std::function<bool()> &condition)
+// Processes events until `condition` holds; false after `timeoutMs` (five seconds unless told).
+inline bool waitUntil(const std::function<bool()> &condition, qint64 timeoutMs = 5000)
 {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
-        if (timer.elapsed() > 5000)
+        if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         QThread::msleep(1);

@@ -230,7 +230,8 @@ TEST_F(AccessibilityWalk, TheTreeStaysWholeWhileScreensRowsAndWindowsComeAndGo)
     installation.now = installation.now.addSecs(31);
     app->applicationStateChanged(Qt::ApplicationInactive);
     app->applicationStateChanged(Qt::ApplicationActive);
-    ASSERT_TRUE(waitUntil([&] { return store->dataNotice().has_value(); }));
+    // A whole sync over the network; a sanitized build on a busy machine takes seconds.
+    ASSERT_TRUE(waitUntil([&] { return store->dataNotice().has_value(); }, 30000));
     run(400);
 
     // The settings window by keyboard; About unfolds with Space and folds, the reader reads
