@@ -253,6 +253,20 @@ void CatalogStore::setBrands(const OptionalKeySet &brands)
     assignFilter(m_brands, brands, &CatalogStore::brandsChanged);
 }
 
+CatalogStore::OptionalKeySet CatalogStore::brandsInCatalog(const OptionalKeySet &selection) const
+{
+    if (!selection || selection->isEmpty())
+        return selection;
+    KeySet kept;
+    for (const QString &key : std::as_const(*selection)) {
+        if (m_manufacturers.contains(key))
+            kept.insert(key);
+    }
+    if (kept.size() == selection->size())
+        return selection;
+    return kept.isEmpty() ? OptionalKeySet() : OptionalKeySet(std::move(kept));
+}
+
 void CatalogStore::setFormat(FormatFilter format)
 {
     assignFilter(m_format, format, &CatalogStore::formatChanged);
@@ -897,18 +911,10 @@ void CatalogStore::install(const Prepared &prepared)
           &CatalogStore::countsChanged, pending);
 
     // Selected brands the new catalog lacks are dropped, as a filter assignment.
-    if (m_brands && !m_brands->isEmpty()) {
-        KeySet kept;
-        for (const QString &key : std::as_const(*m_brands)) {
-            if (m_manufacturers.contains(key))
-                kept.insert(key);
-        }
-        if (kept.size() != m_brands->size()) {
-            ++m_revision;
-            pending.push_back(&CatalogStore::revisionChanged);
-            stage(m_brands, kept.isEmpty() ? OptionalKeySet() : OptionalKeySet(std::move(kept)),
-                  &CatalogStore::brandsChanged, pending);
-        }
+    if (auto kept = brandsInCatalog(m_brands); kept != m_brands) {
+        ++m_revision;
+        pending.push_back(&CatalogStore::revisionChanged);
+        stage(m_brands, std::move(kept), &CatalogStore::brandsChanged, pending);
     }
 
     stage(m_squeezeKeys, prepared.squeezeKeys, &CatalogStore::squeezeKeysChanged, pending);

@@ -148,6 +148,9 @@ public:
     // Absent means every brand; an empty set means none.
     const OptionalKeySet &brands() const { return m_brands; }
     void setBrands(const OptionalKeySet &brands);
+    // `selection` without the brands this catalog lacks; all brands when none is left. An
+    // empty set (no brands) stays as it is.
+    OptionalKeySet brandsInCatalog(const OptionalKeySet &selection) const;
     FormatFilter format() const { return m_format; }
     void setFormat(FormatFilter format);
     const KeySet &types() const { return m_types; }

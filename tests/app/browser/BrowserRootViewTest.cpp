@@ -291,6 +291,20 @@ TEST_P(RootVanishedBrandTest, SidebarFollowsTheStore)
     QTRY_COMPARE_WITH_TIMEOUT(env.store.brands(), c.afterCtrlClickOnArri, 2000);
 }
 
+// The sync lands while the clicks' commits are still waiting: they must not bring the
+// vanished brand back into the store's filter behind the sidebar's back.
+TEST_P(RootVanishedBrandTest, ACommitWaitingAcrossTheSyncFollowsTheSameRule)
+{
+    const auto &c = GetParam();
+    show();
+    for (const BrandStep &step : c.clicks)
+        QTest::mouseClick(brandRow(step.key), Qt::LeftButton, step.modifiers);
+    env.load(catalogWithoutCooke());
+    QTest::qWait(3 * BrowserRootView::brandCommitDelayMs);
+    EXPECT_EQ(env.store.brands(), c.afterSync);
+    EXPECT_EQ(view->brandSelection(), c.afterSync);
+}
+
 constexpr auto ctrl = Qt::ControlModifier;
 
 INSTANTIATE_TEST_SUITE_P(
