@@ -391,6 +391,37 @@ TEST_F(SeriesListTest, screenReadersSeeTheRowsWithTheirLabels)
     EXPECT_TRUE(line->rect().isValid());
 }
 
+// Rows are painted, so their interfaces are ours to retire: a row that leaves the list must
+// stop answering to its id (a reader may still hold it), a row that stays keeps its id, and
+// nothing is left behind when the list goes.
+TEST_F(SeriesListTest, screenReadersLetGoOfRowsThatLeave)
+{
+    load(gridCatalog(3, 1, 1));
+    show();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 6);
+    QHash<QString, QAccessible::Id> ids;
+    for (int i = 0; i < list->childCount(); ++i)
+        ids.insert(list->child(i)->text(QAccessible::Name), QAccessible::uniqueId(list->child(i)));
+    const QString stays = u"Brand 00, 1 series, 1 lenses"_s;
+    const QString leaves = u"Brand 02, 1 series, 1 lenses"_s;
+    ASSERT_TRUE(ids.contains(stays) && ids.contains(leaves));
+
+    store.setBrands(CatalogStore::KeySet{u"b00"_s, u"b01"_s});
+    publish();
+    ASSERT_EQ(list->childCount(), 4);
+    EXPECT_EQ(QAccessible::accessibleInterface(ids.value(leaves)), nullptr);
+    QAccessibleInterface *kept = QAccessible::accessibleInterface(ids.value(stays));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept, list->child(0));
+    EXPECT_EQ(kept->text(QAccessible::Name), stays);
+
+    view.reset();
+    for (const QAccessible::Id id : std::as_const(ids))
+        EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
+}
+
 TEST_F(SeriesListTest, screenReadersHearTheEmptyResultText)
 {
     load(gridCatalog(1, 1, 1));
