@@ -18,6 +18,8 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <string_view>
+#include <typeinfo>
 #include <QApplication>
 #include <QFocusFrame>
 #include <QLineEdit>
@@ -402,7 +404,11 @@ TEST_F(KeyboardWindow, AnIdleWindowDoesNoWork)
             };
             if (e->type() == QEvent::Paint)
                 paints.append(name());
-            else if (e->type() == QEvent::Timer)
+            // Qt's font cache trims itself on a timer of its own once a process has drawn
+            // many fonts (here, the earlier tests of this binary); it is not the window's. It
+            // has no meta-object of its own, so only its type names it.
+            else if (e->type() == QEvent::Timer &&
+                     !std::string_view(typeid(*o).name()).ends_with("QFontCache"))
                 timers.append(name());
             return false;
         }
