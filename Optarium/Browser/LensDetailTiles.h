@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Optarium/Browser/LensDetailContent.h"
+
+#include <QList>
+#include <QWidget>
+
+namespace Optarium {
+
+// The detail pane's stat tiles, whose figures roll to their new values while the pane moves
+// to another lens of the series. A unit of its own: it lays itself out for any width and
+// paints itself; the pane only hands it the tiles and the roll's progress.
+
+// The four stat tiles in adaptive columns of at least 150, 8 apart.
+class StatTileGrid final : public QWidget
+{
+public:
+    explicit StatTileGrid(QWidget *parent);
+
+    // With `roll`, changed values roll from the old ones as setRoll() runs from 0 to 1.
+    void set(const QList<LensDetailContent::Tile> &tiles, bool roll = false);
+    const QList<LensDetailContent::Tile> &tiles() const { return m_tiles; }
+
+    void setRoll(qreal progress, bool done);
+
+    static int columns(int width) { return qMax(1, (width + 8) / (150 + 8)); }
+    static qreal tileHeight();
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return QSize(320, heightForWidth(320)); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QList<LensDetailContent::Tile> m_tiles;
+    QList<LensDetailContent::Tile> m_from;
+    qreal m_roll = 1;
+};
+
+} // namespace Optarium
