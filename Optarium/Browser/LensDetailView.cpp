@@ -2,6 +2,7 @@
 
 #include "Optarium/Browser/CoalescedCall.h"
 #include "Optarium/Browser/KitLabel.h"
+#include "Optarium/Browser/LensDetailMotion.h"
 #include "Optarium/Browser/LensDetailSiblings.h"
 #include "Optarium/Browser/LensDetailSources.h"
 #include "Optarium/Browser/LensDetailSpecs.h"
@@ -18,10 +19,7 @@
 #include "Optarium/Kit/ViewSettings.h"
 
 #include <QBoxLayout>
-#include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -99,21 +97,7 @@ struct LensDetailView::Private
     Kit::EaseAnimation *stickyAnimation = nullptr;
     qreal stickyProgress = 0;
     std::unique_ptr<CoalescedCall> renderCall;
-
-    // The column's move to another lens of the series: each item that changes place starts
-    // `offset` away from where the layout puts it (`target`) and springs home; items that
-    // were hidden fade in. Layout passes during the move update the targets.
-    struct Shift
-    {
-        QPointer<QWidget> widget;
-        int target = 0;
-        int offset = 0;
-    };
-    Kit::SpringAnimation *columnSpring = nullptr;
-    QList<Shift> shifts;
-    QList<QPointer<QGraphicsOpacityEffect>> fades;
-    qreal columnProgress = 1;
-    bool placing = false;
+    DetailColumnMotion *columnMotion = nullptr;
 
     QList<QWidget *> columnItems() const
     {
@@ -213,10 +197,17 @@ LensDetailView::LensDetailView(CatalogStore *store, Kit::ViewSettings *settings,
                 placeSticky();
             });
 
-    d->columnSpring = new Kit::SpringAnimation(Kit::Spring{0.5, 0.85}, this);
-    d->columnSpring->jumpTo(1.0);
-    connect(d->columnSpring, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &v) { placeColumn(v.toReal()); });
+    // The parts that change with the lens follow the column's spring.
+    d->columnMotion = new DetailColumnMotion(
+        [this](qreal progress, bool done) {
+            d->title->setFade(progress, done);
+            d->tiles->setRoll(progress, done);
+            for (SiblingChip *chip : std::as_const(d->chips))
+                chip->setBlend(progress, done);
+            for (SpecRowWidget *row : std::as_const(d->specRows))
+                row->setFade(progress, done);
+        },
+        this);
 
     connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &LensDetailView::updateScrolled);
@@ -258,7 +249,7 @@ void LensDetailView::showLens(const QString &lensId)
 
 void LensDetailView::setCurrentId(const QString &lensId)
 {
-    finishColumn();
+    d->columnMotion->finish();
     const bool animate = Kit::animationsEnabled() && isVisible() && m_scroll->isVisible() &&
                          m_store->byID().contains(lensId) && lensId != m_currentId;
     if (!animate) {
@@ -266,10 +257,7 @@ void LensDetailView::setCurrentId(const QString &lensId)
         render();
         return;
     }
-    QHash<QWidget *, int> before;
-    for (QWidget *item : d->columnItems())
-        if (item->isVisible())
-            before.insert(item, item->y());
+    const QHash<QWidget *, int> before = DetailColumnMotion::positions(d->columnItems());
     m_currentId = lensId;
     render(true);
 
@@ -279,87 +267,7 @@ void LensDetailView::setCurrentId(const QString &lensId)
     if (d->page->height() < needed)
         d->page->resize(d->page->width(), needed);
     column->activate();
-    for (QWidget *item : d->columnItems()) {
-        if (!item->isVisible())
-            continue;
-        const auto was = before.constFind(item);
-        if (was == before.cend()) {
-            auto *effect = new QGraphicsOpacityEffect(item);
-            effect->setOpacity(0);
-            item->setGraphicsEffect(effect);
-            d->fades.append(effect);
-        } else if (*was != item->y()) {
-            d->shifts.append({item, item->y(), *was - item->y()});
-            item->installEventFilter(this);
-        }
-    }
-    placeColumn(0);
-    d->columnSpring->jumpTo(0.0);
-    d->columnSpring->animateTo(1.0);
-}
-
-void LensDetailView::placeColumn(qreal progress)
-{
-    d->columnProgress = progress;
-    // The spring's last value is exactly 1; an overshoot on the way is not the end.
-    const bool done = progress == 1.0;
-    d->placing = true;
-    for (const auto &shift : std::as_const(d->shifts)) {
-        if (shift.widget)
-            shift.widget->move(shift.widget->x(),
-                               shift.target + int(std::lround(shift.offset * (1 - progress))));
-    }
-    d->placing = false;
-    const qreal opacity = qBound<qreal>(0, progress, 1);
-    for (const auto &fade : std::as_const(d->fades)) {
-        if (!fade)
-            continue;
-        if (done)
-            static_cast<QWidget *>(fade->parent())->setGraphicsEffect(nullptr);
-        else
-            fade->setOpacity(opacity);
-    }
-    d->title->setFade(progress, done);
-    d->tiles->setRoll(progress, done);
-    for (SiblingChip *chip : std::as_const(d->chips))
-        chip->setBlend(progress, done);
-    for (SpecRowWidget *row : std::as_const(d->specRows))
-        row->setFade(progress, done);
-    if (done) {
-        for (const auto &shift : std::as_const(d->shifts))
-            if (shift.widget)
-                shift.widget->removeEventFilter(this);
-        d->shifts.clear();
-        d->fades.clear();
-    }
-}
-
-void LensDetailView::finishColumn()
-{
-    if (d->columnProgress == 1.0 && d->shifts.isEmpty() && d->fades.isEmpty())
-        return;
-    d->columnSpring->stop();
-    d->columnSpring->jumpTo(1.0);
-    placeColumn(1.0);
-}
-
-bool LensDetailView::eventFilter(QObject *watched, QEvent *event)
-{
-    // A layout pass moved a shifting item: that is its new home; keep the spring's offset.
-    if (event->type() == QEvent::Move && !d->placing) {
-        for (auto &shift : d->shifts) {
-            if (shift.widget != watched)
-                continue;
-            shift.target = shift.widget->y();
-            d->placing = true;
-            shift.widget->move(shift.widget->x(),
-                               shift.target +
-                                   int(std::lround(shift.offset * (1 - d->columnProgress))));
-            d->placing = false;
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    d->columnMotion->start(d->columnItems(), before);
 }
 
 void LensDetailView::scheduleRender()
@@ -371,7 +279,7 @@ void LensDetailView::render(bool animated)
 {
     d->renderCall->cancel();
     if (!animated)
-        finishColumn();
+        d->columnMotion->finish();
     const LensCore::LensPtr lens = m_store->byID().value(m_currentId);
     m_scroll->setVisible(bool(lens));
     d->notFound->setVisible(!lens);
