@@ -13,6 +13,34 @@ using Optarium::Kit::Color;
 
 namespace Optarium {
 
+QList<RollRun> rollRuns(const QString &from, const QString &to)
+{
+    QList<RollRun> runs;
+    const auto add = [&](RollRun::Part part, qsizetype at, qsizetype count) {
+        if (count > 0)
+            runs.append({part, at, count});
+    };
+    if (from.size() == to.size()) {
+        // Column by column (the values are in a monospaced face).
+        for (qsizetype i = 0; i < to.size(); ++i) {
+            if (from.at(i) == to.at(i)) {
+                add(RollRun::Part::kept, i, 1);
+            } else {
+                add(RollRun::Part::out, i, 1);
+                add(RollRun::Part::in, i, 1);
+            }
+        }
+        return runs;
+    }
+    qsizetype prefix = 0;
+    while (prefix < from.size() && prefix < to.size() && from.at(prefix) == to.at(prefix))
+        ++prefix;
+    add(RollRun::Part::kept, 0, prefix);
+    add(RollRun::Part::out, prefix, from.size() - prefix);
+    add(RollRun::Part::in, prefix, to.size() - prefix);
+    return runs;
+}
+
 namespace {
 
 // Text of `from` giving way to `to` at `progress` (0..1, may overshoot a little): the
@@ -35,24 +63,19 @@ void paintRolling(QPainter &p, const QRectF &line, const QString &from, const QS
                    text.mid(at, count));
         p.restore();
     };
-    if (from.size() == to.size()) {
-        // Column by column (the values are in a monospaced face).
-        for (qsizetype i = 0; i < to.size(); ++i) {
-            if (from.at(i) == to.at(i)) {
-                draw(to, i, 1, 0, 1);
-            } else {
-                draw(from, i, 1, -rise * progress, 1 - in);
-                draw(to, i, 1, rise * (1 - progress), in);
-            }
+    for (const RollRun &run : rollRuns(from, to)) {
+        switch (run.part) {
+        case RollRun::Part::kept:
+            draw(to, run.at, run.count, 0, 1);
+            break;
+        case RollRun::Part::out:
+            draw(from, run.at, run.count, -rise * progress, 1 - in);
+            break;
+        case RollRun::Part::in:
+            draw(to, run.at, run.count, rise * (1 - progress), in);
+            break;
         }
-        return;
     }
-    qsizetype prefix = 0;
-    while (prefix < from.size() && prefix < to.size() && from.at(prefix) == to.at(prefix))
-        ++prefix;
-    draw(to, 0, prefix, 0, 1);
-    draw(from, prefix, from.size() - prefix, -rise * progress, 1 - in);
-    draw(to, prefix, to.size() - prefix, rise * (1 - progress), in);
 }
 
 } // namespace

@@ -11,6 +11,20 @@ namespace Optarium {
 // to another lens of the series. A unit of its own: it lays itself out for any width and
 // paints itself; the pane only hands it the tiles and the roll's progress.
 
+// The characters of a stat value that roll while it changes from `from` to `to`: of two
+// values as long as each other, each character that differs; otherwise all after their
+// common beginning. The rest stays put.
+struct RollRun
+{
+    // kept: of `to`, still; out: of `from`, rolling out; in: of `to`, rolling in.
+    enum class Part { kept, out, in };
+    Part part = Part::kept;
+    qsizetype at = 0;
+    qsizetype count = 0;
+    bool operator==(const RollRun &) const = default;
+};
+QList<RollRun> rollRuns(const QString &from, const QString &to);
+
 // The four stat tiles in adaptive columns of at least 150, 8 apart.
 class StatTileGrid final : public QWidget
 {
