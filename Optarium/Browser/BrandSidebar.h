@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace Optarium {
 
+class BrandRow;
+class BrandRowStack;
 class CatalogStore;
 class CoalescedCall;
 class OnScreenBrands;
@@ -124,11 +126,9 @@ private:
     QWidget *m_checkboxButton;
     QScrollArea *m_scroll;
     QVBoxLayout *m_rows;
-    class Row;
-    class RowStack;
-    Row *m_allRow;
-    RowStack *m_rowStack;
-    QHash<QString, Row *> m_rowByKey;
+    BrandRow *m_allRow;
+    BrandRowStack *m_rowStack;
+    QHash<QString, BrandRow *> m_rowByKey;
     QStringList m_rowOrder;
     QStringList m_listedKeys;
     KeySet m_marks;

@@ -47,15 +47,12 @@ Q_SIGNALS:
     void navigationTitleChanged(const QString &title);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     // `animated`: the pane's own change of lens, whose column springs to its new layout.
     void render(bool animated = false);
-    void placeColumn(qreal progress);
-    void finishColumn();
     void scheduleRender();
     void updateScrolled();
     void placeSticky();

@@ -1,4 +1,5 @@
 #include "Optarium/Browser/BrandSidebar.h"
+#include "Optarium/Browser/BrandSidebarRowStack.h"
 #include "Optarium/Browser/OnScreenBrands.h"
 #include "Optarium/Browser/SidebarRail.h"
 #include "Optarium/Kit/Motion.h"
@@ -23,6 +24,16 @@ using namespace Qt::Literals::StringLiterals;
 using namespace Optarium;
 using KeySet = BrandSelection::KeySet;
 using OptionalKeySet = BrandSelection::OptionalKeySet;
+
+namespace Optarium {
+
+void PrintTo(const RowMoves::Move &m, std::ostream *os)
+{
+    static const char *const kinds[] = {"stay", "enter", "leave"};
+    *os << kinds[int(m.kind)] << " #" << m.index << ' ' << m.from << "->" << m.to;
+}
+
+} // namespace Optarium
 
 namespace {
 
@@ -231,6 +242,66 @@ TEST(BrandSidebar, FollowIndex)
     // Moved up: the first.
     EXPECT_EQ(BrandSidebar::followIndex(listed, {u"a"_s, u"b"_s}, {u"b"_s, u"c"_s}), 0);
 }
+
+// Rows 100 apart; the view shows 400 to 500, so rows standing between 201 and 599 (within a
+// pitch of it) are near.
+struct RowMovesCase
+{
+    const char *name;
+    QList<std::optional<int>> listedWere;
+    QList<int> leavingAt;
+    QList<RowMoves::Move> moves;
+    QRect visibleBand = QRect(0, 400, 100, 100);
+};
+
+void PrintTo(const RowMovesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RowMovesTest : public ::testing::TestWithParam<RowMovesCase>
+{};
+
+TEST_P(RowMovesTest, OnlyRowsNearTheViewMove)
+{
+    const auto &c = GetParam();
+    EXPECT_EQ(RowMoves::plan(c.listedWere, c.leavingAt, c.visibleBand, 100), c.moves);
+}
+
+using Kind = RowMoves::Kind;
+constexpr auto none = std::nullopt;
+
+INSTANTIATE_TEST_SUITE_P(
+    BrandSidebar, RowMovesTest,
+    ::testing::Values(
+        RowMovesCase{"RowsInPlaceStayPut", {0, 100, 200, 300, 400, 500}, {}, {}},
+        // A row springs from where it stood when either end of its way is near the view.
+        RowMovesCase{"NearRowsSpringFromWhereTheyStood",
+                     {250, none, none, 900, 300, 400},
+                     {},
+                     {{Kind::stay, 0, 250, 0}, {Kind::stay, 3, 900, 300},
+                      {Kind::stay, 4, 300, 400}, {Kind::stay, 5, 400, 500}}},
+        // 200 and 600 lie just beyond a pitch of the view.
+        RowMovesCase{"FarRowsJump", {100, 0, 700, 300, 400, 500, 0}, {}, {}},
+        RowMovesCase{"NewRowsComeInOnlyNearTheView",
+                     {none, none, none, none, none, none, none},
+                     {},
+                     {{Kind::enter, 3, 300, 300}, {Kind::enter, 4, 400, 400},
+                      {Kind::enter, 5, 500, 500}}},
+        RowMovesCase{"UnlistedRowsGoOutOnlyNearTheView",
+                     {},
+                     {1000, 250, 599, 600, 200, 201},
+                     {{Kind::leave, 1, 250, 250}, {Kind::leave, 2, 599, 599},
+                      {Kind::leave, 5, 201, 201}}},
+        // A leave move counts in the leaving rows, the others in the listed ones.
+        RowMovesCase{"ListedAndLeavingRowsTogether",
+                     {500, none, none, none, none},
+                     {300},
+                     {{Kind::stay, 0, 500, 0}, {Kind::enter, 3, 300, 300},
+                      {Kind::enter, 4, 400, 400}, {Kind::leave, 0, 300, 300}}},
+        // A stack that is not on screen (no viewport) moves nothing.
+        RowMovesCase{"NoViewNoMotion", {300, none}, {400}, {}, QRect(0, 400, 0, 0)}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 class SidebarWidgetTest : public ::testing::Test
 {

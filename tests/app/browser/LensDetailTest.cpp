@@ -1,4 +1,5 @@
 #include "Optarium/Browser/LensDetailContent.h"
+#include "Optarium/Browser/LensDetailTiles.h"
 #include "Optarium/Browser/LensDetailView.h"
 #include "Optarium/Kit/LinkOpener.h"
 #include "Optarium/Kit/Motion.h"
@@ -23,6 +24,16 @@ using LensCore::Lens;
 using LensCore::RawDefinition;
 using LensCore::RawSeries;
 using ::testing::ElementsAre;
+
+namespace Optarium {
+
+void PrintTo(const RollRun &r, std::ostream *os)
+{
+    static const char *const parts[] = {"kept", "out", "in"};
+    *os << parts[int(r.part)] << '@' << r.at << '+' << r.count;
+}
+
+} // namespace Optarium
 
 namespace {
 
@@ -281,6 +292,58 @@ INSTANTIATE_TEST_SUITE_P(
                    u"Product page"_s, false, std::nullopt},
         SourceCase{"Unparsable", source(u"http://exa mple.com/"_s), u"Source"_s, u"Product page"_s,
                    false, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Which characters of a stat value roll when it changes.
+struct RollCase
+{
+    const char *name;
+    QString from;
+    QString to;
+    QList<RollRun> runs;
+};
+
+void PrintTo(const RollCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RollRunsTest : public ::testing::TestWithParam<RollCase>
+{};
+
+TEST_P(RollRunsTest, Runs)
+{
+    EXPECT_EQ(rollRuns(GetParam().from, GetParam().to), GetParam().runs);
+}
+
+using Part = RollRun::Part;
+
+INSTANTIATE_TEST_SUITE_P(
+    LensDetailTiles, RollRunsTest,
+    ::testing::Values(
+        // As long as each other: each column by itself, the unchanged ones stay.
+        RollCase{"SameLengthRollsOnlyTheChangedColumns",
+                 u"50mm"_s,
+                 u"85mm"_s,
+                 {{Part::out, 0, 1}, {Part::in, 0, 1}, {Part::out, 1, 1}, {Part::in, 1, 1},
+                  {Part::kept, 2, 1}, {Part::kept, 3, 1}}},
+        RollCase{"SameLengthInnerColumn",
+                 u"1.2 kg"_s,
+                 u"1.4 kg"_s,
+                 {{Part::kept, 0, 1}, {Part::kept, 1, 1}, {Part::out, 2, 1}, {Part::in, 2, 1},
+                  {Part::kept, 3, 1}, {Part::kept, 4, 1}, {Part::kept, 5, 1}}},
+        // Of other lengths the columns no longer line up: all after the common beginning
+        // rolls, the unit too.
+        RollCase{"LongerRollsAfterTheCommonBeginning",
+                 u"1.2 kg"_s,
+                 u"1.25 kg"_s,
+                 {{Part::kept, 0, 3}, {Part::out, 3, 3}, {Part::in, 3, 4}}},
+        RollCase{"ShorterWithTheWholeNewValueInCommon",
+                 u"1.25"_s,
+                 u"1.2"_s,
+                 {{Part::kept, 0, 3}, {Part::out, 3, 1}}},
+        RollCase{"NothingInCommon", u"9 kg"_s, u"10 kg"_s, {{Part::out, 0, 4}, {Part::in, 0, 5}}},
+        RollCase{"FromNothing", QString(), u"85mm"_s, {{Part::in, 0, 4}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The pane over a store ----------------------------------------------------------------
