@@ -22,13 +22,13 @@
 // steps of a sync one by one on the generated catalog and gives each one's peak and
 // what it leaves behind, on the same scale.
 
-#include "backend/BackendClient.h"
-#include "backend/CatalogRepository.h"
-#include "backend/FileCatalogCache.h"
-#include "backend/Gzip.h"
-#include "backend/InMemorySecureStore.h"
-#include "backend/LiveCatalogAPI.h"
-#include "backend/URLSessionTransport.h"
+#include "backend/catalog/CatalogRepository.h"
+#include "backend/catalog/FileCatalogCache.h"
+#include "backend/catalog/LiveCatalogAPI.h"
+#include "backend/http/Gzip.h"
+#include "backend/http/URLSessionTransport.h"
+#include "backend/session/BackendClient.h"
+#include "backend/session/InMemorySecureStore.h"
 #include "bench/ArtifactGenerator.h"
 #include "core/CatalogMapper.h"
 #include "core/DataUpdateNotice.h"

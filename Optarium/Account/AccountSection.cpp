@@ -5,7 +5,7 @@
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/QVButton.h"
 #include "Optarium/Kit/Typography.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -9,7 +9,7 @@
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Spring.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QStackedLayout>

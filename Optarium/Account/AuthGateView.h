@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Optarium/Account/WelcomeView.h"
-#include "backend/AuthState.h"
-#include "backend/CatalogState.h"
+#include "backend/coordinator/AuthState.h"
+#include "backend/coordinator/CatalogState.h"
 
 #include <QPointer>
 #include <QWidget>

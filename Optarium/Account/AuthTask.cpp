@@ -1,7 +1,7 @@
 #include "Optarium/Account/AuthTask.h"
 
-#include "backend/AuthFailure.h"
-#include "backend/Log.h"
+#include "backend/account/AuthFailure.h"
+#include "backend/http/Log.h"
 
 namespace Optarium::Account {
 

@@ -7,7 +7,7 @@
 #include "Optarium/Account/AuthForm.h"
 #include "Optarium/Account/SymbolLabel.h"
 #include "Optarium/Kit/Typography.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "Optarium/Account/AuthField.h"
 #include "Optarium/Account/TurnstileSection.h"
 #include "Optarium/Kit/Typography.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 
 #include <QLabel>
 

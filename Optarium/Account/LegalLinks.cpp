@@ -2,7 +2,7 @@
 
 #include "Optarium/Account/LinkButton.h"
 #include "Optarium/Kit/LinkOpener.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 
 #include <QHBoxLayout>
 

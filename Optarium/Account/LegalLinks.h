@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/AccountRecords.h"
+#include "backend/account/AccountRecords.h"
 
 #include <QPointer>
 #include <QWidget>

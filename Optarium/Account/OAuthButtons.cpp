@@ -7,8 +7,8 @@
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/PressFeedback.h"
 #include "Optarium/Kit/Typography.h"
-#include "backend/AuthFailure.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/account/AuthFailure.h"
+#include "backend/coordinator/SessionCoordinator.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

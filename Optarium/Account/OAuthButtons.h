@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Optarium/Platform/WebAuthSession.h"
-#include "backend/AccountRecords.h"
+#include "backend/account/AccountRecords.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,9 +2,9 @@
 
 #include "Optarium/Account/AuthTask.h"
 #include "Optarium/Account/OAuthButtons.h"
-#include "backend/AuthFailure.h"
-#include "backend/Log.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/account/AuthFailure.h"
+#include "backend/coordinator/SessionCoordinator.h"
+#include "backend/http/Log.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

@@ -5,7 +5,7 @@
 #include "Optarium/Account/BusySpinner.h"
 #include "Optarium/Account/LegalLinks.h"
 #include "Optarium/Kit/Typography.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 
 #include <QLabel>
 #include <QMessageBox>

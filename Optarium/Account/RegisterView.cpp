@@ -9,9 +9,9 @@
 #include "Optarium/Account/SymbolLabel.h"
 #include "Optarium/Account/TurnstileSection.h"
 #include "Optarium/Kit/Typography.h"
-#include "backend/Log.h"
-#include "backend/RegistrationPasswordPolicy.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/account/RegistrationPasswordPolicy.h"
+#include "backend/coordinator/SessionCoordinator.h"
+#include "backend/http/Log.h"
 
 #if __has_include("Optarium/Account/OAuthButtons.h")
 #include "Optarium/Account/OAuthButtons.h"

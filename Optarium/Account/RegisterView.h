@@ -2,7 +2,7 @@
 
 #include "Optarium/Account/AuthForm.h"
 #include "Optarium/Account/AuthTask.h"
-#include "backend/AccountRecords.h"
+#include "backend/account/AccountRecords.h"
 
 #include <QObject>
 #include <QPointer>

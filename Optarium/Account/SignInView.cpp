@@ -7,7 +7,7 @@
 #include "Optarium/Account/OAuthButtons.h"
 #include "Optarium/Account/PasskeyButton.h"
 #include "Optarium/Account/TurnstileSection.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 
 #include <QVBoxLayout>
 

@@ -5,7 +5,7 @@
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Typography.h"
 #include "Optarium/Platform/Announcer.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 
 #include <QEvent>
 #include <QPainter>

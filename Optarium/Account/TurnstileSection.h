@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Optarium/Account/TurnstileView.h"
-#include "backend/TurnstileAction.h"
-#include "backend/TurnstileFold.h"
-#include "backend/TurnstileTiming.h"
+#include "backend/account/TurnstileFold.h"
+#include "backend/account/TurnstileTiming.h"
+#include "backend/http/TurnstileAction.h"
 
 #include <QCoro/QCoroTask>
 

@@ -4,7 +4,7 @@
 #include "Optarium/Account/AuthButton.h"
 #include "Optarium/Account/TurnstileSection.h"
 #include "Optarium/Kit/Typography.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 
 #include <QLabel>
 

@@ -2,7 +2,7 @@
 
 #include "Optarium/Account/AuthForm.h"
 #include "Optarium/Account/AuthTask.h"
-#include "backend/BootstrapState.h"
+#include "backend/coordinator/BootstrapState.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -13,7 +13,7 @@
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/QVButton.h"
 #include "Optarium/Kit/Typography.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Optarium/Account/AuthForm.h"
-#include "backend/AuthState.h"
+#include "backend/coordinator/AuthState.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "Optarium/Platform/UpdateFeed.h"
 
 #include "Optarium/Platform/UpdateWindow.h"
-#include "backend/BackendConfig.h"
-#include "backend/Log.h"
+#include "backend/http/BackendConfig.h"
+#include "backend/http/Log.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "Optarium/Platform/WebViews.h"
 
-#include "backend/Log.h"
+#include "backend/http/Log.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -13,8 +13,8 @@
 #include "Optarium/Shell/MainWindow.h"
 #include "Optarium/Shell/SettingsView.h"
 #include "Optarium/Store/CatalogStore.h"
-#include "backend/Log.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
+#include "backend/http/Log.h"
 #include "core/LegacyDataCleanup.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "Optarium/Platform/Fido2Authenticator.h"
 #include "Optarium/Shell/CompositionRoot.h"
-#include "backend/BackendConfig.h"
+#include "backend/http/BackendConfig.h"
 
 #include <QList>
 #include <QObject>

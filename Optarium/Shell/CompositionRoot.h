@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/SecureStore.h"
+#include "backend/session/SecureStore.h"
 #include "core/Clock.h"
 #include "core/UserDefaults.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/ConnectivityMonitor.h"
+#include "backend/http/ConnectivityMonitor.h"
 
 #include <QMutex>
 

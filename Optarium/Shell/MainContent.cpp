@@ -9,7 +9,7 @@
 #include "Optarium/Kit/Typography.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Store/CatalogStore.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 
 // The catalog browser joins the build while this shell is being written.
 #if __has_include("Optarium/Browser/BrowserRootView.h")

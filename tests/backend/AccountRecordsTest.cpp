@@ -1,7 +1,7 @@
-#include "backend/AccountRecords.h"
+#include "backend/account/AccountRecords.h"
 
-#include "backend/BackendConfig.h"
-#include "backend/SessionRecord.h"
+#include "backend/http/BackendConfig.h"
+#include "backend/session/SessionRecord.h"
 #include "core/JsonReader.h"
 #include "tests/support/QtPrinters.h"
 

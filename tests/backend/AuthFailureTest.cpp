@@ -1,7 +1,7 @@
-#include "backend/AuthFailure.h"
+#include "backend/account/AuthFailure.h"
 
-#include "backend/BackendError.h"
-#include "backend/SuperTokensResponse.h"
+#include "backend/account/SuperTokensResponse.h"
+#include "backend/http/BackendError.h"
 #include "tests/support/TestNames.h"
 
 #include <gtest/gtest.h>

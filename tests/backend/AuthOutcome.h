@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/AuthFailure.h"
+#include "backend/account/AuthFailure.h"
 #include "tests/support/WaitFor.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "backend/BackendClient.h"
-#include "backend/URLSessionTransport.h"
+#include "backend/session/BackendClient.h"
+#include "backend/http/URLSessionTransport.h"
 #include "tests/backend/BackendTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/QtPrinters.h"

@@ -1,5 +1,5 @@
-#include "backend/BackendConfig.h"
-#include "backend/BackendRoutes.h"
+#include "backend/http/BackendConfig.h"
+#include "backend/http/BackendRoutes.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestNames.h"
 

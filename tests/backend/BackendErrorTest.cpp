@@ -1,6 +1,6 @@
-#include "backend/BackendError.h"
-#include "backend/BackendClient.h"
-#include "backend/HTTPTransport.h"
+#include "backend/http/BackendError.h"
+#include "backend/http/HTTPTransport.h"
+#include "backend/session/BackendClient.h"
 #include "tests/backend/BackendTestSupport.h"
 #include "tests/support/TestNames.h"
 

@@ -1,4 +1,4 @@
-#include "backend/BackendRoutes.h"
+#include "backend/http/BackendRoutes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "backend/BackendError.h"
-#include "backend/InMemorySecureStore.h"
-#include "backend/SecureStore.h"
-#include "backend/SessionRecord.h"
+#include "backend/http/BackendError.h"
+#include "backend/session/InMemorySecureStore.h"
+#include "backend/session/SecureStore.h"
+#include "backend/session/SessionRecord.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

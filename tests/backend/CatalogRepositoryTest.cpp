@@ -1,8 +1,8 @@
-#include "backend/CatalogRepository.h"
+#include "backend/catalog/CatalogRepository.h"
 
-#include "backend/BackendError.h"
-#include "backend/FileCatalogCache.h"
-#include "backend/LiveCatalogAPI.h"
+#include "backend/catalog/FileCatalogCache.h"
+#include "backend/catalog/LiveCatalogAPI.h"
+#include "backend/http/BackendError.h"
 #include "core/JsonReader.h"
 #include "core/PublishedOptariumArtifact.h"
 #include "core/Sha256.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/AuthAPI.h"
+#include "backend/account/AuthAPI.h"
 #include "tests/backend/HeldCall.h"
 
 namespace BackendTest {

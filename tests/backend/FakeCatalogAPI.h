@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/CatalogAPI.h"
+#include "backend/catalog/CatalogAPI.h"
 #include "tests/backend/HeldCall.h"
 
 #include <QList>

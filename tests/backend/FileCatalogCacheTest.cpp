@@ -1,4 +1,4 @@
-#include "backend/FileCatalogCache.h"
+#include "backend/catalog/FileCatalogCache.h"
 
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/QtPrinters.h"

@@ -1,4 +1,4 @@
-#include "backend/Gzip.h"
+#include "backend/http/Gzip.h"
 
 #include "tests/backend/Gzipped.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/SharedOutcome.h"
+#include "backend/session/SharedOutcome.h"
 
 #include <QCoro/QCoroTask>
 

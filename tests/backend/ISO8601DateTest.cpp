@@ -1,4 +1,4 @@
-#include "backend/ISO8601Date.h"
+#include "backend/http/ISO8601Date.h"
 
 #include "core/JsonReader.h"
 #include "tests/support/QtPrinters.h"

@@ -1,4 +1,4 @@
-#include "backend/KeychainSecureStore.h"
+#include "backend/session/KeychainSecureStore.h"
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WaitFor.h"

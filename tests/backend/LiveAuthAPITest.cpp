@@ -1,4 +1,4 @@
-#include "backend/LiveAuthAPI.h"
+#include "backend/account/LiveAuthAPI.h"
 #include "tests/backend/AuthOutcome.h"
 #include "tests/backend/BackendTestSupport.h"
 #include "tests/backend/LoopbackBackend.h"

@@ -1,6 +1,6 @@
-#include "backend/LiveCatalogAPI.h"
+#include "backend/catalog/LiveCatalogAPI.h"
 
-#include "backend/BackendError.h"
+#include "backend/http/BackendError.h"
 #include "tests/backend/Gzipped.h"
 #include "tests/backend/LoopbackBackend.h"
 #include "tests/support/QtPrinters.h"

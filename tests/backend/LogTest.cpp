@@ -1,4 +1,4 @@
-#include "backend/Log.h"
+#include "backend/http/Log.h"
 #include "tests/backend/BackendTestSupport.h"
 
 #include <gtest/gtest.h>

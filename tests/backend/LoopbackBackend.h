@@ -1,9 +1,9 @@
 #pragma once
 
-#include "backend/BackendClient.h"
-#include "backend/InMemorySecureStore.h"
-#include "backend/SessionManager.h"
-#include "backend/URLSessionTransport.h"
+#include "backend/http/URLSessionTransport.h"
+#include "backend/session/BackendClient.h"
+#include "backend/session/InMemorySecureStore.h"
+#include "backend/session/SessionManager.h"
 #include "core/Clock.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/WaitFor.h"

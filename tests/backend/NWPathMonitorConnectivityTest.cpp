@@ -1,4 +1,4 @@
-#include "backend/NWPathMonitorConnectivity.h"
+#include "backend/http/NWPathMonitorConnectivity.h"
 
 #include <gtest/gtest.h>
 

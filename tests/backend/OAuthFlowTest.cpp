@@ -1,5 +1,5 @@
-#include "backend/OAuthFlow.h"
-#include "backend/BackendConfig.h"
+#include "backend/account/OAuthFlow.h"
+#include "backend/http/BackendConfig.h"
 
 #include "tests/support/QtPrinters.h"
 

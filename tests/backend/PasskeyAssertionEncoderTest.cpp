@@ -1,5 +1,5 @@
-#include "backend/PasskeyAssertionEncoder.h"
-#include "backend/AccountRecords.h"
+#include "backend/account/PasskeyAssertionEncoder.h"
+#include "backend/account/AccountRecords.h"
 
 #include "tests/support/QtPrinters.h"
 

@@ -1,4 +1,4 @@
-#include "backend/RegistrationPasswordPolicy.h"
+#include "backend/account/RegistrationPasswordPolicy.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestNames.h"
 

@@ -1,4 +1,4 @@
-#include "backend/SessionManager.h"
+#include "backend/session/SessionManager.h"
 #include "tests/backend/BackendTestSupport.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestNames.h"

@@ -1,5 +1,5 @@
-#include "backend/SessionRecord.h"
-#include "backend/FrontToken.h"
+#include "backend/session/SessionRecord.h"
+#include "backend/session/FrontToken.h"
 #include "tests/backend/BackendTestSupport.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestNames.h"

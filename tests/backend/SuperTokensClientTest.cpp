@@ -1,6 +1,6 @@
-#include "backend/SuperTokensClient.h"
+#include "backend/account/SuperTokensClient.h"
 
-#include "backend/BackendError.h"
+#include "backend/http/BackendError.h"
 #include "tests/backend/LoopbackBackend.h"
 #include "tests/support/QtPrinters.h"
 

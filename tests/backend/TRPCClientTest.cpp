@@ -1,8 +1,8 @@
-#include "backend/TRPCClient.h"
+#include "backend/session/TRPCClient.h"
 
-#include "backend/AccountRecords.h"
-#include "backend/ISO8601Date.h"
-#include "backend/InMemorySecureStore.h"
+#include "backend/account/AccountRecords.h"
+#include "backend/http/ISO8601Date.h"
+#include "backend/session/InMemorySecureStore.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "backend/TurnstileAction.h"
-#include "backend/TurnstileFold.h"
-#include "backend/TurnstileTiming.h"
+#include "backend/account/TurnstileFold.h"
+#include "backend/account/TurnstileTiming.h"
+#include "backend/http/TurnstileAction.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WaitFor.h"
 

@@ -1,4 +1,4 @@
-#include "backend/URLSessionTransport.h"
+#include "backend/http/URLSessionTransport.h"
 #include "tests/backend/Gzipped.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/RunningTask.h"

@@ -1,8 +1,8 @@
+#include "Optarium/Account/AuthTask.h"
 #include "Optarium/Account/AuthButton.h"
 #include "Optarium/Account/AuthForm.h"
-#include "Optarium/Account/AuthTask.h"
 #include "Optarium/Account/WelcomeView.h"
-#include "backend/AuthFailure.h"
+#include "backend/account/AuthFailure.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RunningTask.h"
 

@@ -2,8 +2,8 @@
 #include "Optarium/Account/AuthTask.h"
 #include "Optarium/Account/ForgotPasswordView.h"
 #include "Optarium/Account/SignInView.h"
-#include "backend/AuthFailure.h"
-#include "backend/CatalogRepository.h"
+#include "backend/account/AuthFailure.h"
+#include "backend/catalog/CatalogRepository.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "Optarium/Account/NavigationStack.h"
 #include "Optarium/Account/RegisterView.h"
 #include "Optarium/Account/VerifyEmailView.h"
-#include "backend/AuthFailure.h"
-#include "backend/RegistrationPasswordPolicy.h"
+#include "backend/account/AuthFailure.h"
+#include "backend/account/RegistrationPasswordPolicy.h"
 
 #include <QAbstractButton>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "Optarium/Shell/CompositionRoot.h"
 #include "Optarium/Shell/DeferredConnectivity.h"
-#include "backend/BackendClient.h"
-#include "backend/BackendConfig.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
+#include "backend/http/BackendConfig.h"
+#include "backend/session/BackendClient.h"
 #include "tests/app/shell/ShellTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "Optarium/Shell/MainWindow.h"
 #include "Optarium/Shell/SettingsView.h"
 #include "Optarium/Store/CatalogStore.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 #include "tests/app/shell/ShellFlowFixture.h"
 #include "tests/app/store/StoreCatalog.h"
 #include "tests/app/support/Screenshots.h"

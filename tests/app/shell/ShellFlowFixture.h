@@ -4,7 +4,7 @@
 #include "Optarium/Shell/Application.h"
 #include "Optarium/Shell/MainWindow.h"
 #include "Optarium/Store/CatalogStore.h"
-#include "backend/SessionCoordinator.h"
+#include "backend/coordinator/SessionCoordinator.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/e2e/TestBackendProcess.h"
 #include "tests/support/RunningTask.h"

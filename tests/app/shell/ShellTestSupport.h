@@ -2,7 +2,7 @@
 
 #include "Optarium/Kit/AppUpdater.h"
 #include "Optarium/Shell/Application.h"
-#include "backend/InMemorySecureStore.h"
+#include "backend/session/InMemorySecureStore.h"
 #include "core/UserDefaults.h"
 
 #include <QDateTime>

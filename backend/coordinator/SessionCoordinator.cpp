@@ -1,0 +1,638 @@
+#include "backend/coordinator/SessionCoordinator.h"
+
+#include "backend/session/SecureStore.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QPointer>
+
+#include <type_traits>
+
+using namespace Qt::Literals::StringLiterals;
+using LensCore::DataUpdateNotice;
+using LensCore::WatchCatalogContext;
+
+namespace LensBackend {
+
+namespace {
+
+// Activations closer together than this are ignored.
+constexpr qint64 activeCheckIntervalMs = 30'000;
+
+} // namespace
+
+// Holds back the signals of the assignments made while it lives; the outermost one sends
+// them, in the order they were made, once every value is in place.
+class SessionCoordinator::Batch
+{
+public:
+    explicit Batch(SessionCoordinator &owner) : m_owner(owner) { ++m_owner.m_batchDepth; }
+    ~Batch()
+    {
+        if (--m_owner.m_batchDepth == 0)
+            m_owner.flush();
+    }
+    Batch(const Batch &) = delete;
+    Batch &operator=(const Batch &) = delete;
+
+private:
+    SessionCoordinator &m_owner;
+};
+
+SessionCoordinator::SessionCoordinator(Dependencies dependencies, QObject *parent)
+    : QObject(parent), m_deps(std::move(dependencies))
+{}
+
+SessionCoordinator::~SessionCoordinator() = default;
+
+std::optional<AccountSummary> SessionCoordinator::account() const
+{
+    if (const auto *signedIn = m_authState.getIf<AuthState::SignedIn>())
+        return signedIn->account;
+    return std::nullopt;
+}
+
+std::optional<QString> SessionCoordinator::currentEmail() const
+{
+    return std::visit(
+        [](const auto &state) -> std::optional<QString> {
+            using T = std::decay_t<decltype(state)>;
+            if constexpr (std::is_same_v<T, AuthState::SignedIn>)
+                return state.account.email;
+            else if constexpr (std::is_same_v<T, AuthState::SignedOut> ||
+                               std::is_same_v<T, AuthState::Launching>)
+                return std::nullopt;
+            else
+                return state.email;
+        },
+        m_authState.value);
+}
+
+// ---- change notification
+
+void SessionCoordinator::setAuthState(AuthState value)
+{
+    const bool changed = !(value == m_authState);
+    m_authState = std::move(value);
+    if (changed)
+        notify(Change::authState);
+}
+
+void SessionCoordinator::setBootstrapState(BootstrapState value)
+{
+    const bool changed = !(value == m_bootstrapState);
+    m_bootstrapState = std::move(value);
+    if (changed)
+        notify(Change::bootstrapState);
+}
+
+void SessionCoordinator::setCatalogState(CatalogState value)
+{
+    const bool changed = !(value == m_catalogState);
+    m_catalogState = std::move(value);
+    if (changed)
+        notify(Change::catalogState);
+}
+
+void SessionCoordinator::setCatalog(std::optional<CachedCatalog> value)
+{
+    m_catalog = std::move(value);
+    notify(Change::catalog);
+}
+
+void SessionCoordinator::setNotice(std::optional<DataUpdateNotice> value)
+{
+    const bool changed = !(value == m_notice);
+    m_notice = std::move(value);
+    if (changed)
+        notify(Change::notice);
+}
+
+void SessionCoordinator::notify(Change change)
+{
+    m_pending.append(change);
+    if (m_batchDepth == 0)
+        flush();
+}
+
+void SessionCoordinator::flush()
+{
+    // A slot that changes a value again while we send only queues its signal behind ours.
+    if (m_flushing)
+        return;
+    m_flushing = true;
+    const QPointer<SessionCoordinator> self(this);
+    while (!m_pending.isEmpty()) {
+        switch (m_pending.takeFirst()) {
+        case Change::authState:
+            Q_EMIT authStateChanged();
+            break;
+        case Change::bootstrapState:
+            Q_EMIT bootstrapStateChanged();
+            break;
+        case Change::catalogState:
+            Q_EMIT catalogStateChanged();
+            break;
+        case Change::catalog:
+            Q_EMIT catalogChanged();
+            break;
+        case Change::notice:
+            Q_EMIT noticeChanged();
+            break;
+        case Change::signedUpAt:
+            Q_EMIT signedUpAtChanged();
+            break;
+        }
+        if (!self)
+            return;
+    }
+    m_flushing = false;
+}
+
+void SessionCoordinator::publishWatchContext()
+{
+    if (!m_onWatchContextChange)
+        return;
+    const QDateTime now = m_deps.now();
+    if (isSignedIn() && m_catalog) {
+        const WatchCatalogContext context{true, m_catalog->sha256, m_catalog->snapshot.version,
+                                          m_notice, now};
+        m_onWatchContextChange(context, m_deps.catalog->cacheFileURL());
+        return;
+    }
+    m_onWatchContextChange(WatchCatalogContext::signedOut(now), std::nullopt);
+}
+
+// ---- bootstrap, validation, sync, wipe
+
+QCoro::Task<> SessionCoordinator::loadBootstrap()
+{
+    const QPointer<SessionCoordinator> self(this);
+    const quint64 load = ++m_bootstrapLoads;
+    setBootstrapState(BootstrapState::loading());
+    const std::shared_ptr<AuthAPI> auth = m_deps.auth;
+    const BackendConfig config = m_deps.config;
+
+    BootstrapState outcome;
+    try {
+        const AuthBootstrap bootstrap = co_await auth->bootstrap();
+        outcome = BootstrapState::ready(bootstrap.limited(config));
+    } catch (const AuthFailure &failure) {
+        if (failure.kind == AuthFailure::Kind::offline) {
+            outcome = BootstrapState::offline();
+        } else {
+            outcome = BootstrapState::failed(
+                failure.message().value_or(*AuthFailure::of(AuthFailure::Kind::server).message()));
+        }
+    }
+    // An older load that ends late (say after its time-out) must not undo a newer result.
+    if (!self || load != m_bootstrapLoads)
+        co_return;
+    setBootstrapState(std::move(outcome));
+}
+
+QCoro::Task<> SessionCoordinator::enterSignedOut(std::optional<SignedOutReason> reason)
+{
+    QCoro::Task<> load;
+    {
+        Batch batch(*this);
+        setAuthState(AuthState::signedOut(std::move(reason)));
+        publishWatchContext();
+        // Runs up to its first suspension inside the batch: `loading` is announced together
+        // with the sign-out.
+        load = loadBootstrap();
+    }
+    co_await std::move(load);
+}
+
+QCoro::Task<> SessionCoordinator::expireSession()
+{
+    const QPointer<SessionCoordinator> self(this);
+    ++m_sessionGeneration;
+    const std::shared_ptr<SessionManager> session = m_deps.session;
+    co_await session->clear();
+    if (!self)
+        co_return;
+    co_await enterSignedOut(SignedOutReason::sessionExpired());
+}
+
+QCoro::Task<bool> SessionCoordinator::validateSession()
+{
+    const QPointer<SessionCoordinator> self(this);
+    const qint64 generation = m_sessionGeneration;
+    const std::shared_ptr<AuthAPI> auth = m_deps.auth;
+    const std::shared_ptr<SessionManager> session = m_deps.session;
+    const auto current = [&] { return self && m_sessionGeneration == generation; };
+
+    std::optional<MeResponse> me;
+    bool refused = false;
+    try {
+        me = co_await auth->me();
+    } catch (const AuthFailure &failure) {
+        if (failure.kind != AuthFailure::Kind::unauthenticated) {
+            // Offline or a server failure: keep the signed-in state; the sync that follows
+            // reports the problem in its own terms.
+            co_return current();
+        }
+        refused = true;
+    }
+    if (refused) {
+        if (current())
+            co_await expireSession();
+        co_return false;
+    }
+    if (!current())
+        co_return false;
+    if (!me) {
+        co_await expireSession();
+        co_return false;
+    }
+
+    const AccountSummary summary = me->account();
+    try {
+        co_await session->setAccount(summary);
+    } catch (const SecureStoreError &) {
+        // The stored summary only speeds up the next start.
+    }
+    // A sign-out while the summary was stored must not be undone.
+    if (!current())
+        co_return false;
+    if (me->initialProviderLegalConsentRequired) {
+        Batch batch(*this);
+        setAuthState(AuthState::providerConsentRequired(me->email));
+        publishWatchContext();
+        co_return false;
+    }
+    setAuthState(AuthState::signedIn(summary));
+    co_return true;
+}
+
+QCoro::Task<> SessionCoordinator::syncCatalog()
+{
+    const QPointer<SessionCoordinator> self(this);
+    const qint64 generation = m_sessionGeneration;
+    setCatalogState(CatalogState::downloading(m_catalog.has_value()));
+    const std::shared_ptr<CatalogRepository> repository = m_deps.catalog;
+
+    CatalogSyncResult result = co_await repository->sync(m_catalog);
+    if (!self || m_sessionGeneration != generation)
+        co_return;
+
+    switch (result.kind) {
+    case CatalogSyncResult::Kind::updated: {
+        Batch batch(*this);
+        const CachedCatalog catalog = std::move(*result.catalog);
+        setCatalog(catalog);
+        if (m_onCatalogChange)
+            m_onCatalogChange(catalog);
+        if (result.notice)
+            setNotice(std::move(result.notice));
+        setCatalogState(CatalogState::ready());
+        publishWatchContext();
+        break;
+    }
+    case CatalogSyncResult::Kind::upToDate:
+        setCatalogState(CatalogState::ready());
+        break;
+    case CatalogSyncResult::Kind::failed:
+        co_await handleCatalogFailure(std::move(*result.error));
+        break;
+    }
+}
+
+QCoro::Task<> SessionCoordinator::handleCatalogFailure(CatalogSyncError error)
+{
+    using Error = CatalogSyncError;
+    // Asked now, not when the sync began: another sync may have installed a catalog since.
+    const bool hasCache = m_catalog.has_value();
+
+    if (const auto *blocked = std::get_if<Error::AccountBlocked>(&error.value)) {
+        co_await wipeLocalData(SignedOutReason::accountBlocked(blocked->message));
+    } else if (error.is<Error::Unauthenticated>()) {
+        co_await expireSession();
+    } else if (error.is<Error::Offline>()) {
+        setCatalogState(hasCache ? CatalogState::ready() : CatalogState::needsConnection());
+    } else if (error.is<Error::ProviderConsentRequired>()) {
+        Batch batch(*this);
+        setAuthState(AuthState::providerConsentRequired(currentEmail()));
+        setCatalogState(hasCache ? CatalogState::ready() : CatalogState::empty());
+        publishWatchContext();
+    } else {
+        setCatalogState(hasCache ? CatalogState::ready() : CatalogState::failed(std::move(error)));
+    }
+}
+
+QCoro::Task<> SessionCoordinator::wipeLocalData(SignedOutReason reason)
+{
+    const QPointer<SessionCoordinator> self(this);
+    ++m_sessionGeneration;
+    const std::shared_ptr<AuthAPI> auth = m_deps.auth;
+    const std::shared_ptr<SessionManager> session = m_deps.session;
+    const std::shared_ptr<CatalogRepository> repository = m_deps.catalog;
+
+    // The stored data goes even when the coordinator is gone meanwhile.
+    co_await auth->signOut();
+    co_await session->clear();
+    repository->clear();
+    if (!self)
+        co_return;
+
+    QCoro::Task<> load;
+    {
+        Batch batch(*this);
+        setCatalog(std::nullopt);
+        setNotice(std::nullopt);
+        setCatalogState(CatalogState::empty());
+        setAuthState(AuthState::signedOut(SignedOutReason::signedOut()));
+        publishWatchContext();
+        setAuthState(AuthState::signedOut(std::move(reason)));
+        load = loadBootstrap();
+    }
+    co_await std::move(load);
+}
+
+// ---- start-up, activation, reconnect
+
+QCoro::Task<> SessionCoordinator::start()
+{
+    if (m_started)
+        co_return;
+    m_started = true;
+    const QPointer<SessionCoordinator> self(this);
+    const std::shared_ptr<CatalogRepository> repository = m_deps.catalog;
+    const std::shared_ptr<SessionManager> session = m_deps.session;
+
+    m_lastActiveCheck = m_deps.now();
+    setNotice(m_deps.notices.load());
+
+    std::optional<CachedCatalog> cached = co_await repository->loadCached();
+    if (!self)
+        co_return;
+    if (cached) {
+        Batch batch(*this);
+        setCatalog(*cached);
+        if (m_onCatalogChange)
+            m_onCatalogChange(*cached);
+    }
+
+    registerReconnectHandler();
+
+    const std::optional<SessionRecord> record = co_await session->record();
+    if (!self)
+        co_return;
+
+    if (!record) {
+        co_await enterSignedOut(std::nullopt);
+        co_return;
+    }
+
+    if (!record->account) {
+        // A sign-in that did not finish: finish it now.
+        bool failed = false;
+        try {
+            co_await didAuthenticate();
+        } catch (const AuthFailure &) {
+            failed = true;
+        }
+        if (!self)
+            co_return;
+        if (failed) {
+            co_await enterSignedOut(std::nullopt);
+        } else if (m_authState.is<AuthState::SignedOut>() &&
+                   m_bootstrapState.is<BootstrapState::Idle>()) {
+            // The session was gone: the welcome screen needs its bootstrap.
+            co_await loadBootstrap();
+        }
+        co_return;
+    }
+
+    {
+        Batch batch(*this);
+        setAuthState(AuthState::signedIn(*record->account));
+        if (m_catalog)
+            setCatalogState(CatalogState::ready());
+        publishWatchContext();
+    }
+    const bool goOn = co_await validateSession();
+    if (goOn && self)
+        co_await syncCatalog();
+}
+
+void SessionCoordinator::registerReconnectHandler()
+{
+    const QPointer<SessionCoordinator> weak(this);
+    m_deps.connectivity->onBecameOnline([weak] {
+        // Called on the monitor's thread: only the main thread may look at the coordinator.
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
+        QMetaObject::invokeMethod(
+            app,
+            [weak] {
+                if (weak)
+                    weak->connectivityRestored(); // never fails; runs on by itself
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+QCoro::Task<> SessionCoordinator::becameActive()
+{
+    const QPointer<SessionCoordinator> self(this);
+    const QDateTime now = m_deps.now();
+    // A clock set back gives a negative difference, which counts as too soon.
+    if (m_lastActiveCheck && m_lastActiveCheck->msecsTo(now) < activeCheckIntervalMs)
+        co_return;
+    m_lastActiveCheck = now;
+
+    if (isSignedIn()) {
+        const bool goOn = co_await validateSession();
+        if (goOn && self)
+            co_await syncCatalog();
+    } else if (m_authState.is<AuthState::SignedOut>()) {
+        if (!m_bootstrapState.is<BootstrapState::Loading>() &&
+            !m_bootstrapState.is<BootstrapState::Ready>())
+            co_await loadBootstrap();
+    }
+}
+
+QCoro::Task<> SessionCoordinator::connectivityRestored()
+{
+    const QPointer<SessionCoordinator> self(this);
+    if (m_bootstrapState.is<BootstrapState::Offline>()) {
+        co_await loadBootstrap();
+        if (!self)
+            co_return;
+    }
+    if (isSignedIn() && m_catalogState.is<CatalogState::NeedsConnection>())
+        co_await syncCatalog();
+}
+
+// ---- account actions
+
+QCoro::Task<> SessionCoordinator::didAuthenticate()
+{
+    const QPointer<SessionCoordinator> self(this);
+    // A sign-out (or expiry) during these awaits wins: nothing is entered then.
+    const qint64 generation = m_sessionGeneration;
+    const std::shared_ptr<AuthAPI> auth = m_deps.auth;
+    const std::shared_ptr<SessionManager> session = m_deps.session;
+    const auto current = [&] { return self && m_sessionGeneration == generation; };
+
+    const std::optional<MeResponse> me = co_await auth->me();
+    if (!current())
+        co_return;
+
+    if (!me) {
+        const bool hasSession = co_await session->hasSession();
+        if (!current())
+            co_return;
+        if (!hasSession) {
+            setAuthState(AuthState::signedOut(SignedOutReason::sessionExpired()));
+            co_return;
+        }
+        const EmailPasswordRegistration registration =
+            co_await auth->emailPasswordRegistrationState();
+        if (!current())
+            co_return;
+        if (registration.first != EmailPasswordRegistrationState::completion_required)
+            throw AuthFailure::of(AuthFailure::Kind::server);
+        setAuthState(AuthState::registrationIncomplete(registration.second));
+        co_return;
+    }
+
+    const AccountSummary summary = me->account();
+    try {
+        co_await session->setAccount(summary);
+    } catch (const SecureStoreError &) {
+        // The stored summary only speeds up the next start.
+    }
+    if (!current())
+        co_return;
+    if (me->initialProviderLegalConsentRequired) {
+        setAuthState(AuthState::providerConsentRequired(me->email));
+        co_return;
+    }
+
+    QCoro::Task<> sync;
+    {
+        Batch batch(*this);
+        setAuthState(AuthState::signedIn(summary));
+        publishWatchContext();
+        sync = syncCatalog();
+    }
+    co_await std::move(sync);
+}
+
+QCoro::Task<> SessionCoordinator::continueFromVerification()
+{
+    co_await didAuthenticate();
+}
+
+void SessionCoordinator::didRegister(QString email)
+{
+    Batch batch(*this);
+    const std::optional<QDateTime> now = m_deps.now();
+    const bool changed = now != m_signedUpAt;
+    m_signedUpAt = now;
+    if (changed)
+        notify(Change::signedUpAt);
+    setAuthState(AuthState::emailVerificationPending(std::move(email)));
+}
+
+template <typename T>
+QCoro::Task<T> SessionCoordinator::endingSessionOnRefusal(QCoro::Task<T> step)
+{
+    const QPointer<SessionCoordinator> self(this);
+    std::optional<AuthFailure> refusal;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await std::move(step);
+            co_return;
+        } else {
+            co_return co_await std::move(step);
+        }
+    } catch (const AuthFailure &failure) {
+        if (failure.kind != AuthFailure::Kind::unauthenticated)
+            throw;
+        refusal = failure;
+    }
+    // The screen showing the failure is replaced by the welcome screen first.
+    if (self)
+        co_await expireSession();
+    throw *refusal;
+}
+
+QCoro::Task<> SessionCoordinator::acceptProviderConsent()
+{
+    const QPointer<SessionCoordinator> self(this);
+    const std::shared_ptr<AuthAPI> auth = m_deps.auth;
+    co_await endingSessionOnRefusal(auth->acceptInitialProviderLegal());
+    if (!self)
+        co_return;
+    co_await didAuthenticate();
+}
+
+QCoro::Task<> SessionCoordinator::declineProviderConsent()
+{
+    const QPointer<SessionCoordinator> self(this);
+    const std::shared_ptr<AuthAPI> auth = m_deps.auth;
+    const std::shared_ptr<SessionManager> session = m_deps.session;
+    co_await endingSessionOnRefusal(auth->deleteUnconsentedProviderAccount());
+    if (!self)
+        co_return;
+    ++m_sessionGeneration;
+    co_await session->clear();
+    if (!self)
+        co_return;
+    co_await enterSignedOut(SignedOutReason::providerAccountDeleted());
+}
+
+QCoro::Task<> SessionCoordinator::deleteAccount()
+{
+    const QPointer<SessionCoordinator> self(this);
+    const std::shared_ptr<AuthAPI> auth = m_deps.auth;
+    // Whether the deletion had been requested before makes no difference.
+    const DeletionScheduled deletion =
+        co_await endingSessionOnRefusal(auth->requestAccountDeletion());
+    if (!self)
+        co_return;
+    co_await wipeLocalData(SignedOutReason::deletionScheduled(deletion.scheduledFor));
+}
+
+QCoro::Task<> SessionCoordinator::signOut()
+{
+    const QPointer<SessionCoordinator> self(this);
+    ++m_sessionGeneration;
+    const std::shared_ptr<AuthAPI> auth = m_deps.auth;
+    const std::shared_ptr<SessionManager> session = m_deps.session;
+    // Best effort on the server; the local session goes whatever it answered.
+    co_await auth->signOut();
+    co_await session->clear();
+    if (!self)
+        co_return;
+
+    QCoro::Task<> rest;
+    {
+        Batch batch(*this);
+        // The catalog, the notice and the cache file stay.
+        setCatalogState(m_catalog ? CatalogState::ready() : CatalogState::empty());
+        rest = enterSignedOut(SignedOutReason::signedOut());
+    }
+    co_await std::move(rest);
+}
+
+QCoro::Task<> SessionCoordinator::retryCatalog()
+{
+    co_await syncCatalog();
+}
+
+void SessionCoordinator::dismissNotice()
+{
+    Batch batch(*this);
+    setNotice(std::nullopt);
+    m_deps.notices.clear();
+    publishWatchContext();
+}
+
+} // namespace LensBackend

@@ -1,0 +1,319 @@
+#include "backend/http/URLSessionTransport.h"
+
+#include "backend/http/Gzip.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <coroutine>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace LensBackend {
+
+namespace {
+
+// Deletes the reply later, unless its manager has deleted it already.
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+// Waits until the reply finishes or is deleted. A manager that goes away deletes its replies
+// without `finished`; a send waiting only for that signal would stay suspended for good and
+// keep its callers' frames, and all they hold, alive.
+class ReplyEnd
+{
+public:
+    explicit ReplyEnd(QNetworkReply *reply) : m_reply(reply) {}
+    ~ReplyEnd() { disconnect(); }
+
+    bool await_ready() const noexcept { return m_reply->isFinished(); }
+    void await_suspend(std::coroutine_handle<> waiter)
+    {
+        m_waiter = waiter;
+        // Queued, as a signal's own awaiter is: the caller goes on after the reply's signal.
+        m_finished = QObject::connect(
+            m_reply, &QNetworkReply::finished, m_reply, [this] { resume(); },
+            Qt::QueuedConnection);
+        m_destroyed = QObject::connect(m_reply, &QObject::destroyed, [this] {
+            m_deleted = true;
+            resume();
+        });
+    }
+    // True when the reply is gone; it must not be touched then.
+    bool await_resume() const noexcept { return m_deleted; }
+
+private:
+    void disconnect()
+    {
+        QObject::disconnect(m_finished);
+        QObject::disconnect(m_destroyed);
+    }
+    void resume()
+    {
+        disconnect();
+        std::exchange(m_waiter, {}).resume();
+    }
+
+    QNetworkReply *m_reply;
+    std::coroutine_handle<> m_waiter;
+    QMetaObject::Connection m_finished;
+    QMetaObject::Connection m_destroyed;
+    bool m_deleted = false;
+};
+
+// Qt reports failures below HTTP with codes under 200 (network and proxy) and with
+// ProtocolFailure (a broken response); other codes are its reading of an HTTP status (401,
+// 500), whose response and body are intact. A refused cross-origin redirect leaves the
+// redirect's own response, which stands as it is; so does a 407, which Qt files among the
+// proxy codes.
+bool isBelowHttp(QNetworkReply::NetworkError error, bool hasStatus)
+{
+    using E = QNetworkReply::NetworkError;
+    if ((error == E::InsecureRedirectError || error == E::ProxyAuthenticationRequiredError) &&
+        hasStatus)
+        return false;
+    return (error > E::NoError && error < E::ContentAccessDenied) || error == E::ProtocolFailure;
+}
+
+URLError::Code codeOf(QNetworkReply::NetworkError error)
+{
+    using E = QNetworkReply::NetworkError;
+    using C = URLError::Code;
+    switch (error) {
+    case E::ConnectionRefusedError:
+        return C::cannotConnectToHost;
+    case E::HostNotFoundError:
+        return C::cannotFindHost;
+    case E::RemoteHostClosedError:
+        return C::networkConnectionLost;
+    case E::TimeoutError:
+        return C::timedOut;
+    case E::OperationCanceledError:
+        return C::cancelled;
+    case E::SslHandshakeFailedError:
+        return C::secureConnectionFailed;
+    case E::TemporaryNetworkFailureError:
+    case E::NetworkSessionFailedError:
+    // Qt files "Network unreachable" and "Host unreachable" (no route, cable out) here.
+    case E::UnknownNetworkError:
+        return C::notConnectedToInternet;
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyNotFoundError:
+        return C::cannotConnectToHost;
+    case E::ProxyTimeoutError:
+        return C::timedOut;
+    default:
+        return C::unknown;
+    }
+}
+
+// The body as it arrived, in the pieces Qt handed over, so that no piece is copied on the
+// main thread.
+struct Body
+{
+    QList<QByteArray> pieces;
+    qsizetype size = 0;
+
+    QByteArray joined() const
+    {
+        if (pieces.size() == 1)
+            return pieces.front();
+        QByteArray out(size, Qt::Uninitialized);
+        qsizetype at = 0;
+        for (const QByteArray &piece : pieces) {
+            std::memcpy(out.data() + at, piece.constData(), size_t(piece.size()));
+            at += piece.size();
+        }
+        return out;
+    }
+};
+
+enum class Coding { identity, inflate, unknown };
+
+Coding codingOf(const QByteArray &header)
+{
+    const QByteArray name = header.trimmed().toLower();
+    if (name.isEmpty() || name == "identity")
+        return Coding::identity;
+    if (name == "gzip" || name == "x-gzip" || name == "deflate")
+        return Coding::inflate;
+    return Coding::unknown;
+}
+
+// The body's content, decoded as its Content-Encoding says, or why that failed. Runs on a
+// worker thread for anything but a small plain body (a future carries no exception of ours).
+struct Decoded
+{
+    QByteArray bytes;
+    std::optional<URLError> failure;
+};
+
+Decoded decodeBody(const Body &body, Coding coding, qint64 maxBody)
+{
+    if (coding != Coding::inflate || body.size == 0)
+        return {body.joined(), std::nullopt};
+    Gzip::Content content = Gzip::inflateContent(body.pieces, qsizetype(maxBody));
+    switch (content.status) {
+    case Gzip::Content::Status::complete:
+        return {std::move(content.bytes), std::nullopt};
+    case Gzip::Content::Status::tooLarge:
+        return {{}, URLError{URLError::Code::dataLengthExceedsMaximum}};
+    case Gzip::Content::Status::corrupt:
+        break;
+    }
+    return {{}, URLError{URLError::Code::cannotDecodeContentData}};
+}
+
+} // namespace
+
+URLSessionTransport::URLSessionTransport(QNetworkAccessManager *manager) : m_manager(manager) {}
+
+std::optional<URLError> URLSessionTransport::failure(std::optional<int> status,
+                                                     QNetworkReply::NetworkError error,
+                                                     bool timedOut, bool tooLarge)
+{
+    if (timedOut)
+        return URLError{URLError::Code::timedOut};
+    if (tooLarge)
+        return URLError{URLError::Code::dataLengthExceedsMaximum};
+    if (isBelowHttp(error, status.has_value()))
+        return URLError{codeOf(error)};
+    // Qt's reading of an HTTP status is always one of 400 and up; an error beside a lower
+    // status broke the body, as a failed Content-Encoding decompression does.
+    if (status && *status < 400 && error != QNetworkReply::NoError &&
+        error != QNetworkReply::InsecureRedirectError)
+        return URLError{error == QNetworkReply::UnknownContentError
+                            ? URLError::Code::cannotDecodeContentData
+                            : URLError::Code::unknown};
+    if (!status)
+        return URLError{error == QNetworkReply::NoError ? URLError::Code::badServerResponse
+                                                        : URLError::Code::unknown};
+    return std::nullopt;
+}
+
+QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
+{
+    QNetworkRequest qrequest(request.url);
+    for (const auto &[name, value] : request.headers.fields())
+        qrequest.setRawHeader(name, value);
+    // Qt inflates what it asked for itself on the main thread, and takes a stream that breaks
+    // off for a whole one. Asking ourselves leaves the body to us.
+    if (!request.headers.contains("Accept-Encoding"))
+        qrequest.setRawHeader("Accept-Encoding", acceptEncoding);
+    qrequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    qrequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                          QNetworkRequest::AlwaysNetwork);
+    qrequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                          QNetworkRequest::SameOriginRedirectPolicy);
+
+    const QByteArray method = request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method;
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
+        m_manager->sendCustomRequest(qrequest, method, request.body));
+
+    // Qt's own transfer time-out ends a reply as "cancelled"; ours is marked so that it
+    // reads as a time-out.
+    bool timedOut = false;
+    bool tooLarge = false;
+    QNetworkReply *raw = reply.get();
+    // Queued: aborting finishes the reply, which would end this coroutine (and the timers)
+    // inside the signal that asked for it.
+    const auto stop = [raw](bool &why) {
+        why = true;
+        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    const std::chrono::milliseconds idleTimeout = request.timeout.value_or(defaultTimeout);
+    QTimer idle;
+    idle.setSingleShot(true);
+    idle.setTimerType(Qt::PreciseTimer);
+    idle.setInterval(idleTimeout);
+    QObject::connect(&idle, &QTimer::timeout, raw, [&] { stop(timedOut); });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    deadline.setInterval(idleTimeout * deadlineFactor);
+    QObject::connect(&deadline, &QTimer::timeout, raw, [&] { stop(timedOut); });
+
+    const qint64 maxBody = request.maxBodyBytes.value_or(defaultMaxBodyBytes);
+    const auto activity = [&idle] { idle.start(); };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, [&] {
+        idle.start();
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (!tooLarge && length.isValid() && length.toLongLong() > maxBody)
+            stop(tooLarge);
+    });
+    // Taken as it arrives: each piece as Qt holds it, without a copy, and the limit checked
+    // on the exact count.
+    Body body;
+    const auto take = [&] {
+        while (raw->bytesAvailable() > 0) {
+            QByteArray piece = raw->read(raw->bytesAvailable());
+            if (piece.isEmpty())
+                break;
+            body.size += piece.size();
+            if (!tooLarge)
+                body.pieces.append(std::move(piece));
+        }
+        if (!tooLarge && body.size > maxBody) {
+            body.pieces.clear();
+            stop(tooLarge);
+        }
+    };
+    QObject::connect(raw, &QIODevice::readyRead, &idle, [&] {
+        idle.start();
+        take();
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, activity);
+    QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, activity);
+    idle.start();
+    deadline.start();
+    if (request.abort) {
+        // Queued for the same reason as the time-out's abort.
+        QObject::connect(request.abort, &AbortSignal::aborted, raw, &QNetworkReply::abort,
+                         Qt::QueuedConnection);
+        if (request.abort->isAborted())
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
+    if (co_await ReplyEnd(raw)) {
+        // Deleted with its manager: the request ends as cancelled, touching nothing of it.
+        (void)reply.release();
+        throw URLError{URLError::Code::cancelled};
+    }
+    idle.stop();
+    deadline.stop();
+    take();
+
+    const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const std::optional<int> status =
+        statusAttribute.isValid() ? std::optional<int>(statusAttribute.toInt()) : std::nullopt;
+    if (const std::optional<URLError> error = failure(status, raw->error(), timedOut, tooLarge))
+        throw *error;
+
+    HTTPResult result;
+    const Coding coding = codingOf(raw->rawHeader("Content-Encoding"));
+    if (coding == Coding::identity && body.size <= inlineBodyBytes) {
+        result.body = body.joined();
+    } else {
+        QFuture<Decoded> decoding = QtConcurrent::run(decodeBody, std::move(body), coding, maxBody);
+        Decoded decoded = co_await std::move(decoding);
+        if (decoded.failure)
+            throw *decoded.failure;
+        result.body = std::move(decoded.bytes);
+    }
+    result.response.status = *status;
+    result.response.url = raw->url();
+    result.response.headers = HTTPHeaders(raw->rawHeaderPairs());
+    co_return result;
+}
+
+} // namespace LensBackend

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "backend/http/HTTPTransport.h"
+
+#include <QNetworkReply>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace LensBackend {
+
+// HTTP over the application's one QNetworkAccessManager: no cookies stored or sent, no
+// cache, redirects followed only within the same origin (so tokens never reach another
+// host), an idle time-out of 30 s unless the request sets its own. Main thread only; bodies
+// are put together and decoded on a worker.
+class URLSessionTransport final : public HTTPTransport
+{
+public:
+    static constexpr std::chrono::seconds defaultTimeout{30};
+    // The idle time-out restarts with every byte, so a server that drips could hold a
+    // request forever; each request also ends, as timed out, after this many idle time-outs.
+    static constexpr int deadlineFactor = 3;
+    // API answers are a few kilobytes; requests for more set their own limit.
+    static constexpr qint64 defaultMaxBodyBytes = 1024 * 1024;
+    // The content codings offered: those zlib reads. The transport inflates them itself, off
+    // the main thread, and fails a body whose stream does not end as cannotDecodeContentData;
+    // maxBodyBytes bounds the inflated content as well.
+    static constexpr const char *acceptEncoding = "gzip, deflate";
+    // Plain bodies up to this size are put together on the main thread; larger ones, and
+    // every encoded one, on a worker.
+    static constexpr qsizetype inlineBodyBytes = 64 * 1024;
+
+    // `manager` is not owned and must outlive every send.
+    explicit URLSessionTransport(QNetworkAccessManager *manager);
+
+    QCoro::Task<HTTPResult> send(HTTPRequest request) override;
+
+    // How a finished reply ends: absent when its response stands (an HTTP status arrived and
+    // the body came whole), else the failure. `timedOut` marks our own time-outs, `tooLarge`
+    // our own stop at the body limit.
+    static std::optional<URLError> failure(std::optional<int> status,
+                                           QNetworkReply::NetworkError error, bool timedOut,
+                                           bool tooLarge = false);
+
+private:
+    QNetworkAccessManager *m_manager;
+};
+
+} // namespace LensBackend
