@@ -116,45 +116,56 @@ private:
     qreal m_reveal = 0;
 };
 
-} // namespace
-
-// A hairline in "qvBorder" at 0.55 that takes no clicks.
-class BrowserRootView::Rule final : public QWidget
+// A layer that takes no clicks; for a fade it is painted at a fraction of its own opacity.
+class FadingLayer : public QWidget
 {
 public:
-    explicit Rule(QWidget *parent) : QWidget(parent)
+    FadingLayer(QWidget *parent, qreal opacity) : QWidget(parent), m_opacity(opacity)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
-    // For a fade: painted at this fraction of its own opacity.
     qreal opacity() const { return m_opacity; }
+    // Clamped to 0...1; repaints only on a change.
     void setOpacity(qreal opacity)
     {
         opacity = qBound(0.0, opacity, 1.0);
         if (opacity == m_opacity)
             return;
         m_opacity = opacity;
+        opacityChanged();
         update();
     }
+
+protected:
+    virtual void opacityChanged() {}
+
+private:
+    qreal m_opacity;
+};
+
+} // namespace
+
+// A hairline in "qvBorder" at 0.55 that takes no clicks.
+class BrowserRootView::Rule final : public FadingLayer
+{
+public:
+    explicit Rule(QWidget *parent) : FadingLayer(parent, 1) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setOpacity(m_opacity);
+        p.setOpacity(opacity());
         p.fillRect(rect(), Kit::color(Color::Border, 0.55));
     }
-
-private:
-    qreal m_opacity = 1;
 };
 
 // The slid-over sidebar's trailing hairline and the shadow it casts on the content: black at
 // 0.22 from the sidebar's rectangle moved 6 to the right and blurred with radius 18 (a
 // Gaussian of that deviation). Only the part right of the sidebar shows, so the widget starts
 // on the sidebar's last column (the hairline) and reaches as far as the shadow does.
-class BrowserRootView::SidebarEdge final : public QWidget
+class BrowserRootView::SidebarEdge final : public FadingLayer
 {
 public:
     static constexpr qreal shadowOpacity = 0.22;
@@ -162,31 +173,22 @@ public:
     static constexpr qreal shadowBlur = 18;
     static constexpr int shadowReach = int(shadowOffset + 3 * shadowBlur);
 
-    explicit SidebarEdge(QWidget *parent) : QWidget(parent)
+    explicit SidebarEdge(QWidget *parent) : FadingLayer(parent, 0)
     {
         setObjectName(u"sidebarEdge"_s);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
         hide();
     }
 
-    qreal opacity() const { return m_opacity; }
-    void setOpacity(qreal opacity)
-    {
-        opacity = qBound(0.0, opacity, 1.0);
-        if (opacity == m_opacity)
-            return;
-        m_opacity = opacity;
-        setVisible(opacity > 0);
-        update();
-    }
-
 protected:
+    // Hidden while faded out, so that it is not painted at all.
+    void opacityChanged() override { setVisible(opacity() > 0); }
+
     void paintEvent(QPaintEvent *) override
     {
         if (m_shadow.height() != height())
             m_shadow = shadowImage(height());
         QPainter p(this);
-        p.setOpacity(m_opacity);
+        p.setOpacity(opacity());
         p.drawImage(QPoint(1, 0), m_shadow);
         p.fillRect(QRect(0, 0, 1, height()), Kit::color(Color::Border, 0.55));
     }
@@ -214,7 +216,6 @@ private:
         return image;
     }
 
-    qreal m_opacity = 0;
     QImage m_shadow;
 };
 

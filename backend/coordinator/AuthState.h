@@ -117,6 +117,8 @@ struct AuthState
     static AuthState signedIn(AccountSummary account) { return {SignedIn{std::move(account)}}; }
     static AuthState launching() { return {Launching{}}; }
 
+    // The same queries as the other coordinator states, on purpose not in a shared base: an
+    // aggregate with a base takes an extra pair of braces in every `{Case{…}}` above.
     template <typename T>
     bool is() const
     {

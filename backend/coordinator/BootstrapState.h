@@ -45,6 +45,8 @@ struct BootstrapState
     static BootstrapState loading() { return {Loading{}}; }
     static BootstrapState offline() { return {Offline{}}; }
 
+    // The same queries as the other coordinator states, on purpose not in a shared base: an
+    // aggregate with a base takes an extra pair of braces in every `{Case{…}}` above.
     template <typename T>
     bool is() const
     {

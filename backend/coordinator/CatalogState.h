@@ -44,6 +44,8 @@ struct CatalogState
     static CatalogState ready() { return {Ready{}}; }
     static CatalogState needsConnection() { return {NeedsConnection{}}; }
 
+    // The same queries as the other coordinator states, on purpose not in a shared base: an
+    // aggregate with a base takes an extra pair of braces in every `{Case{…}}` above.
     template <typename T>
     bool is() const
     {

@@ -59,6 +59,31 @@ struct InflateStream
     InflateStream &operator=(const InflateStream &) = delete;
 };
 
+// Makes room in `out` past the `produced` bytes, doubling it up to `capacity`; false when
+// it is full at the capacity.
+bool makeRoom(QByteArray &out, qsizetype produced, qsizetype capacity)
+{
+    if (produced < out.size())
+        return true;
+    if (out.size() >= capacity)
+        return false;
+    out.resize(std::min(out.size() * 2, capacity));
+    return true;
+}
+
+// One inflate call into the room after `produced`, at most what zlib counts in 32 bits;
+// `produced` grows by what it wrote.
+int inflateInto(z_stream &z, QByteArray &out, qsizetype &produced)
+{
+    constexpr qsizetype chunk = std::numeric_limits<uInt>::max();
+    const qsizetype room = std::min(out.size() - produced, chunk);
+    z.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
+    z.avail_out = static_cast<uInt>(room);
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    produced += room - static_cast<qsizetype>(z.avail_out);
+    return rc;
+}
+
 // Inflates raw DEFLATE data into at most `limit` bytes. One byte of head-room
 // beyond the limit tells a stream that would exceed it from one that fits.
 QByteArray inflateBounded(const char *in, qsizetype inSize, qsizetype limit)
@@ -74,22 +99,14 @@ QByteArray inflateBounded(const char *in, qsizetype inSize, qsizetype limit)
     QByteArray out;
     out.resize(capacity);
 
-    constexpr qsizetype chunk = std::numeric_limits<uInt>::max();
     const auto *next = reinterpret_cast<const Bytef *>(in);
     qsizetype inLeft = inSize;
     qsizetype produced = 0;
     for (;;) {
         feedInput(z, next, inLeft);
-        if (produced == out.size()) {
-            if (out.size() >= capacity)
-                throw GzipError::inflateFailed; // would exceed the announced size
-            out.resize(std::min(out.size() * 2, capacity));
-        }
-        const qsizetype room = std::min(out.size() - produced, chunk);
-        z.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
-        z.avail_out = static_cast<uInt>(room);
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        produced += room - static_cast<qsizetype>(z.avail_out);
+        if (!makeRoom(out, produced, capacity))
+            throw GzipError::inflateFailed; // would exceed the announced size
+        const int rc = inflateInto(z, out, produced);
         if (rc == Z_STREAM_END)
             break;
         if (rc == Z_OK)
@@ -211,7 +228,6 @@ Content inflateContent(const QList<QByteArray> &pieces, qsizetype limit)
     qsizetype produced = 0;
     bool ended = false;
 
-    constexpr qsizetype chunk = std::numeric_limits<uInt>::max();
     for (const QByteArray &piece : pieces) {
         const auto *next = reinterpret_cast<const Bytef *>(piece.constData());
         qsizetype inLeft = piece.size();
@@ -226,16 +242,9 @@ Content inflateContent(const QList<QByteArray> &pieces, qsizetype limit)
                     return {Status::corrupt, {}};
                 ended = false;
             }
-            if (produced == out.size()) {
-                if (out.size() >= capacity)
-                    return {Status::tooLarge, {}};
-                out.resize(std::min(out.size() * 2, capacity));
-            }
-            const qsizetype room = std::min(out.size() - produced, chunk);
-            z.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
-            z.avail_out = static_cast<uInt>(room);
-            const int rc = inflate(&z, Z_NO_FLUSH);
-            produced += room - static_cast<qsizetype>(z.avail_out);
+            if (!makeRoom(out, produced, capacity))
+                return {Status::tooLarge, {}};
+            const int rc = inflateInto(z, out, produced);
             pending = z.avail_out == 0;
             if (rc == Z_STREAM_END) {
                 ended = true;

@@ -42,12 +42,8 @@ public:
     auto query(QString procedure, std::optional<QJsonValue> input, AuthorizationMode auth,
                F as) const -> QCoro::Task<std::invoke_result_t<F &, const LensCore::JsonReader &>>
     {
-        // The call may outlive this value; and GCC 12 does not destroy temporaries inside a
-        // co_await expression reliably, so the awaited task is a named local.
-        const BackendClient client = m_client;
-        QCoro::Task<HTTPResult> sending = client.send(queryRequest(procedure, input), auth);
-        const HTTPResult result = co_await std::move(sending);
-        co_return decodeResult(result.body, as);
+        return call(&TRPCClient::queryRequest, std::move(procedure), std::move(input), auth,
+                    std::move(as));
     }
 
     template <typename F>
@@ -61,10 +57,8 @@ public:
                   F as) const
         -> QCoro::Task<std::invoke_result_t<F &, const LensCore::JsonReader &>>
     {
-        const BackendClient client = m_client;
-        QCoro::Task<HTTPResult> sending = client.send(mutationRequest(procedure, input), auth);
-        const HTTPResult result = co_await std::move(sending);
-        co_return decodeResult(result.body, as);
+        return call(&TRPCClient::mutationRequest, std::move(procedure), std::move(input), auth,
+                    std::move(as));
     }
 
     // The body of a mutation without input: 45 bytes, exactly as the backend expects it.
@@ -95,6 +89,23 @@ public:
                                 const std::optional<QJsonValue> &input) const;
 
 private:
+    using RequestBuilder = HTTPRequest (TRPCClient::*)(const QString &,
+                                                       const std::optional<QJsonValue> &) const;
+
+    // Builds the request inside the task, so that a failure to build it is the task's too.
+    template <typename F>
+    auto call(RequestBuilder build, QString procedure, std::optional<QJsonValue> input,
+              AuthorizationMode auth, F as) const
+        -> QCoro::Task<std::invoke_result_t<F &, const LensCore::JsonReader &>>
+    {
+        // The call may outlive this value; and GCC 12 does not destroy temporaries inside a
+        // co_await expression reliably, so the awaited task is a named local.
+        const BackendClient client = m_client;
+        QCoro::Task<HTTPResult> sending = client.send((this->*build)(procedure, input), auth);
+        const HTTPResult result = co_await std::move(sending);
+        co_return decodeResult(result.body, as);
+    }
+
     static BackendError decodingError(const LensCore::JsonDecodeError &error);
 
     BackendClient m_client;

@@ -5,20 +5,17 @@
 #include "backend/catalog/LiveCatalogAPI.h"
 #include "backend/http/BackendError.h"
 #include "backend/http/ISO8601Date.h"
-#include "backend/http/URLSessionTransport.h"
-#include "backend/session/InMemorySecureStore.h"
 #include "backend/session/TRPCClient.h"
 #include "core/Sha256.h"
 #include "core/UserDefaults.h"
 #include "tests/backend/Gzipped.h"
-#include "tests/e2e/TestBackendProcess.h"
+#include "tests/e2e/LoopbackFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestNames.h"
 #include "tests/support/WaitFor.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,19 +30,10 @@ const QString email = u"catalog@optarium.test"_s;
 const QString password = u"correct-horse-9"_s;
 
 // The catalog, tRPC and SuperTokens clients against the local test backend.
-class ClientsE2E : public ::testing::Test
+class ClientsE2E : public LoopbackClient
 {
 protected:
-    TestBackendProcess backend;
-    QNetworkAccessManager manager;
     QTemporaryDir dir;
-    BackendConfig config = BackendConfig::fromString(backend.url());
-    std::shared_ptr<URLSessionTransport> transport =
-        std::make_shared<URLSessionTransport>(&manager);
-    std::shared_ptr<SessionManager> session =
-        std::make_shared<SessionManager>(config, std::make_shared<InMemorySecureStore>(), transport,
-                                         u"e2e"_s, LensCore::systemClock);
-    BackendClient client{config, transport, session, u"e2e"_s};
     SuperTokensClient superTokens{client};
     TRPCClient trpc{client};
     LensCore::NoticeStore notices{
@@ -71,6 +59,20 @@ protected:
             TestAsync::waitFor(superTokens.signIn(email, password, std::nullopt));
         ASSERT_EQ(answer.status, u"OK"_s);
         ASSERT_TRUE(TestAsync::waitFor(session->hasSession()));
+    }
+
+    // The catalog cache's folder of this installation.
+    QString cacheFolder() const
+    {
+        return FileCatalogCache::directory(config.namespace_, dir.path());
+    }
+
+    // A repository over the live catalog service and that folder.
+    std::unique_ptr<CatalogRepository> openRepository()
+    {
+        return std::make_unique<CatalogRepository>(
+            std::make_unique<LiveCatalogAPI>(client),
+            std::make_unique<FileCatalogCache>(cacheFolder()), notices);
     }
 };
 
@@ -147,18 +149,17 @@ TEST_F(ClientsE2E, TRPCEnvelopesThroughTheRealServer)
 TEST_F(ClientsE2E, CatalogSyncThenNewVersionThen304)
 {
     signIn();
-    const QString folder = FileCatalogCache::directory(config.namespace_, dir.path());
-    CatalogRepository repository(std::make_unique<LiveCatalogAPI>(client),
-                                 std::make_unique<FileCatalogCache>(folder), notices);
+    const QString folder = cacheFolder();
+    const std::unique_ptr<CatalogRepository> repository = openRepository();
 
-    const CatalogSyncResult first = TestAsync::waitFor(repository.sync(std::nullopt));
+    const CatalogSyncResult first = TestAsync::waitFor(repository->sync(std::nullopt));
     ASSERT_EQ(first.kind, CatalogSyncResult::Kind::updated);
     EXPECT_EQ(first.notice, std::nullopt);
-    EXPECT_EQ(TestAsync::waitFor(repository.sync(first.catalog)).kind,
+    EXPECT_EQ(TestAsync::waitFor(repository->sync(first.catalog)).kind,
               CatalogSyncResult::Kind::upToDate);
 
     backend.control({{u"op"_s, u"publishCatalog"_s}});
-    const CatalogSyncResult second = TestAsync::waitFor(repository.sync(first.catalog));
+    const CatalogSyncResult second = TestAsync::waitFor(repository->sync(first.catalog));
     ASSERT_EQ(second.kind, CatalogSyncResult::Kind::updated);
     ASSERT_TRUE(second.notice.has_value());
     EXPECT_TRUE(second.notice->hasChanges());
@@ -171,7 +172,7 @@ TEST_F(ClientsE2E, CatalogSyncThenNewVersionThen304)
     backend.control({{u"op"_s, u"publishCatalog"_s},
                      {u"artifactText"_s, QString::fromUtf8(*held)},
                      {u"manifest"_s, QJsonObject{{u"sha256"_s, QString(64, u'0')}}}});
-    EXPECT_EQ(TestAsync::waitFor(repository.sync(second.catalog)).kind,
+    EXPECT_EQ(TestAsync::waitFor(repository->sync(second.catalog)).kind,
               CatalogSyncResult::Kind::upToDate);
     const QJsonObject conditional = requests(backend.control({{u"op"_s, u"catalog"_s}})
                                                  .value(u"manifest"_s)
@@ -207,10 +208,9 @@ class CutCatalogAnswer : public ClientsE2E, public ::testing::WithParamInterface
 TEST_P(CutCatalogAnswer, FailsTheSyncAndKeepsTheCatalog)
 {
     signIn();
-    const QString folder = FileCatalogCache::directory(config.namespace_, dir.path());
-    CatalogRepository repository(std::make_unique<LiveCatalogAPI>(client),
-                                 std::make_unique<FileCatalogCache>(folder), notices);
-    const CatalogSyncResult first = TestAsync::waitFor(repository.sync(std::nullopt));
+    const QString folder = cacheFolder();
+    const std::unique_ptr<CatalogRepository> repository = openRepository();
+    const CatalogSyncResult first = TestAsync::waitFor(repository->sync(std::nullopt));
     ASSERT_EQ(first.kind, CatalogSyncResult::Kind::updated);
     const std::optional<QByteArray> held = FileCatalogCache(folder).read();
 
@@ -233,7 +233,7 @@ TEST_P(CutCatalogAnswer, FailsTheSyncAndKeepsTheCatalog)
                      {u"contentType"_s, c.manifest ? u"application/json"_s : u"application/gzip"_s},
                      {u"headers"_s, headers}});
 
-    const CatalogSyncResult second = TestAsync::waitFor(repository.sync(first.catalog));
+    const CatalogSyncResult second = TestAsync::waitFor(repository->sync(first.catalog));
     EXPECT_EQ(second.kind, CatalogSyncResult::Kind::failed);
     EXPECT_EQ(second.error, c.expected);
     EXPECT_EQ(FileCatalogCache(folder).read(), held);

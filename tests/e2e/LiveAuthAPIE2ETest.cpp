@@ -1,14 +1,12 @@
 #include "backend/account/LiveAuthAPI.h"
-#include "backend/http/URLSessionTransport.h"
-#include "backend/session/InMemorySecureStore.h"
 #include "tests/backend/AuthOutcome.h"
-#include "tests/e2e/TestBackendProcess.h"
+#include "tests/e2e/BackendControl.h"
+#include "tests/e2e/LoopbackFixture.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
-#include <QNetworkAccessManager>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -28,27 +26,14 @@ const QString password = u"correct-horse-9"_s;
 
 // The account service over the real pipeline and session manager (session kept in
 // memory) against the local test backend.
-class LiveAuthAPIE2E : public testing::Test
+class LiveAuthAPIE2E : public LoopbackClient
 {
 protected:
-    TestBackendProcess backend;
-    QNetworkAccessManager manager;
-    BackendConfig config = BackendConfig::fromString(backend.url());
-    std::shared_ptr<URLSessionTransport> transport =
-        std::make_shared<URLSessionTransport>(&manager);
-    std::shared_ptr<SessionManager> session =
-        std::make_shared<SessionManager>(config, std::make_shared<InMemorySecureStore>(), transport,
-                                         u"e2e"_s, LensCore::systemClock);
-    BackendClient client{config, transport, session, u"e2e"_s};
     LiveAuthAPI api{client};
 
     QJsonObject control(const QString &op, QJsonObject fields = {})
     {
-        fields.insert(u"op"_s, op);
-        const QJsonObject answer = backend.control(fields);
-        EXPECT_FALSE(answer.contains(u"error"_s))
-            << answer.value(u"error"_s).toString().toStdString();
-        return answer;
+        return TestBackend::control(backend, op, std::move(fields));
     }
     void createAccount(const QString &email, QJsonObject fields = {})
     {

@@ -1,12 +1,6 @@
-#include "backend/account/LiveAuthAPI.h"
-#include "backend/catalog/FileCatalogCache.h"
-#include "backend/catalog/LiveCatalogAPI.h"
-#include "backend/coordinator/SessionCoordinator.h"
 #include "backend/http/NWPathMonitorConnectivity.h"
-#include "backend/http/URLSessionTransport.h"
-#include "backend/session/BackendClient.h"
 #include "backend/session/InMemorySecureStore.h"
-#include "core/UserDefaults.h"
+#include "tests/e2e/LiveApp.h"
 #include "tests/e2e/TestBackendProcess.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RunningTask.h"
@@ -16,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -30,47 +23,32 @@ namespace {
 
 const QString password = u"correct-horse-9"_s;
 
-// One launch of the application: every live service, built as the composition root does,
-// over the keychain (kept in memory across launches) and the folder of one installation.
-struct Launch
+// One launch of the application over the keychain (kept in memory across launches) and the
+// folder of one installation, with the system's connectivity monitor.
+struct Launch : LiveApp
 {
     Launch(const QString &baseURL, std::shared_ptr<SecureStore> keychain, const QString &folder,
            LensCore::Clock clock)
-        : config(BackendConfig::fromString(baseURL)),
-          transport(std::make_shared<URLSessionTransport>(&manager)),
-          session(std::make_shared<SessionManager>(config, std::move(keychain), transport,
-                                                   BackendClient::clientHeader(u"1.0"_s), clock)),
-          client(config, transport, session, BackendClient::clientHeader(u"1.0"_s)),
-          defaults(std::make_shared<LensCore::SettingsUserDefaults>(folder + u"/defaults.ini"_s)),
-          cacheDirectory(FileCatalogCache::directory(config.namespace_, folder)),
-          connectivity(std::make_shared<NWPathMonitorConnectivity>()),
-          coordinator(SessionCoordinator::Dependencies{
-              config, session, std::make_shared<LiveAuthAPI>(client),
-              std::make_shared<CatalogRepository>(
-                  std::make_unique<LiveCatalogAPI>(client),
-                  std::make_unique<FileCatalogCache>(cacheDirectory),
-                  LensCore::NoticeStore(defaults, LensCore::NoticeStore::key(config.namespace_))),
-              LensCore::NoticeStore(defaults, LensCore::NoticeStore::key(config.namespace_)),
-              connectivity, clock})
-    {
-        coordinator.setOnCatalogChange(
-            [this](const CachedCatalog &catalog) { handedOver.append(catalog.snapshot.version); });
-    }
+        : Launch(baseURL, std::move(keychain), folder, std::move(clock),
+                 std::make_shared<NWPathMonitorConnectivity>())
+    {}
 
     AuthAPI &auth() { return coordinator.auth(); }
     bool cacheFileExists() const { return QFile::exists(cacheDirectory + u"/artifact.json"_s); }
     bool hasStoredSession() { return QCoro::waitFor(session->hasSession()); }
 
-    QNetworkAccessManager manager;
-    BackendConfig config;
-    std::shared_ptr<URLSessionTransport> transport;
-    std::shared_ptr<SessionManager> session;
-    BackendClient client;
-    std::shared_ptr<LensCore::SettingsUserDefaults> defaults;
-    QString cacheDirectory;
     std::shared_ptr<NWPathMonitorConnectivity> connectivity;
-    SessionCoordinator coordinator;
     QList<qint64> handedOver; // versions given to the catalog store
+
+private:
+    Launch(const QString &baseURL, std::shared_ptr<SecureStore> keychain, const QString &folder,
+           LensCore::Clock clock, std::shared_ptr<NWPathMonitorConnectivity> monitor)
+        : LiveApp(baseURL, std::move(keychain), folder, std::move(clock), monitor),
+          connectivity(std::move(monitor))
+    {
+        coordinator.setOnCatalogChange(
+            [this](const CachedCatalog &catalog) { handedOver.append(catalog.snapshot.version); });
+    }
 };
 
 std::optional<AuthFailure> run(QCoro::Task<> task)

@@ -1,15 +1,13 @@
-#include "backend/http/URLSessionTransport.h"
 #include "backend/session/BackendClient.h"
 #include "backend/session/InMemorySecureStore.h"
 #include "backend/session/KeychainSecureStore.h"
 #include "tests/backend/BackendTestSupport.h"
-#include "tests/e2e/TestBackendProcess.h"
+#include "tests/e2e/LoopbackFixture.h"
 #include "tests/support/PrivateKeyring.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/WaitFor.h"
 
 #include <QJsonArray>
-#include <QNetworkAccessManager>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -23,21 +21,9 @@ const QString email = u"pipeline@optarium.test"_s;
 const QString password = u"correct-horse-9"_s;
 
 // The request pipeline and session manager against the local test backend.
-class SessionPipelineE2E : public ::testing::Test
+class SessionPipelineE2E : public LoopbackPipeline
 {
 protected:
-    TestBackendProcess backend;
-    QNetworkAccessManager manager;
-    BackendConfig config = BackendConfig::fromString(backend.url());
-    std::shared_ptr<URLSessionTransport> transport =
-        std::make_shared<URLSessionTransport>(&manager);
-
-    std::shared_ptr<SessionManager> sessionOver(std::shared_ptr<SecureStore> store)
-    {
-        return std::make_shared<SessionManager>(config, std::move(store), transport, u"e2e"_s,
-                                                LensCore::systemClock);
-    }
-
     void SetUp() override
     {
         backend.control(

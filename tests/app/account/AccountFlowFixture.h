@@ -1,17 +1,12 @@
 #pragma once
 
 #include "Optarium/Account/AuthGateView.h"
-#include "backend/account/LiveAuthAPI.h"
-#include "backend/catalog/FileCatalogCache.h"
-#include "backend/catalog/LiveCatalogAPI.h"
-#include "backend/coordinator/SessionCoordinator.h"
-#include "backend/http/URLSessionTransport.h"
-#include "backend/session/BackendClient.h"
 #include "backend/session/InMemorySecureStore.h"
-#include "core/UserDefaults.h"
 #include "tests/app/support/Screenshots.h"
+#include "tests/app/support/UserInput.h"
 #include "tests/backend/FakeConnectivityMonitor.h"
-#include "tests/e2e/TestBackendProcess.h"
+#include "tests/e2e/BackendControl.h"
+#include "tests/e2e/LiveApp.h"
 #include "tests/support/RunningTask.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +15,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,43 +27,6 @@ class AccountFlow : public ::testing::Test
 public:
     static inline const QString password = QStringLiteral("correct-horse-9");
 
-    struct App
-    {
-        App(const QString &baseURL, const QString &folder, LensCore::Clock clock)
-            : config(LensBackend::BackendConfig::fromString(baseURL)),
-              transport(std::make_shared<LensBackend::URLSessionTransport>(&manager)),
-              session(std::make_shared<LensBackend::SessionManager>(
-                  config, std::make_shared<LensBackend::InMemorySecureStore>(), transport,
-                  LensBackend::BackendClient::clientHeader(QStringLiteral("1.0")), clock)),
-              client(config, transport, session,
-                     LensBackend::BackendClient::clientHeader(QStringLiteral("1.0"))),
-              defaults(std::make_shared<LensCore::SettingsUserDefaults>(
-                  folder + QStringLiteral("/defaults.ini"))),
-              coordinator(LensBackend::SessionCoordinator::Dependencies{
-                  config, session, std::make_shared<LensBackend::LiveAuthAPI>(client),
-                  std::make_shared<LensBackend::CatalogRepository>(
-                      std::make_unique<LensBackend::LiveCatalogAPI>(client),
-                      std::make_unique<LensBackend::FileCatalogCache>(
-                          LensBackend::FileCatalogCache::directory(config.namespace_, folder)),
-                      notices()),
-                  notices(), std::make_shared<BackendTest::FakeConnectivityMonitor>(), clock})
-        {
-        }
-
-        LensCore::NoticeStore notices()
-        {
-            return LensCore::NoticeStore(defaults, LensCore::NoticeStore::key(config.namespace_));
-        }
-
-        QNetworkAccessManager manager;
-        LensBackend::BackendConfig config;
-        std::shared_ptr<LensBackend::URLSessionTransport> transport;
-        std::shared_ptr<LensBackend::SessionManager> session;
-        LensBackend::BackendClient client;
-        std::shared_ptr<LensCore::SettingsUserDefaults> defaults;
-        LensBackend::SessionCoordinator coordinator;
-    };
-
     AccountFlow() { backend.control({{QStringLiteral("op"), QStringLiteral("reset")}}); }
 
     ~AccountFlow() override
@@ -81,7 +38,9 @@ public:
     // Builds the app and its gate, shows the window and starts the coordinator.
     void launch()
     {
-        app = std::make_unique<App>(backend.url(), folder.path(), [this] { return now; });
+        app = std::make_unique<LiveApp>(
+            backend.url(), std::make_shared<LensBackend::InMemorySecureStore>(), folder.path(),
+            [this] { return now; }, std::make_shared<BackendTest::FakeConnectivityMonitor>());
         gate = std::make_unique<Optarium::Account::AuthGateView>(
             &app->coordinator, [](QWidget *parent) {
                 auto *content = new QLabel(QStringLiteral("Signed-in content"), parent);
@@ -95,11 +54,7 @@ public:
 
     QJsonObject control(const QString &op, QJsonObject fields = {})
     {
-        fields.insert(QStringLiteral("op"), op);
-        const QJsonObject answer = backend.control(fields);
-        EXPECT_FALSE(answer.contains(QStringLiteral("error")))
-            << answer.value(QStringLiteral("error")).toString().toStdString();
-        return answer;
+        return TestBackend::control(backend, op, std::move(fields));
     }
 
     void createAccount(const QString &email)
@@ -161,20 +116,11 @@ public:
         return widget && widget->isEnabled();
     }
 
-    void click(const QString &name)
-    {
-        auto *button = find<QAbstractButton>(name);
-        ASSERT_TRUE(button);
-        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
+    void click(const QString &name) { UserInput::click(find<QAbstractButton>(name), name); }
 
     void type(const QString &name, const QString &text)
     {
-        auto *field = find<QLineEdit>(name);
-        ASSERT_TRUE(field);
-        field->setFocus();
-        QTest::keyClicks(field, text);
+        UserInput::type(find<QLineEdit>(name), name, text);
     }
 
     void shoot(const QString &name) { OptariumTest::shoot(gate.get(), name); }
@@ -198,6 +144,6 @@ public:
     TestBackendProcess backend;
     QTemporaryDir folder;
     QDateTime now = QDateTime::currentDateTimeUtc();
-    std::unique_ptr<App> app;
+    std::unique_ptr<LiveApp> app;
     std::unique_ptr<Optarium::Account::AuthGateView> gate;
 };

@@ -3,17 +3,12 @@
 #include "Optarium/Account/AuthGateView.h"
 #include "Optarium/Account/OAuthButtons.h"
 #include "Optarium/Platform/WebAuthSession.h"
-#include "backend/account/LiveAuthAPI.h"
-#include "backend/catalog/FileCatalogCache.h"
-#include "backend/catalog/LiveCatalogAPI.h"
-#include "backend/coordinator/SessionCoordinator.h"
-#include "backend/http/URLSessionTransport.h"
-#include "backend/session/BackendClient.h"
 #include "backend/session/InMemorySecureStore.h"
-#include "core/UserDefaults.h"
 #include "tests/app/support/Screenshots.h"
+#include "tests/app/support/UserInput.h"
 #include "tests/backend/FakeConnectivityMonitor.h"
-#include "tests/e2e/TestBackendProcess.h"
+#include "tests/e2e/BackendControl.h"
+#include "tests/e2e/LiveApp.h"
 #include "tests/support/RunningTask.h"
 
 #include <QAbstractButton>
@@ -21,7 +16,6 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -42,46 +36,20 @@ inline QWebEnginePage *enginePage(QObject *page)
     return qobject_cast<QWebEnginePage *>(page);
 }
 
-// The coordinator over every live service, as the composition root builds it, against the
-// local test backend at `baseURL`; the session is kept in memory.
-struct App
+// Holds the folder of an App, made before the services that keep their files in it.
+struct AppFolder
+{
+    QTemporaryDir folder;
+};
+
+// Every live service against the local test backend at `baseURL`, in a folder of its own;
+// the session is kept in memory.
+struct App : AppFolder, LiveApp
 {
     explicit App(const QString &baseURL)
-        : config(LensBackend::BackendConfig::fromString(baseURL)),
-          transport(std::make_shared<LensBackend::URLSessionTransport>(&manager)),
-          session(std::make_shared<LensBackend::SessionManager>(
-              config, std::make_shared<LensBackend::InMemorySecureStore>(), transport,
-              LensBackend::BackendClient::clientHeader(QStringLiteral("1.0")),
-              LensCore::systemClock)),
-          client(config, transport, session,
-                 LensBackend::BackendClient::clientHeader(QStringLiteral("1.0"))),
-          defaults(std::make_shared<LensCore::SettingsUserDefaults>(folder.path() +
-                                                                    QStringLiteral("/d.ini"))),
-          coordinator(LensBackend::SessionCoordinator::Dependencies{
-              config, session, std::make_shared<LensBackend::LiveAuthAPI>(client),
-              std::make_shared<LensBackend::CatalogRepository>(
-                  std::make_unique<LensBackend::LiveCatalogAPI>(client),
-                  std::make_unique<LensBackend::FileCatalogCache>(
-                      LensBackend::FileCatalogCache::directory(config.namespace_, folder.path())),
-                  notices()),
-              notices(), std::make_shared<BackendTest::FakeConnectivityMonitor>(),
-              LensCore::systemClock})
-    {
-    }
-
-    LensCore::NoticeStore notices()
-    {
-        return LensCore::NoticeStore(defaults, LensCore::NoticeStore::key(config.namespace_));
-    }
-
-    QTemporaryDir folder;
-    QNetworkAccessManager manager;
-    LensBackend::BackendConfig config;
-    std::shared_ptr<LensBackend::URLSessionTransport> transport;
-    std::shared_ptr<LensBackend::SessionManager> session;
-    LensBackend::BackendClient client;
-    std::shared_ptr<LensCore::SettingsUserDefaults> defaults;
-    LensBackend::SessionCoordinator coordinator;
+        : LiveApp(baseURL, std::make_shared<LensBackend::InMemorySecureStore>(), folder.path(),
+                  LensCore::systemClock, std::make_shared<BackendTest::FakeConnectivityMonitor>())
+    {}
 };
 
 // A certificate for 127.0.0.1 made for this run only; the test trusts it for the app's own
@@ -135,15 +103,7 @@ struct TestCertificate
     QSslCertificate certificate;
 };
 
-// One operation of the backend's control route; a refusal fails the test.
-inline QJsonObject control(TestBackendProcess &backend, const QString &op, QJsonObject fields = {})
-{
-    fields.insert(QStringLiteral("op"), op);
-    const QJsonObject answer = backend.control(fields);
-    EXPECT_FALSE(answer.contains(QStringLiteral("error")))
-        << answer.value(QStringLiteral("error")).toString().toStdString();
-    return answer;
-}
+using TestBackend::control;
 
 // The texts of the labels inside `widget`, in creation order.
 inline QStringList labelTexts(const QWidget *widget)
@@ -195,21 +155,19 @@ protected:
         return found;
     }
 
+    // Unlike the account flow's, waits for the button to turn enabled: these steps click as
+    // soon as a screen shows, before its requests (the welcome screen's bootstrap) answer.
     void click(const QString &name)
     {
         auto *button = find<QAbstractButton>(name);
-        ASSERT_TRUE(button);
-        ASSERT_TRUE(RunningTask::waitUntil([&] { return button->isEnabled(); }))
-            << name.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
+        if (button)
+            RunningTask::waitUntil([&] { return button->isEnabled(); });
+        UserInput::click(button, name);
     }
 
     void type(const QString &name, const QString &text)
     {
-        auto *field = find<QLineEdit>(name);
-        ASSERT_TRUE(field);
-        field->setFocus();
-        QTest::keyClicks(field, text);
+        UserInput::type(find<QLineEdit>(name), name, text);
     }
 
     void shoot(QWidget *widget, const QString &name) { OptariumTest::shoot(widget, name); }

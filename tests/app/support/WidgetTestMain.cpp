@@ -1,6 +1,7 @@
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Theme.h"
+#include "tests/support/UserFolders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,12 +22,7 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     if (!home.isValid())
         return 2;
-    const QByteArray root = home.path().toUtf8();
-    ::setenv("HOME", root.constData(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root + "/.config").constData(), 1);
-    ::setenv("XDG_DATA_HOME", (root + "/.local/share").constData(), 1);
-    ::setenv("XDG_CACHE_HOME", (root + "/.cache").constData(), 1);
-    ::setenv("XDG_STATE_HOME", (root + "/.local/state").constData(), 1);
+    isolateUserFolders(home);
     // Offscreen on a 1920 × 1080 desktop screen rather than the plugin's 800 × 800, which
     // is smaller than a main window's minimum: main windows open fitted to their screen.
     const char *platform = std::getenv("QT_QPA_PLATFORM");
