@@ -234,11 +234,28 @@ std::vector<SeriesListView::Private::Row> SeriesListView::Private::rows()
     return out;
 }
 
+// The same rows in the same order as rows(), without listing them: every paint with focus
+// asks for the current row, and a list of every row costs a string per row.
 std::optional<SeriesListView::Private::Row> SeriesListView::Private::rowById(const QString &id)
 {
-    for (const Row &row : rows()) {
-        if (row.id == id)
-            return row;
+    const QLatin1StringView lensPrefix("lens:");
+    const bool lensId = id.startsWith(lensPrefix);
+    const QStringView lens = QStringView(id).mid(lensPrefix.size());
+    for (int i = 0; i < list.size(); ++i) {
+        const Item &item = list.at(i);
+        if (item.kind == Kind::Card) {
+            if (!lensId || !expanded.contains(list.at(i - 1).key))
+                continue;
+            for (const auto &l : groups.at(item.group).series.at(item.series).lenses) {
+                if (l->id() == lens)
+                    return Row{Row::Line, id, lens.toString(), i};
+            }
+        } else if (item.key == id && item.kind != Kind::Bars) {
+            const Row::Role role = item.kind == Kind::Series  ? Row::Series
+                                   : item.kind == Kind::Empty ? Row::Note
+                                                              : Row::Header;
+            return Row{role, id, {}, i};
+        }
     }
     return std::nullopt;
 }

@@ -49,13 +49,72 @@ QSet<QString> SeriesListLayout::rebuild(const QList<BrandGroup> &groups,
     return carded;
 }
 
+QSet<QString> SeriesListLayout::setCards(const QSet<QString> &withCard)
+{
+    // A card row always follows its series row.
+    QSet<QString> present;
+    for (size_t i = 1; i < m_items.size(); ++i) {
+        if (m_items[i].kind == Kind::Card)
+            present.insert(m_items[i - 1].key);
+    }
+    QSet<QString> adds = withCard;
+    adds.subtract(present);
+    if (adds.isEmpty() && withCard.contains(present))
+        return present;
+    // Most changes open one card: the series gaining one are found by comparing with those
+    // few keys rather than by hashing every series key.
+    const QStringList added = adds.values();
+    const auto isAdded = [&](const QString &key) {
+        return added.size() <= 8 ? added.contains(key) : adds.contains(key);
+    };
+    QSet<QString> carded;
+    std::vector<Item> items;
+    std::vector<int> headerOf;
+    items.reserve(m_items.size() + size_t(adds.size()));
+    headerOf.reserve(items.capacity());
+    // Headers are indexes: those of the rows after an added or removed card move.
+    std::vector<int> moved(m_items.size(), -1);
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        Item &item = m_items[i];
+        if (item.kind == Kind::Card) {
+            // The series row was moved just before.
+            const QString &series = items.back().key;
+            if (!withCard.contains(series))
+                continue;
+            carded.insert(series);
+        }
+        // A header comes before the rows of its section (and is its own header).
+        moved[i] = int(items.size());
+        const int header = m_headerOf[i] < 0 ? -1 : moved[size_t(m_headerOf[i])];
+        items.push_back(std::move(item));
+        headerOf.push_back(header);
+        const Item &pushed = items.back();
+        if (pushed.kind == Kind::Series && !added.isEmpty() && isAdded(pushed.key)) {
+            carded.insert(pushed.key);
+            items.push_back({Kind::Card, pushed.group, pushed.series, 0, u"card:"_s + pushed.key});
+            headerOf.push_back(header);
+        }
+    }
+    m_items = std::move(items);
+    m_headerOf = std::move(headerOf);
+    sumTops();
+    return carded;
+}
+
 int SeriesListLayout::measure(const std::function<int(const Item &)> &heightOf, bool cardsOnly)
+{
+    for (Item &item : m_items) {
+        if (!cardsOnly || item.kind == Kind::Card)
+            item.height = heightOf(item);
+    }
+    return sumTops();
+}
+
+int SeriesListLayout::sumTops()
 {
     m_tops.assign(m_items.size() + 1, 0);
     int y = 0;
     for (size_t i = 0; i < m_items.size(); ++i) {
-        if (!cardsOnly || m_items[i].kind == Kind::Card)
-            m_items[i].height = heightOf(m_items[i]);
         m_tops[i] = y;
         y += m_items[i].height;
     }

@@ -48,6 +48,12 @@ public:
                           const std::optional<QString> &prominent, bool empty,
                           const QSet<QString> &withCard);
 
+    // Adds and removes card rows so that the listed series in `withCard`, and only they,
+    // carry one; every other row keeps its place in the order and its height, so a card
+    // that opens or closes costs no pass over the groups. New cards have no height until
+    // `measure`. Returns the series keys that carry a card row, as `rebuild` does.
+    QSet<QString> setCards(const QSet<QString> &withCard);
+
     // Sets every row's height from `heightOf` (with `cardsOnly`, only the cards' heights; the
     // others keep theirs) and the running sums; returns the total height.
     int measure(const std::function<int(const Item &)> &heightOf, bool cardsOnly = false);
@@ -68,6 +74,9 @@ public:
     std::vector<int> onScreen(int y0, int y1) const;
 
 private:
+    // The running sums of the current heights; returns the total.
+    int sumTops();
+
     std::vector<Item> m_items;
     std::vector<int> m_tops{0}; // m_tops[i] is row i's top, m_tops.back() the total
     std::vector<int> m_headerOf;

@@ -134,11 +134,8 @@ void SeriesListView::Private::tick()
             busy = true;
     }
     if (erased)
-        rebuildItems();
-    if (erased) {
-        layout();
-        reportVisibility();
-    } else if (heights) {
+        updateCards();
+    if (erased || heights) {
         layout(true);
         reportVisibility();
     }

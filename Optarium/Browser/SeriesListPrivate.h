@@ -173,6 +173,9 @@ struct SeriesListView::Private
     QTimer *frame = nullptr;
     QTimer *relayoutTimer = nullptr;
     bool dataDirty = true;
+    // Something besides the open cards changed: every row is listed and measured again.
+    // A card that opens or closes only adds or removes its own row.
+    bool rowsDirty = true;
 
     // Row key to brand key of the rows reported on screen.
     QHash<QString, QString> reported;
@@ -186,10 +189,15 @@ struct SeriesListView::Private
     int scrollY() const { return q->verticalScrollBar()->value(); }
 
     // The view (SeriesListView.cpp).
-    void readStore();
+    // Returns whether the store published new results since the last read.
+    bool readStore();
     void rebuildItems();
+    void updateCards();
+    QSet<QString> cardKeys() const;
+    void dropCardMotion(const QSet<QString> &listed);
     void reportVisibility();
-    void scheduleRelayout();
+    // With `rows` false, only the open cards changed.
+    void scheduleRelayout(bool rows = true);
     void relayout();
     Target targetAt(const QPoint &viewportPos);
     void activate(const Target &target);

@@ -34,10 +34,10 @@ using Target = SeriesListTarget;
 
 SeriesListView::Private::Private(SeriesListView *view) : q(view), texts(view->viewport()) {}
 
-void SeriesListView::Private::readStore()
+bool SeriesListView::Private::readStore()
 {
     if (!store)
-        return;
+        return false;
     noBrandPicked = store->brands() && store->brands()->isEmpty();
     if (focalLow != store->focalLow() || focalHigh != store->focalHigh())
         cardGeometry.clear();
@@ -47,13 +47,14 @@ void SeriesListView::Private::readStore()
 
     // Opening a card or picking brands publishes nothing new: the counts stand.
     if (store->visibleRevision() == readRevision && readRevision >= 0)
-        return;
+        return false;
     readRevision = store->visibleRevision();
     cardGeometry.clear();
     groups = store->visibleGroups();
     visible = store->visible();
     bars = shareBars(groups);
     retargetBars();
+    return true;
 }
 
 void SeriesListView::Private::rebuildItems()
@@ -62,12 +63,28 @@ void SeriesListView::Private::rebuildItems()
     const auto single = store ? store->singleBrandKey() : std::nullopt;
     if (groups.size() == 1 && single && groups.constFirst().id == *single)
         prominent = *single;
+    dropCardMotion(list.rebuild(groups, prominent, visible.isEmpty(), cardKeys()));
+    retireAccessibleRows(false);
+}
+
+void SeriesListView::Private::updateCards()
+{
+    dropCardMotion(list.setCards(cardKeys()));
+    retireAccessibleRows(false);
+}
+
+QSet<QString> SeriesListView::Private::cardKeys() const
+{
     // A closing card stays until its motion ends.
     QSet<QString> withCard = expanded;
     for (auto it = cards.cbegin(); it != cards.cend(); ++it)
         withCard.insert(it.key());
-    const QSet<QString> listed = list.rebuild(groups, prominent, visible.isEmpty(), withCard);
-    // Motion of cards whose series left the results is dropped with them.
+    return withCard;
+}
+
+// Motion of cards whose series left the results is dropped with them.
+void SeriesListView::Private::dropCardMotion(const QSet<QString> &listed)
+{
     for (auto it = cards.begin(); it != cards.end();) {
         if (listed.contains(it.key())) {
             ++it;
@@ -76,7 +93,6 @@ void SeriesListView::Private::rebuildItems()
             it = cards.erase(it);
         }
     }
-    retireAccessibleRows(false);
 }
 
 void SeriesListView::Private::reportVisibility()
@@ -111,9 +127,10 @@ void SeriesListView::Private::reportVisibility()
     reported = now;
 }
 
-void SeriesListView::Private::scheduleRelayout()
+void SeriesListView::Private::scheduleRelayout(bool rows)
 {
     dataDirty = true;
+    rowsDirty = rowsDirty || rows;
     if (!relayoutTimer->isActive())
         relayoutTimer->start();
 }
@@ -121,17 +138,23 @@ void SeriesListView::Private::scheduleRelayout()
 void SeriesListView::Private::relayout()
 {
     relayoutTimer->stop();
+    bool cardsOnly = false;
     if (dataDirty) {
-        readStore();
-        rebuildItems();
+        const bool published = readStore();
+        cardsOnly = !published && !rowsDirty;
+        if (cardsOnly)
+            updateCards();
+        else
+            rebuildItems();
         dataDirty = false;
+        rowsDirty = false;
         // Screen readers read the rows again.
         if (QAccessible::isActive()) {
             QAccessibleEvent event(q, QAccessible::ObjectReorder);
             QAccessible::updateAccessibility(&event);
         }
     }
-    layout();
+    layout(cardsOnly);
     reportVisibility();
     q->viewport()->update();
     // Cards that opened with nothing left to animate reveal themselves now.
@@ -183,7 +206,8 @@ SeriesListView::SeriesListView(CatalogStore *store, OnScreenBrands *onScreen,
         connect(store, &CatalogStore::visibleGroupsChanged, this, dirty);
         connect(store, &CatalogStore::visibleChanged, this, dirty);
         connect(store, &CatalogStore::brandsChanged, this, dirty);
-        connect(store, &CatalogStore::expandedChanged, this, dirty);
+        connect(store, &CatalogStore::expandedChanged, this,
+                [this] { d->scheduleRelayout(false); });
         connect(store, &CatalogStore::focalLowChanged, this, dirty);
         connect(store, &CatalogStore::focalHighChanged, this, dirty);
         connect(store, &CatalogStore::lensesChanged, this, [this] {

@@ -87,6 +87,19 @@ TEST_P(SeriesListRows, listRowsWithRunningSumsAndTheirSectionHeaders)
     tops.push_back(layout.total());
     EXPECT_EQ(tops, c.tops);
     EXPECT_EQ(headers, c.headerOf);
+
+    // The same cards reached by opening and closing from other ones: the same rows, and only
+    // the cards need measuring (the others keep their heights).
+    SeriesListLayout toggled;
+    toggled.rebuild(c.groups, c.prominent, c.empty, {u"a2"_s, u"b1"_s});
+    toggled.measure(heightOf);
+    EXPECT_EQ(toggled.setCards(c.withCard), c.carded);
+    EXPECT_EQ(keysOf(toggled), c.keys);
+    EXPECT_EQ(toggled.measure(heightOf, true), c.tops.back());
+    for (int i = 0; i < toggled.size(); ++i) {
+        EXPECT_EQ(toggled.top(i), c.tops[size_t(i)]) << i;
+        EXPECT_EQ(toggled.headerOf(i), c.headerOf[size_t(i)]) << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
