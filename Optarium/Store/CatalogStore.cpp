@@ -456,8 +456,8 @@ void CatalogStore::refreshPass() const
             chosen[std::size_t(id)] = selected.contains(keys.at(id)) ? 1 : 0;
         return chosen;
     };
-    const std::vector<char> brandChosen = m_brands ? flags(*m_brands, index.brandKeys)
-                                                   : std::vector<char>();
+    const std::vector<char> brandChosen =
+        m_brands ? flags(*m_brands, index.brandKeys) : std::vector<char>();
     const std::vector<char> typeChosen = flags(m_types, index.typeKeys);
     const std::vector<char> squeezeChosen = flags(m_squeezes, index.squeezeKeys);
     const std::vector<char> coverageChosen = flags(m_coverages, index.coverageKeys);
