@@ -114,6 +114,8 @@ void scrollStep(benchmark::State &state)
                               3 * LensTable::rowHeight, g_fixture->counter);
 }
 
+// Not the list bench's reporter on purpose: that one keeps the list's own counters, this one
+// the medians of repeated runs; the driver around it is Google Benchmark's usual one.
 class Reporter final : public benchmark::ConsoleReporter
 {
 public:
