@@ -9,11 +9,13 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTimer>
 
+#include <benchmark/benchmark.h>
+
 #include <cstdio>
-#include <ctime>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -21,7 +23,7 @@ namespace BenchSupport {
 
 namespace {
 
-QElapsedTimer *g_stallClock = nullptr;
+const Heartbeat *g_stallHeartbeat = nullptr;
 
 class TimingApplication final : public QApplication
 {
@@ -94,6 +96,18 @@ void waitForPublication(const Optarium::CatalogStore &store)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
+void scrollSteps(benchmark::State &state, QScrollBar *bar, int step, const PaintCounter &counter)
+{
+    bar->setValue(0);
+    settle();
+    for (auto _ : state) {
+        const int before = counter.paints;
+        const int next = bar->value() + step;
+        bar->setValue(next > bar->maximum() ? 0 : next);
+        counter.waitForPaint(before);
+    }
+}
+
 void settle()
 {
     for (int i = 0; i < 5; ++i)
@@ -113,58 +127,34 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-qint64 threadCpuNs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
 double longestStall(const std::function<void()> &work, const std::function<bool()> &done,
                     int settleMs, bool trace, double *longestCpuMs)
 {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 worst = 0;
-    qint64 lastCpu = 0;
-    qint64 worstCpu = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
-        worst = std::max(worst, now - last);
-        worstCpu = std::max(worstCpu, cpu - lastCpu);
-        if (trace && now - last > 6000000)
-            std::printf("  gap %.1f ms (%.1f ms CPU) ending at %.1f\n", (now - last) / 1e6,
-                        (cpu - lastCpu) / 1e6, now / 1e6);
-        last = now;
-        lastCpu = cpu;
-    });
-    g_stallClock = &clock;
-    clock.start();
+    Heartbeat heartbeat;
+    if (trace)
+        heartbeat.onLongGap = [](qint64 gap, qint64 cpu, qint64 end) {
+            std::printf("  gap %.1f ms (%.1f ms CPU) ending at %.1f\n", gap / 1e6, cpu / 1e6,
+                        end / 1e6);
+        };
+    g_stallHeartbeat = &heartbeat;
     heartbeat.start();
     spin(50);
-    worst = 0;
-    worstCpu = 0;
-    last = clock.nsecsElapsed();
-    lastCpu = threadCpuNs();
+    heartbeat.reset();
     work();
     const QDeadlineTimer limit(30000);
     while (!done() && !limit.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     spin(settleMs);
     heartbeat.stop();
-    g_stallClock = nullptr;
+    g_stallHeartbeat = nullptr;
     if (longestCpuMs)
-        *longestCpuMs = worstCpu / 1e6;
-    return worst / 1e6;
+        *longestCpuMs = heartbeat.longestCpuNs() / 1e6;
+    return heartbeat.longestNs() / 1e6;
 }
 
 double stallClockMs()
 {
-    return g_stallClock ? g_stallClock->nsecsElapsed() / 1e6 : -1;
+    return g_stallHeartbeat ? g_stallHeartbeat->elapsedNs() / 1e6 : -1;
 }
 
 } // namespace BenchSupport

@@ -5,6 +5,7 @@
 // paint counting and the 1 ms heartbeat that measures main-thread stalls.
 
 #include "bench/ArtifactGenerator.h"
+#include "bench/Heartbeat.h"
 
 #include <QObject>
 #include <QString>
@@ -19,6 +20,11 @@
 
 class QApplication;
 class QEvent;
+class QScrollBar;
+
+namespace benchmark {
+class State;
+}
 
 namespace LensCore {
 struct CatalogSnapshot;
@@ -115,6 +121,10 @@ protected:
 // Runs the event loop until the store's pending publication has happened (10 s at most).
 void waitForPublication(const Optarium::CatalogStore &store);
 
+// One scroll step per iteration: `step` down (back to the top past the end), until `counter`
+// has seen the paint. Starts at the top.
+void scrollSteps(benchmark::State &state, QScrollBar *bar, int step, const PaintCounter &counter);
+
 // A few turns of the event loop, for posted layout requests and updates.
 void settle();
 
@@ -122,9 +132,6 @@ void settle();
 void spin(int ms);
 
 double median(std::vector<double> values);
-
-// CPU time of the calling thread, in ns.
-qint64 threadCpuNs();
 
 // Runs `work` under a 1 ms heartbeat on the main thread and returns the longest gap between
 // two beats, in ms, until `done` holds (then `settleMs` more). With `trace`, prints every gap

@@ -1,7 +1,7 @@
 // The signed-in window at rest, printed figures only: the process's CPU time over 10 s in
 // which nothing happens after the catalog is shown (target: near zero), with the window
 // active and then inactive, and the paints and timer events that came in those seconds
-// (target: none).
+// (target: none), and the resident memory (VmRSS) at the end of each span.
 //
 //   bench_browseridle [--definitions=N] [--seconds=S]
 //   xvfb-run -a bench_browseridle      (QT_QPA_PLATFORM=xcb) for a real display server
@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -46,6 +47,18 @@ double processCpuMs()
            (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000.0;
 }
 
+// VmRSS of /proc/self/status, in MB (-1 where there is none).
+double residentMb()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
 class EventCount final : public QObject
 {
 public:
@@ -66,8 +79,8 @@ protected:
 
 void print(const char *what, double cpuMs, double seconds, const EventCount &count)
 {
-    std::printf("%s: %.1f ms CPU in %.0f s (%.2f %% of one core)\n", what, cpuMs, seconds,
-                cpuMs / (seconds * 10.0));
+    std::printf("%s: %.1f ms CPU in %.0f s (%.2f %% of one core), resident %.1f MB after\n", what,
+                cpuMs, seconds, cpuMs / (seconds * 10.0), residentMb());
     for (const auto *table : {&count.paints, &count.timers}) {
         for (auto it = table->cbegin(); it != table->cend(); ++it)
             std::printf("  %s %s: %d\n", table == &count.paints ? "paint" : "timer",

@@ -215,16 +215,7 @@ void cardOpening(benchmark::State &state)
 
 void scrollStep(benchmark::State &state)
 {
-    Fixture &f = *g_fixture;
-    QScrollBar *bar = f.view->verticalScrollBar();
-    bar->setValue(0);
-    settle();
-    for (auto _ : state) {
-        const int before = f.counter.paints;
-        const int next = bar->value() + 40;
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        f.waitForPaint(before);
-    }
+    BenchSupport::scrollSteps(state, g_fixture->view->verticalScrollBar(), 40, g_fixture->counter);
 }
 
 class Reporter final : public benchmark::ConsoleReporter

@@ -110,18 +110,12 @@ void headerSort(benchmark::State &state)
 
 void scrollStep(benchmark::State &state)
 {
-    Fixture &f = *g_fixture;
-    QScrollBar *bar = f.table->verticalScrollBar();
-    bar->setValue(0);
-    settle();
-    for (auto _ : state) {
-        const int before = f.counter.paints;
-        const int next = bar->value() + 3 * LensTable::rowHeight;
-        bar->setValue(next > bar->maximum() ? 0 : next);
-        f.waitForPaint(before);
-    }
+    BenchSupport::scrollSteps(state, g_fixture->table->verticalScrollBar(),
+                              3 * LensTable::rowHeight, g_fixture->counter);
 }
 
+// Not the list bench's reporter on purpose: that one keeps the list's own counters, this one
+// the medians of repeated runs; the driver around it is Google Benchmark's usual one.
 class Reporter final : public benchmark::ConsoleReporter
 {
 public:

@@ -30,6 +30,7 @@
 #include "backend/session/BackendClient.h"
 #include "backend/session/InMemorySecureStore.h"
 #include "bench/ArtifactGenerator.h"
+#include "bench/Heartbeat.h"
 #include "core/CatalogMapper.h"
 #include "core/DataUpdateNotice.h"
 #include "core/PublishedOptariumArtifact.h"
@@ -37,7 +38,6 @@
 #include "core/UserDefaults.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -58,7 +58,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <fstream>
 #include <memory>
@@ -318,89 +317,73 @@ void run(QCoro::Task<> task)
         loop.exec();
 }
 
-qint64 threadCpuNs()
+// A repository that syncs from a MemoryBackend serving `previous` and `next`, signed in, with
+// its cache and settings in a folder of its own.
+struct SyncRig
 {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
+    SyncRig(const Version *previous, const Version *next, Form form = Form::gzipArtifact)
+        : server(previous, next, form)
+    {
+        const BackendConfig config = BackendConfig::fromString(server.base());
+        auto transport = std::make_shared<URLSessionTransport>(&manager);
+        auto session =
+            std::make_shared<SessionManager>(config, std::make_shared<InMemorySecureStore>(),
+                                             transport, u"bench"_s, LensCore::systemClock);
+        run(session->save({{u"a"_s, u"r"_s, std::nullopt}, std::nullopt}));
+        const BackendClient client(config, transport, session, u"bench"_s);
+        repository = std::make_unique<CatalogRepository>(
+            std::make_unique<LiveCatalogAPI>(client),
+            std::make_unique<FileCatalogCache>(dir.filePath(u"cache"_s)),
+            LensCore::NoticeStore(
+                std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"d.ini"_s)),
+                u"n"_s));
+    }
+
+    MemoryBackend server;
+    QTemporaryDir dir;
+    QNetworkAccessManager manager;
+    std::unique_ptr<CatalogRepository> repository;
+};
 
 // `padTo` 0: the generated catalog; else padded to that size.
 void fullSync(benchmark::State &state, Form form, qsizetype padTo)
 {
     const Version v0 = makeVersion(0, padTo);
     const Version v1 = makeVersion(1, padTo);
-    MemoryBackend server(&v0, &v1, form);
-
-    QTemporaryDir dir;
-    QNetworkAccessManager manager;
-    const BackendConfig config = BackendConfig::fromString(server.base());
-    auto transport = std::make_shared<URLSessionTransport>(&manager);
-    auto session = std::make_shared<SessionManager>(config, std::make_shared<InMemorySecureStore>(),
-                                                    transport, u"bench"_s, LensCore::systemClock);
-    run(session->save({{u"a"_s, u"r"_s, std::nullopt}, std::nullopt}));
-    const BackendClient client(config, transport, session, u"bench"_s);
-    CatalogRepository repository(
-        std::make_unique<LiveCatalogAPI>(client),
-        std::make_unique<FileCatalogCache>(dir.filePath(u"cache"_s)),
-        LensCore::NoticeStore(
-            std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"d.ini"_s)), u"n"_s));
+    SyncRig rig(&v0, &v1, form);
+    MemoryBackend &server = rig.server;
+    CatalogRepository &repository = *rig.repository;
 
     std::optional<CachedCatalog> current = run(repository.sync(std::nullopt)).catalog;
 
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 maxStall = 0;
-    // The main thread's own CPU time between beats: the part of a stall that preemption on a
-    // busy machine cannot inflate.
-    qint64 lastCpu = 0;
-    qint64 maxStallCpu = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(1);
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        const qint64 cpu = threadCpuNs();
-        maxStall = std::max(maxStall, now - last);
-        maxStallCpu = std::max(maxStallCpu, cpu - lastCpu);
-        last = now;
-        lastCpu = cpu;
-    });
-
+    BenchSupport::Heartbeat heartbeat;
     // The same heartbeat without a sync: what the machine itself costs.
     {
         QEventLoop idle;
-        clock.start();
-        last = 0;
         heartbeat.start();
         QTimer::singleShot(500, &idle, &QEventLoop::quit);
         idle.exec();
         heartbeat.stop();
-        state.counters["idle_stall_ms"] = double(maxStall) / 1e6;
-        maxStall = 0;
+        state.counters["idle_stall_ms"] = double(heartbeat.longestNs()) / 1e6;
     }
     std::vector<double> stalls;
-    maxStallCpu = 0;
+    qint64 maxStall = 0;
+    // The main thread's own CPU time within a gap: the part of a stall that preemption on a
+    // busy machine cannot inflate.
+    qint64 maxStallCpu = 0;
     qint64 mainCpu = 0;
 
     bool notices = true;
     for (auto _ : state) {
-        const qint64 before = maxStall;
-        maxStall = 0;
         server.published = 1 - server.published;
-        clock.start();
-        last = 0;
-        const qint64 cpuAtStart = threadCpuNs();
-        lastCpu = cpuAtStart;
+        const qint64 cpuAtStart = BenchSupport::threadCpuNs();
         heartbeat.start();
         const CatalogSyncResult result = run(repository.sync(current));
         heartbeat.stop();
-        const qint64 cpuAtEnd = threadCpuNs();
-        mainCpu += cpuAtEnd - cpuAtStart;
-        maxStall = std::max(maxStall, clock.nsecsElapsed() - last);
-        maxStallCpu = std::max(maxStallCpu, cpuAtEnd - lastCpu);
-        stalls.push_back(double(maxStall) / 1e6);
-        maxStall = std::max(maxStall, before);
+        mainCpu += BenchSupport::threadCpuNs() - cpuAtStart;
+        maxStall = std::max(maxStall, heartbeat.longestNs());
+        maxStallCpu = std::max(maxStallCpu, heartbeat.longestCpuNs());
+        stalls.push_back(double(heartbeat.longestNs()) / 1e6);
         if (result.kind != CatalogSyncResult::Kind::updated) {
             state.SkipWithError("sync did not install the catalog");
             break;
@@ -424,20 +407,9 @@ void fullSync(benchmark::State &state, Form form, qsizetype padTo)
 void syncPeak(benchmark::State &state, const Version &previous, const Version &next)
 {
     const heap::Counting counting;
-    MemoryBackend server(&previous, &next);
-    QTemporaryDir dir;
-    QNetworkAccessManager manager;
-    const BackendConfig config = BackendConfig::fromString(server.base());
-    auto transport = std::make_shared<URLSessionTransport>(&manager);
-    auto session = std::make_shared<SessionManager>(config, std::make_shared<InMemorySecureStore>(),
-                                                    transport, u"bench"_s, LensCore::systemClock);
-    run(session->save({{u"a"_s, u"r"_s, std::nullopt}, std::nullopt}));
-    const BackendClient client(config, transport, session, u"bench"_s);
-    CatalogRepository repository(
-        std::make_unique<LiveCatalogAPI>(client),
-        std::make_unique<FileCatalogCache>(dir.filePath(u"cache"_s)),
-        LensCore::NoticeStore(
-            std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"d.ini"_s)), u"n"_s));
+    SyncRig rig(&previous, &next);
+    MemoryBackend &server = rig.server;
+    CatalogRepository &repository = *rig.repository;
 
     qint64 peak = 0;
     qint64 firstPeak = -1; // the process's first sync after the priming one

@@ -110,14 +110,17 @@ LensSortKeys::LensSortKeys(const QList<LensCore::LensPtr> &lenses)
     std::vector<std::pair<QString, LensCore::SeriesOrder>> series;
     std::vector<std::pair<QString, QString>> formats;
     QHash<QString, bool> seenBrand, seenSeries, seenFormat;
-    QList<QString> formatOf;
+    QList<QString> formatOf, seriesOf;
     formatOf.reserve(lenses.size());
+    // Each lens's series identity is made once and looked up again below.
+    seriesOf.reserve(lenses.size());
     for (const auto &lens : lenses) {
         if (!seenBrand.contains(lens->brandName())) {
             seenBrand.insert(lens->brandName(), true);
             brands.emplace_back(lens->brandName(), lens->brandName());
         }
-        const QString sid = seriesIdentity(lens->seriesOrder());
+        seriesOf.append(seriesIdentity(lens->seriesOrder()));
+        const QString &sid = seriesOf.last();
         if (!seenSeries.contains(sid)) {
             seenSeries.insert(sid, true);
             series.emplace_back(sid, lens->seriesOrder());
@@ -152,7 +155,7 @@ LensSortKeys::LensSortKeys(const QList<LensCore::LensPtr> &lenses)
         Keys k = keys(lens);
         k.brand = brandRank.value(lens.brandName());
         k.plainBrand = plainRank.value(lens.brandName());
-        k.series = seriesRank.value(seriesIdentity(lens.seriesOrder()));
+        k.series = seriesRank.value(seriesOf.at(i));
         k.format = formatRank.value(formatOf.at(i));
         m_position.insert(&lens, int(m_keys.size()));
         m_lenses.push_back(&lens);

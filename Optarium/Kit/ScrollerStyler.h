@@ -16,6 +16,9 @@ public:
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
                   const QWidget *widget = nullptr,
                   QStyleHintReturn *returnData = nullptr) const override;
+    // The extension arrows every menu bar asks for when it is made are loaded when first drawn.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override;
 };
 
 // Installs the overlay scroller style on the application once; scroll areas created before

@@ -462,17 +462,59 @@ void CatalogStore::refreshPass() const
     tallyOf(Facet::coverage).assign(std::size_t(index.coverageKeys.size()), 0);
     tallyOf(Facet::mount).assign(std::size_t(index.mountKeys.size()), 0);
 
+    // The selections as one flag per key id, so that the pass tests each lens's ids rather
+    // than hashing its texts: what failedFacets() answers, for the lens of `row`.
+    const auto flags = [](const KeySet &selected, const QStringList &keys) {
+        std::vector<char> chosen(std::size_t(keys.size()), 0);
+        for (qsizetype id = 0; id < keys.size(); ++id)
+            chosen[std::size_t(id)] = selected.contains(keys.at(id)) ? 1 : 0;
+        return chosen;
+    };
+    const std::vector<char> brandChosen =
+        m_brands ? flags(*m_brands, index.brandKeys) : std::vector<char>();
+    const std::vector<char> typeChosen = flags(m_types, index.typeKeys);
+    const std::vector<char> squeezeChosen = flags(m_squeezes, index.squeezeKeys);
+    const std::vector<char> coverageChosen = flags(m_coverages, index.coverageKeys);
+    const std::vector<char> mountChosen = flags(m_mounts, index.mountKeys);
+    const auto anyChosen = [](const std::vector<char> &chosen, const std::vector<int> &ids,
+                              quint32 begin, quint32 end) {
+        for (quint32 k = begin; k < end; ++k)
+            if (chosen[std::size_t(ids[k])])
+                return true;
+        return false;
+    };
+    const auto failedFacetsOf = [&](const Lens &lens, const Index::Row &row) {
+        unsigned failed = 0;
+        if (m_brands && !brandChosen[std::size_t(row.brand)])
+            failed |= bit(Facet::brand);
+        if ((m_format == FormatFilter::spherical && lens.isAnamorphic()) ||
+            (m_format == FormatFilter::anamorphic && !lens.isAnamorphic()))
+            failed |= bit(Facet::format);
+        if (!m_types.isEmpty() && !typeChosen[std::size_t(row.type)])
+            failed |= bit(Facet::type);
+        if (!m_squeezes.isEmpty() && !squeezeChosen[std::size_t(row.squeeze)])
+            failed |= bit(Facet::squeeze);
+        if (!m_coverages.isEmpty() &&
+            !anyChosen(coverageChosen, index.coverageIds, row.coverageBegin, row.coverageEnd))
+            failed |= bit(Facet::coverage);
+        if (!m_mounts.isEmpty() &&
+            !anyChosen(mountChosen, index.mountIds, row.mountBegin, row.mountEnd))
+            failed |= bit(Facet::mount);
+        return failed;
+    };
+
     const std::vector<bool> hits = searchHits(tokens);
     std::vector<int> rows;
     for (qsizetype i = 0; i < m_lenses.size(); ++i) {
         const Lens &lens = *m_lenses.at(i);
         if (!hits[std::size_t(i)])
             continue;
+        const Index::Row &row = index.rows[std::size_t(i)];
         unsigned counted = everyFacet;
         if (!everywhere) {
             if (!withinLimits(lens))
                 continue;
-            const unsigned failed = failedFacets(lens);
+            const unsigned failed = failedFacetsOf(lens, row);
             if (failed & (failed - 1))
                 continue;
             if (failed)
@@ -480,7 +522,6 @@ void CatalogStore::refreshPass() const
         }
         if (counted == everyFacet)
             rows.push_back(int(i));
-        const Index::Row &row = index.rows[std::size_t(i)];
         if (counted & bit(Facet::brand))
             ++tallyOf(Facet::brand)[std::size_t(row.brand)];
         if (counted & bit(Facet::format))

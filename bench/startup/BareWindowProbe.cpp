@@ -1,10 +1,12 @@
 #include "FirstFrameProbe.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMainWindow>
 #include <QStyleFactory>
 
-// The baseline: a bare Qt program with an empty main window of the same size.
+// The baseline: a bare Qt program with an empty main window of the same size. With "--label",
+// the window shows one line of text: the second reference, which pays for the fonts.
 class BareWindow final : public QMainWindow
 {
 protected:
@@ -27,6 +29,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     BareWindow window;
+    if (QCoreApplication::arguments().contains(QStringLiteral("--label")))
+        window.setCentralWidget(new QLabel(QStringLiteral("Optarium"), &window));
     window.resize(1320, 840);
     window.show();
     return QApplication::exec();

@@ -8,13 +8,21 @@
 #include <ctime>
 
 // What a start-up probe reports to the driver on stdout, one line:
-// "first-frame-ns <CLOCK_MONOTONIC at the first frame> rss-kb <resident memory when idle>".
+// "first-frame-ns <CLOCK_MONOTONIC at the first frame> rss-kb <resident memory when idle>
+// cpu-ns <the process's CPU time, every thread, up to the first frame>".
 namespace FirstFrameProbe {
 
 inline long long monotonicNs()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+inline long long processCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
@@ -33,8 +41,9 @@ inline long long residentKb()
 inline void firstFrame()
 {
     const long long at = monotonicNs();
-    QTimer::singleShot(2000, qApp, [at] {
-        std::printf("first-frame-ns %lld rss-kb %lld\n", at, residentKb());
+    const long long cpu = processCpuNs();
+    QTimer::singleShot(2000, qApp, [at, cpu] {
+        std::printf("first-frame-ns %lld rss-kb %lld cpu-ns %lld\n", at, residentKb(), cpu);
         std::fflush(stdout);
         QCoreApplication::exit(0);
     });

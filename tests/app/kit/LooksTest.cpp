@@ -17,7 +17,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+
+#include <memory>
 
 using namespace Optarium::Kit;
 using namespace Qt::Literals::StringLiterals;
@@ -212,6 +215,26 @@ TEST(ScrollerStyler, InstallsTransientScrollBarsOnce)
     EXPECT_EQ(QApplication::style(), style);
     QApplication::setStyle(u"Fusion"_s);
     EXPECT_FALSE(ScrollerStyler::isInstalled());
+}
+
+// The extension arrow is loaded when drawn, not when asked for; drawn, it is Fusion's own.
+TEST(ScrollerStyler, ExtensionArrowsDrawAsFusionDrawsThem)
+{
+    OverlayScrollerStyle style;
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(u"Fusion"_s));
+    for (const auto icon :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QIcon deferred = style.standardIcon(icon);
+        const QIcon loaded = fusion->standardIcon(icon);
+        EXPECT_FALSE(deferred.isNull());
+        EXPECT_EQ(deferred.actualSize(QSize(16, 16)), loaded.actualSize(QSize(16, 16)));
+        EXPECT_EQ(deferred.pixmap(16).toImage(), loaded.pixmap(16).toImage());
+        EXPECT_EQ(deferred.pixmap(16, QIcon::Disabled).toImage(),
+                  loaded.pixmap(16, QIcon::Disabled).toImage());
+    }
+    // Other icons come from Fusion as they are.
+    EXPECT_EQ(style.standardIcon(QStyle::SP_ArrowUp).pixmap(16).toImage(),
+              fusion->standardIcon(QStyle::SP_ArrowUp).pixmap(16).toImage());
 }
 
 TEST(FocusRing, ShowsOnlyAfterKeyboardFocus)
