@@ -355,6 +355,19 @@ void LensTable::updateGeometries()
     QTableView::updateGeometries();
 }
 
+void LensTable::showEvent(QShowEvent *event)
+{
+    // Sorted before the first paint, so the rows shown are the published ones.
+    m_model->setShown(true);
+    QTableView::showEvent(event);
+}
+
+void LensTable::hideEvent(QHideEvent *event)
+{
+    QTableView::hideEvent(event);
+    m_model->setShown(false);
+}
+
 void LensTable::mousePressEvent(QMouseEvent *event)
 {
     const std::optional<QString> before = m_selected;

@@ -50,7 +50,9 @@ LensTableModel::LensTableModel(CatalogStore *store, Kit::ViewSettings *settings,
         m_keysStale = true;
         m_pendingKeys = QtConcurrent::run(
             [lenses = m_store->lenses()] { return LensSortKeys(lenses); });
+        m_keysWatcher.setFuture(m_pendingKeys);
     });
+    connect(&m_keysWatcher, &QFutureWatcherBase::finished, this, &LensTableModel::resort);
     connect(store, &CatalogStore::visibleRevisionChanged, this, &LensTableModel::resort);
     connect(settings, &Kit::ViewSettings::changed, this, &LensTableModel::settingChanged);
     resort();
@@ -129,9 +131,20 @@ void LensTableModel::setSortOrder(const LensSort &sort)
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
+void LensTableModel::setShown(bool shown)
+{
+    m_shown = shown;
+    if (shown)
+        resort();
+}
+
 void LensTableModel::resort()
 {
     if (sortKey() == m_sortedKey)
+        return;
+    // A sync's publication can come before the worker has the keys; a hidden table is
+    // sorted when they are ready (the watcher calls again) rather than stall the window.
+    if (!m_shown && m_keysStale && m_pendingKeys.isValid() && !m_pendingKeys.isFinished())
         return;
     beginResetModel();
     fillRows();

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QHash>
 
 namespace Optarium {
@@ -40,6 +41,9 @@ public:
     int rowOf(const LensCore::Lens *lens) const;
     // How often the rows were sorted anew.
     int resorts() const { return m_resorts; }
+    // Whether the rows are on screen. A hidden table's new catalog waits for its keys from the
+    // worker instead of making them on the main thread; a shown table sorts at once.
+    void setShown(bool shown);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -60,6 +64,8 @@ private:
     bool m_keysStale = true;
     // The keys of a new catalog, made on a worker from its lensesChanged on.
     QFuture<LensSortKeys> m_pendingKeys;
+    QFutureWatcher<LensSortKeys> m_keysWatcher;
+    bool m_shown = false;
     LensSort m_sort = LensSort::initial();
     // The published lenses and, per row, the position of its lens among them.
     QList<LensCore::LensPtr> m_visible;

@@ -6,6 +6,8 @@
 #include "tests/app/support/Screenshots.h"
 
 #include <gtest/gtest.h>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <QAccessible>
 #include <QHeaderView>
@@ -159,6 +161,40 @@ TEST(LensTable, CellTexts)
     EXPECT_EQ(text("a1", C::Front), u"95 mm"_s);
     EXPECT_EQ(text("a1", C::Mount), u"PL, LPL"_s);
     EXPECT_EQ(text("c2", C::Focal), u"—"_s);
+}
+
+// A sync's publication can come before the worker has made the new catalog's keys. A hidden
+// table (the series list is showing) waits for them instead of making them on the main
+// thread; a table that is shown meanwhile sorts at once, before it paints.
+TEST(LensTable, ANewCatalogWaitsForItsKeysOnlyWhileTheTableIsHidden)
+{
+    for (const bool showBeforeTheKeys : {false, true}) {
+        SCOPED_TRACE(showBeforeTheKeys ? "shown before the keys" : "hidden");
+        RootTest::Env env;
+        env.load(tableCatalog());
+        LensTable table(&env.store, env.settings.get());
+        table.resize(900, 300);
+        ASSERT_EQ(modelIds(*table.lensModel()), list("a1 a2 c1 c2 b1"));
+
+        // Every thread of the pool busy: the keys wait for one.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        QSemaphore busy;
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([&busy] { busy.acquire(); });
+        auto next = tableCatalog();
+        next.lenses.removeIf([](const auto &lens) { return lens->id() == u"c1"_s; });
+        env.load(next);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(modelIds(*table.lensModel()), list("a1 a2 c1 c2 b1")) << "not sorted yet";
+
+        if (showBeforeTheKeys) {
+            table.show();
+            EXPECT_EQ(modelIds(*table.lensModel()), list("a1 a2 c2 b1"));
+        }
+        busy.release(pool->maxThreadCount());
+        QTRY_COMPARE(modelIds(*table.lensModel()), list("a1 a2 c2 b1"));
+        pool->waitForDone();
+    }
 }
 
 class LensTableWidget : public ::testing::Test
