@@ -94,7 +94,10 @@ QList<SpecRow> specRows(const Lens &lens, const Units &units)
          (lens.isAnamorphic() ? u"Anamorphic "_s : u"Spherical "_s) + lens.type()},
         {u"Squeeze"_s, lens.squeeze() ? Value(Fmt::num(*lens.squeeze(), 2) + u"\u00d7"_s)
                                       : std::nullopt},
-        {u"Coverage"_s, lens.coverage()},
+        // A blank text is as unpublished as a missing one; an empty row would look broken.
+        {u"Coverage"_s, lens.coverage() && !lens.coverage()->trimmed().isEmpty()
+                            ? Value(*lens.coverage())
+                            : std::nullopt},
         {u"Image circle"_s, withUnit(lens.imageCircle(), dim)},
         {u"Close focus"_s,
          withUnit(d.minimumFocusM, [&](double m) { return Fmt::dist(m, units.dist); })},

@@ -23,6 +23,7 @@ namespace Content = Optarium::LensDetailContent;
 using LensCore::Lens;
 using LensCore::RawDefinition;
 using LensCore::RawSeries;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 
 namespace Optarium {
@@ -116,6 +117,13 @@ TEST(LensDetailContent, MissingValues)
     // Without a focal length the name stands in.
     EXPECT_EQ(Content::title(*l), u"s Name"_s);
     EXPECT_EQ(Content::siblingText(*l), u"Name"_s);
+
+    // A blank coverage text is not a value.
+    for (const QString &blank : {u""_s, u"  "_s}) {
+        RawDefinition b = base();
+        b.coverage = blank;
+        EXPECT_THAT(rows(*lens(b)), Contains(u"Coverage="_s + np)) << blank.size();
+    }
 }
 
 TEST(LensDetailContent, FilterThreadAndMinimumApertureUnits)
