@@ -1,5 +1,7 @@
 #include "Optarium/Platform/Fido2Authenticator.h"
 
+#include "Optarium/Platform/Fido2Library.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -12,8 +14,6 @@
 #include <QVBoxLayout>
 
 #include <QCoro/QCoroSignal>
-
-#include <fido.h>
 
 #include <coroutine>
 #include <memory>
@@ -81,9 +81,9 @@ namespace {
 constexpr size_t maxDevices = 8;
 constexpr int touchPollMs = 200; // U2F keys must not be polled faster than 5 Hz
 
-PasskeyAuthenticatorError fidoError(int code)
+PasskeyAuthenticatorError fidoError(const Fido2Functions &fido, int code)
 {
-    return {u"libfido2"_s, long(code), QString::fromUtf8(fido_strerr(code))};
+    return {u"libfido2"_s, long(code), QString::fromUtf8(fido.strerr(code))};
 }
 
 PasskeyAuthenticatorError cancelled()
@@ -101,17 +101,20 @@ std::optional<QString> text(const char *value)
     return value ? std::optional<QString>(QString::fromUtf8(value)) : std::nullopt;
 }
 
-void closeDevice(fido_dev_t *device)
+void closeDevice(const Fido2Functions &fido, fido_dev_t *device)
 {
     if (!device)
         return;
-    fido_dev_close(device);
-    fido_dev_free(&device);
+    fido.dev_close(device);
+    fido.dev_free(&device);
 }
 
 // What the workers and the prompt share: the devices in use, so Cancel can reach them.
 struct DeviceSession
 {
+    explicit DeviceSession(const Fido2Functions &functions) : fido(functions) {}
+
+    const Fido2Functions &fido;
     std::mutex mutex;
     QList<fido_dev_t *> busy;
     bool cancelled = false;
@@ -121,7 +124,7 @@ struct DeviceSession
         const std::lock_guard lock(mutex);
         cancelled = true;
         for (fido_dev_t *device : busy)
-            fido_dev_cancel(device);
+            fido.dev_cancel(device);
     }
     bool isCancelled()
     {
@@ -151,11 +154,11 @@ struct KeyChoice
     PasskeyAuthenticatorError error;
 };
 
-fido_dev_t *openDevice(const char *path)
+fido_dev_t *openDevice(const Fido2Functions &fido, const char *path)
 {
-    fido_dev_t *device = fido_dev_new();
-    if (fido_dev_open(device, path) != FIDO_OK) {
-        fido_dev_free(&device);
+    fido_dev_t *device = fido.dev_new();
+    if (fido.dev_open(device, path) != FIDO_OK) {
+        fido.dev_free(&device);
         return nullptr;
     }
     return device;
@@ -164,17 +167,18 @@ fido_dev_t *openDevice(const char *path)
 // Worker: one key plugged in is used as it is; among several, the first one touched.
 KeyChoice chooseKey(DeviceSession &session)
 {
-    fido_init(0);
+    const Fido2Functions &fido = session.fido;
+    fido.init(0);
     KeyChoice choice;
-    fido_dev_info_t *infos = fido_dev_info_new(maxDevices);
+    fido_dev_info_t *infos = fido.dev_info_new(maxDevices);
     size_t found = 0;
-    const int rc = fido_dev_info_manifest(infos, maxDevices, &found);
+    const int rc = fido.dev_info_manifest(infos, maxDevices, &found);
     QList<QByteArray> paths;
     for (size_t i = 0; rc == FIDO_OK && i < found; ++i)
-        paths.append(fido_dev_info_path(fido_dev_info_ptr(infos, i)));
-    fido_dev_info_free(&infos, maxDevices);
+        paths.append(fido.dev_info_path(fido.dev_info_ptr(infos, i)));
+    fido.dev_info_free(&infos, maxDevices);
     if (rc != FIDO_OK) {
-        choice.error = fidoError(rc);
+        choice.error = fidoError(fido, rc);
         return choice;
     }
     if (paths.isEmpty()) {
@@ -182,30 +186,30 @@ KeyChoice chooseKey(DeviceSession &session)
         return choice;
     }
     if (paths.size() == 1) {
-        choice.device = openDevice(paths.first().constData());
+        choice.device = openDevice(fido, paths.first().constData());
         if (!choice.device)
-            choice.error = fidoError(FIDO_ERR_INTERNAL);
+            choice.error = fidoError(fido, FIDO_ERR_INTERNAL);
         return choice;
     }
 
     QList<fido_dev_t *> waiting;
     for (const QByteArray &path : paths) {
-        fido_dev_t *device = openDevice(path.constData());
+        fido_dev_t *device = openDevice(fido, path.constData());
         if (!device)
             continue;
-        if (session.use(device) && fido_dev_get_touch_begin(device) == FIDO_OK) {
+        if (session.use(device) && fido.dev_get_touch_begin(device) == FIDO_OK) {
             waiting.append(device);
         } else {
             session.release(device);
-            closeDevice(device);
+            closeDevice(fido, device);
         }
     }
     while (!choice.device && !waiting.isEmpty() && !session.isCancelled()) {
         for (qsizetype i = 0; i < waiting.size() && !choice.device;) {
             int touched = 0;
-            if (fido_dev_get_touch_status(waiting[i], &touched, touchPollMs) != FIDO_OK) {
+            if (fido.dev_get_touch_status(waiting[i], &touched, touchPollMs) != FIDO_OK) {
                 session.release(waiting[i]);
-                closeDevice(waiting.takeAt(i));
+                closeDevice(fido, waiting.takeAt(i));
                 continue;
             }
             if (touched)
@@ -215,9 +219,9 @@ KeyChoice chooseKey(DeviceSession &session)
         }
     }
     for (fido_dev_t *other : std::as_const(waiting)) {
-        fido_dev_cancel(other);
+        fido.dev_cancel(other);
         session.release(other);
-        closeDevice(other);
+        closeDevice(fido, other);
     }
     if (choice.device) {
         session.release(choice.device);
@@ -225,7 +229,7 @@ KeyChoice chooseKey(DeviceSession &session)
     } else if (session.isCancelled()) {
         choice.error = cancelled();
     } else {
-        choice.error = fidoError(FIDO_ERR_NOTFOUND);
+        choice.error = fidoError(fido, FIDO_ERR_NOTFOUND);
     }
     return choice;
 }
@@ -244,51 +248,52 @@ AssertionOutcome getAssertion(DeviceSession &session, fido_dev_t *device,
                               const PasskeyRequest &request, KeyVerification verification,
                               const QByteArray &pin)
 {
+    const Fido2Functions &fido = session.fido;
     AssertionOutcome outcome;
     if (!session.use(device)) {
         outcome.cancelled = true;
         return outcome;
     }
-    fido_assert_t *assert = fido_assert_new();
+    fido_assert_t *assert = fido.assert_new();
     const QByteArray rp = request.rpId.toUtf8();
-    int rc = fido_assert_set_rp(assert, rp.constData());
+    int rc = fido.assert_set_rp(assert, rp.constData());
     if (rc == FIDO_OK)
-        rc = fido_assert_set_clientdata_hash(
+        rc = fido.assert_set_clientdata_hash(
             assert, reinterpret_cast<const unsigned char *>(request.clientDataHash.constData()),
             size_t(request.clientDataHash.size()));
     if (rc == FIDO_OK)
-        rc = fido_assert_set_up(assert, FIDO_OPT_TRUE);
+        rc = fido.assert_set_up(assert, FIDO_OPT_TRUE);
     // A PIN verifies by itself; the key's own check is asked for with the uv option.
     if (rc == FIDO_OK && verification == KeyVerification::builtIn)
-        rc = fido_assert_set_uv(assert, FIDO_OPT_TRUE);
+        rc = fido.assert_set_uv(assert, FIDO_OPT_TRUE);
     if (rc == FIDO_OK)
-        rc = fido_dev_get_assert(device, assert,
+        rc = fido.dev_get_assert(device, assert,
                                  verification == KeyVerification::pin ? pin.constData() : nullptr);
     session.release(device);
     outcome.cancelled = session.isCancelled();
     outcome.result = rc;
-    if (rc == FIDO_OK && fido_assert_count(assert) == 0)
+    if (rc == FIDO_OK && fido.assert_count(assert) == 0)
         outcome.result = FIDO_ERR_NO_CREDENTIALS;
     if (outcome.result == FIDO_ERR_PIN_INVALID) {
         int retries = 0;
-        if (fido_dev_get_retry_count(device, &retries) == FIDO_OK)
+        if (fido.dev_get_retry_count(device, &retries) == FIDO_OK)
             outcome.triesLeft = retries;
     }
-    for (size_t i = 0; outcome.result == FIDO_OK && i < fido_assert_count(assert); ++i) {
+    for (size_t i = 0; outcome.result == FIDO_OK && i < fido.assert_count(assert); ++i) {
         PasskeyResponse response;
-        response.credentialID = bytes(fido_assert_id_ptr(assert, i), fido_assert_id_len(assert, i));
+        response.credentialID = bytes(fido.assert_id_ptr(assert, i), fido.assert_id_len(assert, i));
         // Wrapped in a CBOR byte string by libfido2 1.12; the flow unwraps it.
         response.authenticatorData =
-            bytes(fido_assert_authdata_ptr(assert, i), fido_assert_authdata_len(assert, i));
-        response.signature = bytes(fido_assert_sig_ptr(assert, i), fido_assert_sig_len(assert, i));
-        if (fido_assert_user_id_len(assert, i) > 0)
+            bytes(fido.assert_authdata_ptr(assert, i), fido.assert_authdata_len(assert, i));
+        response.signature = bytes(fido.assert_sig_ptr(assert, i), fido.assert_sig_len(assert, i));
+        if (fido.assert_user_id_len(assert, i) > 0)
             response.userHandle =
-                bytes(fido_assert_user_id_ptr(assert, i), fido_assert_user_id_len(assert, i));
+                bytes(fido.assert_user_id_ptr(assert, i), fido.assert_user_id_len(assert, i));
         outcome.responses.append(std::move(response));
-        outcome.accounts.append(
-            {text(fido_assert_user_name(assert, i)), text(fido_assert_user_display_name(assert, i))});
+        outcome.accounts.append({text(fido.assert_user_name(assert, i)),
+                                 text(fido.assert_user_display_name(assert, i))});
     }
-    fido_assert_free(&assert);
+    fido.assert_free(&assert);
     return outcome;
 }
 
@@ -331,8 +336,9 @@ QCoro::Task<QVariant> answerOf(QPointer<Fido2Prompt> prompt)
 
 struct OpenKey
 {
+    const Fido2Functions &fido;
     fido_dev_t *device = nullptr;
-    ~OpenKey() { closeDevice(device); }
+    ~OpenKey() { closeDevice(fido, device); }
 };
 
 } // namespace
@@ -439,7 +445,15 @@ void Fido2Prompt::answer()
 
 QCoro::Task<PasskeyResponse> Fido2Authenticator::assertion(QWidget *window, PasskeyRequest request)
 {
-    auto session = std::make_shared<DeviceSession>();
+    // Opened here, on the main thread, before any worker uses it. Without it the request fails
+    // as when no key answers; the reason was logged when it was first tried.
+    const Fido2Functions *functions = Fido2Library::functions();
+    if (!functions)
+        throw PasskeyAuthenticatorError{
+            u"libfido2"_s, long(FIDO_ERR_INTERNAL),
+            u"libfido2 is unavailable: %1"_s.arg(Fido2Library::failure())};
+    const Fido2Functions &fido = *functions;
+    auto session = std::make_shared<DeviceSession>(fido);
     QPointer<Fido2Prompt> prompt = new Fido2Prompt(window, [session] { session->cancel(); });
     prompt->open();
     const auto dismiss = [&prompt] {
@@ -453,13 +467,12 @@ QCoro::Task<PasskeyResponse> Fido2Authenticator::assertion(QWidget *window, Pass
     // co_await expression twice, releasing the session it holds once too often.
     const auto choose = [session] { return chooseKey(*session); };
     const KeyChoice choice = co_await onWorker<KeyChoice>(choose);
-    auto key = std::make_shared<OpenKey>();
-    key->device = choice.device;
+    auto key = std::make_shared<OpenKey>(fido, choice.device);
     if (!key->device) {
         dismiss();
         throw choice.error;
     }
-    const KeyAbilities abilities{fido_dev_has_pin(key->device), fido_dev_has_uv(key->device)};
+    const KeyAbilities abilities{fido.dev_has_pin(key->device), fido.dev_has_uv(key->device)};
     KeyVerification verification = verificationFor(abilities);
     if (prompt && choice.chosenByTouch)
         prompt->showTouch(u"Touch the same security key again to sign in."_s);
@@ -495,7 +508,7 @@ QCoro::Task<PasskeyResponse> Fido2Authenticator::assertion(QWidget *window, Pass
             break;
         if (next == KeyNextStep::fail) {
             dismiss();
-            throw fidoError(outcome.result);
+            throw fidoError(fido, outcome.result);
         }
         verification = KeyVerification::pin;
         askPin = true;

@@ -88,7 +88,8 @@ private:
     Asking m_asking = Asking::nothing;
 };
 
-// Passkey assertions from FIDO2 security keys through libfido2. The device work runs on
+// Passkey assertions from FIDO2 security keys through libfido2, opened on the first request
+// (Fido2Library); without it a request fails as when no key answers. The device work runs on
 // worker threads while a window-modal prompt guides the user: with several keys plugged in,
 // the first one touched answers; a key with a PIN asks for it (again after a wrong one); a key
 // holding several passkeys for the relying party lets the user choose one. Cancel cancels the

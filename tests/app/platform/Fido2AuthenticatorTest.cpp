@@ -1,4 +1,5 @@
 #include "Optarium/Platform/Fido2Authenticator.h"
+#include "Optarium/Platform/Fido2Library.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -51,6 +52,85 @@ TEST(Fido2Authenticator, WithoutAKeyFailsWithTheLibrarysError)
     QCoreApplication::processEvents();
     const QDialog *prompt = window.findChild<QDialog *>(u"passkeyPrompt"_s);
     EXPECT_TRUE(prompt == nullptr || !prompt->isVisible());
+}
+
+// libfido2 is opened on first use. Where it is missing, or lacks a function the authenticator
+// calls, a request fails as when no key answers, without a prompt, and the reason is logged once.
+struct MissingLibrary
+{
+    const char *label;
+    const char *name;
+    int majorVersion;
+    const char *reason; // in the error and the log
+};
+
+class Fido2WithoutItsLibrary : public testing::TestWithParam<MissingLibrary>
+{
+protected:
+    static inline QStringList warnings; // the loader's
+    static void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (type == QtWarningMsg && context.category &&
+            QLatin1StringView(context.category).endsWith(".fido2"_L1))
+            warnings.append(message);
+    }
+
+    void SetUp() override
+    {
+        warnings.clear();
+        Fido2Library::setLibraryForTesting(QString::fromLatin1(GetParam().name),
+                                           GetParam().majorVersion);
+        m_previous = qInstallMessageHandler(collect);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(m_previous);
+        Fido2Library::setLibraryForTesting(QString(), 0);
+    }
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+TEST_P(Fido2WithoutItsLibrary, FailsAsWithoutAKeyAndLogsOnce)
+{
+    QWidget window;
+    window.show();
+    Fido2Authenticator authenticator;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const std::optional<PasskeyAuthenticatorError> error =
+            QCoro::waitFor(failureOf(authenticator, &window));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->domain, u"libfido2"_s);
+        EXPECT_FALSE(error->isCancellation());
+        EXPECT_TRUE(error->reason.contains(QLatin1StringView(GetParam().reason)))
+            << error->reason.toStdString();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.findChild<QDialog *>(u"passkeyPrompt"_s), nullptr);
+    }
+    EXPECT_EQ(Fido2Library::functions(), nullptr);
+    ASSERT_EQ(warnings.size(), 1) << warnings.join(u'\n').toStdString();
+    EXPECT_TRUE(warnings.first().contains(QLatin1StringView(GetParam().reason)))
+        << warnings.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, Fido2WithoutItsLibrary,
+                         testing::Values(MissingLibrary{"Missing", "optarium-no-such-fido2", 1,
+                                                        "optarium-no-such-fido2"},
+                                         // zlib is there, without any fido_ function.
+                                         MissingLibrary{"WithoutItsFunctions", "z", 1,
+                                                        "fido_init"}),
+                         [](const testing::TestParamInfo<MissingLibrary> &info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST(Fido2Library, OpensLibfido2Once)
+{
+    const Fido2Functions *functions = Fido2Library::functions();
+    ASSERT_NE(functions, nullptr) << Fido2Library::failure().toStdString();
+    EXPECT_EQ(Fido2Library::functions(), functions);
+    EXPECT_TRUE(Fido2Library::failure().isEmpty());
+    EXPECT_STREQ(functions->strerr(FIDO_ERR_PIN_INVALID), "FIDO_ERR_PIN_INVALID");
 }
 
 // User verification preferred: the key's own check, else its PIN, else a touch.
