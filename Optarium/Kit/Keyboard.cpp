@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QFocusFrame>
 #include <QKeyEvent>
@@ -276,6 +277,21 @@ void focusFirstControl(QWidget *screen)
         (*field)->setFocus(Qt::OtherFocusReason);
     else if (!stops.isEmpty())
         stops.first()->setFocus(Qt::OtherFocusReason);
+}
+
+void closeWithKeys(QWidget *window)
+{
+    QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape)};
+    keys += QKeySequence::keyBindings(QKeySequence::Close);
+    // Some desktops' Close is Ctrl+F4 alone; Ctrl+W is what users reach for.
+    if (const QKeySequence w(Qt::CTRL | Qt::Key_W); !keys.contains(w))
+        keys.append(w);
+    auto *close = new QAction(window);
+    close->setShortcuts(keys);
+    // Only while the window itself is active: a dialog it opens is another window.
+    close->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(close, &QAction::triggered, window, &QWidget::close);
+    window->addAction(close);
 }
 
 } // namespace Optarium::Kit

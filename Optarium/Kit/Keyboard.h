@@ -32,4 +32,8 @@ void focusFirstControl(QWidget *screen);
 // after it is shown, or now if it is).
 void focusFirstControlOnShow(QWidget *screen);
 
+// Escape and the platform's Close keys (Ctrl+W among them) close `window`, a secondary
+// window such as Settings or About, while it is the active window.
+void closeWithKeys(QWidget *window);
+
 } // namespace Optarium::Kit

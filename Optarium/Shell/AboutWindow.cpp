@@ -1,6 +1,7 @@
 #include "Optarium/Shell/AboutWindow.h"
 
 #include "Optarium/Kit/AccessibleRole.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Typography.h"
 #include "Optarium/Shell/InfoDictionary.h"
@@ -207,6 +208,7 @@ AboutWindow::AboutWindow(const QVariantMap &info, QWidget *parent)
     // Closing it never ends the application; the main windows decide that.
     setAttribute(Qt::WA_QuitOnClose, false);
     setAutoFillBackground(true);
+    Kit::closeWithKeys(this);
 
     m_icon->setFixedSize(96, 96);
     m_icon->setScaledContents(true);
@@ -218,6 +220,8 @@ AboutWindow::AboutWindow(const QVariantMap &info, QWidget *parent)
     m_version->setObjectName(u"about.version"_s);
     m_version->setTextFormat(Qt::PlainText);
     m_version->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // A Tab stop, so the version can be selected and copied without a mouse.
+    m_version->setFocusPolicy(Qt::StrongFocus);
     m_version->setAlignment(Qt::AlignHCenter);
     m_version->setWordWrap(true);
     m_version->setAccessibleName(m_version->text());
@@ -241,6 +245,14 @@ void AboutWindow::fitHeight()
     column->invalidate();
     setFixedHeight(column->hasHeightForWidth() ? column->heightForWidth(fixedWidth)
                                                : column->sizeHint().height());
+}
+
+void AboutWindow::showEvent(QShowEvent *event)
+{
+    // The window holds the focus as it opens, so no caret blinks in the version until Tab
+    // puts it there; activation would otherwise hand it to the first Tab stop.
+    setFocus(Qt::OtherFocusReason);
+    QWidget::showEvent(event);
 }
 
 QString AboutWindow::versionText() const

@@ -1,6 +1,7 @@
 #include "Optarium/Shell/MainWindow.h"
 
 #include "Optarium/Kit/AccessibleRole.h"
+#include "Optarium/Kit/Keyboard.h"
 
 #include <algorithm>
 
@@ -112,6 +113,7 @@ SettingsWindow::SettingsWindow(QWidget *content, QWidget *parent)
     setWindowTitle(u"Settings"_s);
     setAccessibleName(windowTitle());
     setAttribute(Qt::WA_QuitOnClose, false);
+    Kit::closeWithKeys(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     if (content) {

@@ -22,6 +22,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTest>
 #include <functional>
@@ -366,8 +367,18 @@ TEST_F(SettingsFlow, SignOutFromSettingsAsksThenKeepsTheCatalog)
     EXPECT_EQ(view->findChild<QLabel *>(u"settings.account.email"_s)->text(), demoEmail);
 
     const int signedInHeight = app->settingsWindow()->height();
-    QTest::mouseClick(view->findChild<QAbstractButton *>(u"settings.account.signOut"_s),
-                      Qt::LeftButton);
+    auto *signOut = view->findChild<QAbstractButton *>(u"settings.account.signOut"_s);
+    // Escape in the question dismisses the question only, not the settings window behind it.
+    QTest::mouseClick(signOut, Qt::LeftButton);
+    QPointer<QMessageBox> asked = section->signOutConfirmation();
+    ASSERT_NE(asked, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(asked.data()));
+    QTest::keyClick(asked->focusWidget() ? asked->focusWidget() : asked.data(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return asked.isNull(); }));
+    EXPECT_TRUE(app->settingsWindow()->isVisible());
+    EXPECT_TRUE(app->coordinator()->isSignedIn());
+
+    QTest::mouseClick(signOut, Qt::LeftButton);
     QMessageBox *confirmation = section->signOutConfirmation();
     ASSERT_NE(confirmation, nullptr);
     EXPECT_EQ(confirmation->text(), u"Sign out of Optarium?"_s);
