@@ -277,10 +277,9 @@ void Application::showSettings()
 {
     if (!m_settingsWindow) {
         if (LensBackend::SessionCoordinator *c = coordinator()) {
+            // The form fits the window to itself whenever it is shown.
             m_settingsWindow = new SettingsWindow(new SettingsView(
                 store(), c, m_settings, m_options.info, [this] { checkForUpdates(); }));
-            // The window takes the height of the folded form.
-            m_settingsWindow->adjustSize();
         } else {
             m_settingsWindow = new SettingsWindow(makeMisconfiguredView(nullptr));
         }

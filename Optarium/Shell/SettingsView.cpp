@@ -354,17 +354,31 @@ void SettingsView::setAboutExpanded(bool expanded)
         Q_EMIT m_turn->finished();
 }
 
+void SettingsView::fitWindow()
+{
+    // The window takes the folded form's height. Expanded, the form scrolls instead.
+    if (m_aboutExpanded)
+        return;
+    updateGeometry();
+    QWidget *top = window();
+    if (top != this && top->isVisible())
+        top->adjustSize();
+}
+
 bool SettingsView::eventFilter(QObject *watched, QEvent *event)
 {
-    // The window takes the folded form's height: it follows the account section coming and
-    // going. Expanded, the form scrolls instead.
-    if (watched == m_content && event->type() == QEvent::LayoutRequest && !m_aboutExpanded) {
-        updateGeometry();
-        QWidget *top = window();
-        if (top != this && top->isVisible())
-            top->adjustSize();
-    }
+    // It follows the account section coming and going while the window is open.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        fitWindow();
     return QScrollArea::eventFilter(watched, event);
+}
+
+void SettingsView::showEvent(QShowEvent *event)
+{
+    QScrollArea::showEvent(event);
+    // A sign-in or sign-out while the window was closed changed the form; the window is
+    // about to be mapped, so it opens at the new height.
+    fitWindow();
 }
 
 void SettingsView::hideEvent(QHideEvent *event)

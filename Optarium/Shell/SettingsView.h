@@ -66,11 +66,13 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refreshAbout();
+    void fitWindow();
     void addSegmented(QWidget *section, const QString &title, const QString &key,
                       const QString &fallback, const QList<std::pair<QString, QString>> &items);
 

@@ -314,6 +314,65 @@ TEST_F(SettingsFlow, AboutUnfoldsWithinTheFoldedHeightAndOpensFoldedAgain)
     EXPECT_FALSE(lenses->isVisible());
 }
 
+// A sign-in or sign-out while the window is closed adds or removes the account section; the
+// reopened window fits the form again, neither cutting About off nor leaving blank space.
+class SettingsReopen : public SettingsFlow, public testing::WithParamInterface<bool>
+{};
+
+TEST_P(SettingsReopen, FitsTheFormChangedWhileClosed)
+{
+    const bool signedInFirst = GetParam();
+    LensBackend::SessionCoordinator *c = app->coordinator();
+    if (signedInFirst) {
+        ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
+    } else {
+        ASSERT_TRUE(
+            waitUntil([&] { return c->authState().is<LensBackend::AuthState::SignedOut>(); }));
+    }
+    SettingsView *view = openSettings();
+    ASSERT_NE(view, nullptr);
+    QWidget *window = app->settingsWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    auto *section = view->findChild<Account::AccountSection *>();
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->isVisible(), signedInFirst);
+    const int before = window->height();
+    window->close();
+
+    if (signedInFirst) {
+        QCoro::waitFor(c->signOut());
+    } else {
+        ASSERT_NO_FATAL_FAILURE(signIn());
+    }
+    ASSERT_EQ(c->isSignedIn(), !signedInFirst);
+    RunningTask::drainEvents();
+
+    app->settingsAction()->trigger();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    EXPECT_EQ(section->isVisible(), !signedInFirst);
+    // The form's natural height, as far as the screen lets a window open.
+    const int natural = view->sizeHint().height();
+    const int wanted = std::min(natural, window->screen()->geometry().height() * 2 / 3);
+    EXPECT_NE(wanted, before);
+    EXPECT_EQ(window->height(), wanted) << "opened at " << before;
+    RunningTask::drainEvents();
+    EXPECT_EQ(window->height(), wanted);
+    if (wanted == natural) {
+        // All of the folded form shows, About last.
+        EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+        auto *toggle = view->findChild<QAbstractButton *>(u"settings.about.toggle"_s);
+        const QRect about(toggle->mapTo(view->viewport(), QPoint()), toggle->size());
+        EXPECT_TRUE(view->viewport()->rect().contains(about));
+    }
+    OptariumTest::shoot(view, signedInFirst ? u"settings-reopened-signed-out"_s
+                                            : u"settings-reopened-signed-in"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsReopen, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return info.param ? "SignedOutWhileClosed" : "SignedInWhileClosed";
+                         });
+
 // A long address (Latin or CJK) is cut in the middle; the form keeps the window's width, so
 // every control stays reachable.
 TEST_F(SettingsFlow, ALongEmailIsElidedInTheMiddleAndTheFormKeepsItsWidth)
