@@ -29,7 +29,8 @@ QPalette makePalette(Appearance appearance)
     p.setColor(QPalette::Dark, c(Color::Fg3));
     p.setColor(QPalette::Shadow, dark ? QColor(0, 0, 0, 160) : QColor(0, 0, 0, 60));
     p.setColor(QPalette::Highlight, c(Color::Indigo));
-    p.setColor(QPalette::HighlightedText, QColor(Qt::white));
+    // The indigo is light in the dark appearance: white on it is too faint to read.
+    p.setColor(QPalette::HighlightedText, dark ? c(Color::Bg) : QColor(Qt::white));
     p.setColor(QPalette::Link, c(Color::Indigo));
     p.setColor(QPalette::LinkVisited, c(Color::Indigo));
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
