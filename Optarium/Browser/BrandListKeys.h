@@ -1,10 +1,6 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
-
-class QAbstractScrollArea;
-class QWidget;
+#include "Optarium/Browser/ArrowKeyGroup.h"
 
 namespace Optarium {
 
@@ -15,28 +11,20 @@ class BrandSidebar;
 // Up and Down, Home and End, Page Up and Page Down move between the rows; Space and Return
 // press the row. Sixty rows as sixty stops would stand between the search field and the
 // toolbar.
-class BrandListKeys final : public QObject
+class BrandListKeys final : public ArrowKeyGroup
 {
     Q_OBJECT
 public:
     explicit BrandListKeys(BrandSidebar *sidebar);
 
-    // The row Tab stops at.
-    QWidget *tabStop() const;
-    bool isRow(const QWidget *widget) const;
-    // The listed rows, top to bottom.
-    QList<QWidget *> rows() const;
+    bool isMember(const QWidget *widget) const override;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    QWidget *preferredStop(const QList<QWidget *> &listed) const override;
+    int pageStep(const QWidget *focus) const override;
 
 private:
-    void moveTo(int index, Qt::FocusReason reason);
-    void watch(QWidget *widget);
-
     BrandSidebar *m_sidebar;
-    QAbstractScrollArea *m_scroll;
-    QPointer<QWidget> m_last;
 };
 
 } // namespace Optarium

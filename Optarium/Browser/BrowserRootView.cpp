@@ -539,11 +539,37 @@ void BrowserRootView::closeDetail()
 {
     if (!m_selectedLens)
         return;
+    const QString opened = *m_selectedLens;
+    // Focus in the pane would fall to the top of the window as the pane hides; it goes back
+    // to the lens the pane was opened from.
+    const QWidget *focus = QApplication::focusWidget();
+    const bool focusInPane = focus && (m_detailPane->isAncestorOf(focus) || focus == m_handle);
     m_selectedLens.reset();
     m_lensTable->setSelectedLens(m_selectedLens);
+    if (focusInPane)
+        focusLensInResults(opened);
     m_detailAnimation->animateTo(0.0);
     if (m_detailAnimation->state() != QAbstractAnimation::Running)
         setDetailProgress(0);
+}
+
+void BrowserRootView::focusLensInResults(const QString &lensId)
+{
+    QWidget *target = results();
+    if (target == m_lensTable) {
+        // The table's row for the lens, wherever the order has put it; a row gone leaves the
+        // table's own current row.
+        if (const int row = m_lensTable->rowOf(lensId); row >= 0) {
+            const QModelIndex current = m_lensTable->currentIndex();
+            m_lensTable->selectionModel()->setCurrentIndex(
+                m_lensTable->model()->index(row, current.isValid() ? current.column() : 0),
+                QItemSelectionModel::NoUpdate);
+        }
+    }
+    // The series list stands on the row its keys left, the lens line the pane was opened
+    // from, while that is still listed.
+    if (Kit::isTabStop(target))
+        target->setFocus(Qt::ShortcutFocusReason);
 }
 
 void BrowserRootView::setDetailProgress(qreal progress)
@@ -691,26 +717,23 @@ void BrowserRootView::showEvent(QShowEvent *event)
 QList<QWidget *> BrowserRootView::tabChain() const
 {
     // Reading order: the sidebar top to bottom, the toolbar leading to trailing, the
-    // results, the detail pane. The brand list is one stop; arrows move within it.
+    // results, the detail pane. The brand list and the pane's sibling chips are one stop each;
+    // arrows move within them.
     QList<QWidget *> chain;
-    if (m_sidebar->isVisible()) {
-        QWidget *rowStop = m_brandKeys->tabStop();
-        bool rowAdded = false;
-        for (QWidget *w : Kit::tabStops(m_sidebar)) {
-            if (!m_brandKeys->isRow(w)) {
-                chain.append(w);
-            } else if (!rowAdded) {
-                chain.append(rowStop ? rowStop : w);
-                rowAdded = true;
-            }
-        }
-    }
+    if (m_sidebar->isVisible())
+        chain += m_brandKeys->collapse(Kit::tabStops(m_sidebar));
     chain += Kit::tabStops(m_toolbar, true);
     chain += Kit::tabStops(m_resultsColumn);
     if (m_selectedLens) {
         if (Kit::isTabStop(m_handle))
             chain.append(m_handle);
-        chain += Kit::tabStops(m_detailPane);
+        // The close button, then the pane's own order.
+        for (QWidget *w : Kit::tabStops(m_detailPane)) {
+            if (!m_detail || !m_detail->isAncestorOf(w))
+                chain.append(w);
+        }
+        if (m_detail)
+            chain += m_detail->tabStops();
     }
     return chain;
 }
@@ -724,7 +747,7 @@ bool BrowserRootView::focusNextPrevChild(bool next)
     qsizetype at = -1;
     for (QWidget *w = focus; w && w != this && at < 0; w = w->parentWidget()) {
         at = chain.indexOf(w);
-        if (at < 0 && m_brandKeys->isRow(w))
+        if (at < 0 && m_brandKeys->isMember(w))
             at = chain.indexOf(m_brandKeys->tabStop());
     }
     if (chain.isEmpty() || at < 0)

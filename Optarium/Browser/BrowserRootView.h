@@ -120,6 +120,7 @@ private:
     void settingChanged(const QString &key);
     void relayout();
     void setDetailProgress(qreal progress);
+    void focusLensInResults(const QString &lensId);
     void beginDrag();
     void dragBy(double translation);
     void endDrag();

@@ -28,6 +28,16 @@ QString siblingText(const Lens &lens)
     return text.remove(u"mm"_s);
 }
 
+QString siblingName(const Lens &lens)
+{
+    const QString own = lens.d().displayName.trimmed();
+    QString name = own.isEmpty() ? title(lens) : own;
+    const QString variant = lens.d().variant.value_or(QString()).trimmed();
+    if (!variant.isEmpty() && !name.contains(variant, Qt::CaseInsensitive))
+        name += u", "_s + variant;
+    return name;
+}
+
 QString pillText(const Lens &lens)
 {
     if (!lens.isAnamorphic())

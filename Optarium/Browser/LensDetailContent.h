@@ -56,6 +56,9 @@ QString focalOrName(const LensCore::Lens &lens);
 QString title(const LensCore::Lens &lens);
 // A sibling chip: the focal text without "mm", else the display name.
 QString siblingText(const LensCore::Lens &lens);
+// A sibling chip's name for a reader, which tells the lens from a sibling of the same focal
+// length: the lens's own title (its display name, with its variant when the name lacks it).
+QString siblingName(const LensCore::Lens &lens);
 // The sticky header's pill: "Sph", or "Ana" with the squeeze ("Ana 1.8×").
 QString pillText(const LensCore::Lens &lens);
 

@@ -21,7 +21,8 @@ SiblingChip::SiblingChip(QWidget *parent) : QAbstractButton(parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void SiblingChip::set(const QString &lensId, const QString &label, bool current, bool blend)
+void SiblingChip::set(const QString &lensId, const QString &label, const QString &name,
+                      bool current, bool blend)
 {
     m_lensId = lensId;
     m_wasCurrent = blend ? m_current : current;
@@ -31,9 +32,9 @@ void SiblingChip::set(const QString &lensId, const QString &label, bool current,
     // keyboard shortcut.
     if (label != m_label) {
         m_label = label;
-        setAccessibleName(label);
         updateGeometry();
     }
+    setAccessibleName(name);
     setAccessibleDescription(current ? tr("Shown") : QString());
     update();
 }
@@ -67,9 +68,30 @@ void SiblingChip::paintEvent(QPaintEvent *)
                          Kit::mix(Kit::color(Color::Border), Kit::color(Color::Indigo, 0.6), on));
     p.setFont(chipFont());
     p.setPen(Kit::mix(Kit::color(Color::Fg), Kit::color(Color::Primary), on));
-    p.drawText(rect(), Qt::AlignCenter, m_label);
+    // A chip narrowed to the pane's width shows that its name goes on.
+    p.drawText(rect(), Qt::AlignCenter,
+               QFontMetricsF(chipFont()).elidedText(m_label, Qt::ElideRight, width() - 20));
     if (hasFocus())
         Kit::paintRoundedBox(p, rect(), 7, QColor(), Kit::color(Color::Indigo));
+}
+
+SiblingChipKeys::SiblingChipKeys(QWidget *chips)
+    : ArrowKeyGroup(chips, Qt::Horizontal | Qt::Vertical, nullptr, chips), m_chips(chips)
+{}
+
+bool SiblingChipKeys::isMember(const QWidget *widget) const
+{
+    return qobject_cast<const SiblingChip *>(widget) && m_chips->isAncestorOf(widget);
+}
+
+QWidget *SiblingChipKeys::preferredStop(const QList<QWidget *> &listed) const
+{
+    // As a group of choices is entered on the one chosen.
+    for (QWidget *w : listed) {
+        if (static_cast<SiblingChip *>(w)->isCurrent())
+            return w;
+    }
+    return ArrowKeyGroup::preferredStop(listed);
 }
 
 } // namespace Optarium

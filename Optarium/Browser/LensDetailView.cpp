@@ -10,15 +10,20 @@
 #include "Optarium/Browser/LensDetailTitles.h"
 #include "Optarium/Store/CatalogStore.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/FlowLayout.h"
 #include "Optarium/Kit/Icons.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Spring.h"
 #include "Optarium/Kit/Typography.h"
 #include "Optarium/Kit/ViewSettings.h"
 
+#include <QApplication>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -75,6 +80,42 @@ protected:
     }
 };
 
+// The page's focus ring, drawn over the scroll area's edge: the page has no frame of its own.
+class PageRing final : public QWidget
+{
+public:
+    PageRing(QWidget *page, QWidget *parent)
+        : QWidget(parent), m_page(page), m_keyboard(new Kit::FocusRing(page))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        hide();
+    }
+
+    void follow()
+    {
+        setVisible(m_page->hasFocus());
+        raise();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        // Only after focus came from the keyboard, as the kit's other rings.
+        if (!m_keyboard->isVisible())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Kit::color(Color::Indigo, 0.8), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+
+private:
+    QWidget *m_page;
+    Kit::FocusRing *m_keyboard;
+};
+
 } // namespace
 
 struct LensDetailView::Private
@@ -87,12 +128,14 @@ struct LensDetailView::Private
     QWidget *siblingBlock = nullptr;
     QWidget *siblingFlow = nullptr;
     QList<SiblingChip *> chips;
+    SiblingChipKeys *chipKeys = nullptr;
     QList<SpecRowWidget *> specRows;
     QWidget *specBlock = nullptr;
     QWidget *sourceBlock = nullptr;
     QVBoxLayout *sourceList = nullptr;
     QList<SourceCardButton *> sources;
     StickyLensHeader *sticky = nullptr;
+    PageRing *ring = nullptr;
     NotFound *notFound = nullptr;
     Kit::EaseAnimation *stickyAnimation = nullptr;
     qreal stickyProgress = 0;
@@ -125,6 +168,13 @@ LensDetailView::LensDetailView(CatalogStore *store, Kit::ViewSettings *settings,
     auto *page = new QWidget;
     d->page = page;
     page->setObjectName(u"detailPage"_s);
+    // The page is a stop of its own, so the keys scroll it also when it holds nothing to
+    // stand on (no chips, no sources); what it leaves goes on to the scroll area.
+    page->setFocusPolicy(Qt::TabFocus);
+    page->setAccessibleName(tr("Lens details"));
+    Kit::setAccessibleRole(page, QAccessible::Pane);
+    // Never wider than the pane: a text too long for a line wraps or is cut short inside it.
+    page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(18);
@@ -134,6 +184,7 @@ LensDetailView::LensDetailView(CatalogStore *store, Kit::ViewSettings *settings,
     d->brand = new KitLabel(QString(), Color::Indigo, tracked(Kit::font(12, QFont::DemiBold), 0.8),
                             page);
     d->brand->setObjectName(u"detailBrand"_s);
+    d->brand->setWordWrap(true);
     d->title = new FadingTitle(page);
     d->variant = new KitLabel(QString(), Color::Fg2, Kit::font(14), page);
     d->variant->setObjectName(u"detailVariant"_s);
@@ -163,6 +214,7 @@ LensDetailView::LensDetailView(CatalogStore *store, Kit::ViewSettings *settings,
     d->siblingFlow->setObjectName(u"siblingChips"_s);
     auto *flow = new Kit::FlowLayout(6, d->siblingFlow);
     flow->setContentsMargins(0, 0, 0, 0);
+    d->chipKeys = new SiblingChipKeys(d->siblingFlow);
     siblingLayout->addWidget(d->siblingFlow);
 
     auto [specs, specLayout] = block(tr("Specifications"), u"specSection"_s);
@@ -189,6 +241,15 @@ LensDetailView::LensDetailView(CatalogStore *store, Kit::ViewSettings *settings,
     d->notFound->hide();
     d->sticky = new StickyLensHeader(this);
     d->sticky->hide();
+    // The header lies over the page; the wheel scrolls what it covers.
+    d->sticky->installEventFilter(this);
+    d->ring = new PageRing(page, this);
+    page->installEventFilter(this);
+    // Whatever takes focus inside the page is scrolled into view, clear of the header.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && now != d->page && d->page->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now, 0, d->sticky->sizeHint().height() + 8);
+    });
     d->stickyAnimation = new Kit::EaseAnimation(180, this);
     d->stickyAnimation->jumpTo(0.0);
     connect(d->stickyAnimation, &QVariantAnimation::valueChanged, this,
@@ -236,9 +297,29 @@ Content::Units LensDetailView::units() const
     return units;
 }
 
+QWidget *LensDetailView::page() const
+{
+    return d->page;
+}
+
+SiblingChipKeys *LensDetailView::siblingKeys() const
+{
+    return d->chipKeys;
+}
+
+QList<QWidget *> LensDetailView::tabStops() const
+{
+    QList<QWidget *> stops;
+    if (Kit::isTabStop(d->page))
+        stops.append(d->page);
+    return stops + d->chipKeys->collapse(Kit::tabStops(d->page));
+}
+
 void LensDetailView::showLens(const QString &lensId)
 {
     m_currentId = lensId;
+    // A fresh pane: Tab enters the chips on the shown lens again.
+    d->chipKeys->forgetLast();
     render();
     m_scroll->verticalScrollBar()->setValue(0);
     m_scrolled = false;
@@ -318,7 +399,8 @@ void LensDetailView::render(bool animated)
             const bool used = i < siblings.size();
             if (used) {
                 const LensCore::Lens &s = *siblings.at(i);
-                chip->set(s.id(), Content::siblingText(s), s.id() == l.id(), animated);
+                chip->set(s.id(), Content::siblingText(s), Content::siblingName(s),
+                          s.id() == l.id(), animated);
             }
             chip->setVisible(used);
         }
@@ -373,11 +455,39 @@ void LensDetailView::placeSticky()
     d->sticky->setOpacity(qBound<qreal>(0, d->stickyProgress, 1));
     d->sticky->setGeometry(0, int(std::round(-h * (1 - d->stickyProgress))), width(), h);
     d->sticky->raise();
+    d->ring->raise();
+}
+
+void LensDetailView::keyPressEvent(QKeyEvent *event)
+{
+    // The scroll area takes the arrows and the page keys itself; what it leaves to its
+    // parent here are the ends.
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (m_scroll->isVisible() && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        bar->triggerAction(event->key() == Qt::Key_Home ? QAbstractSlider::SliderToMinimum
+                                                        : QAbstractSlider::SliderToMaximum);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool LensDetailView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == d->sticky && event->type() == QEvent::Wheel) {
+        QCoreApplication::sendEvent(m_scroll->viewport(), event);
+        return true;
+    }
+    if (watched == d->page &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        d->ring->follow();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LensDetailView::resizeEvent(QResizeEvent *event)
 {
     m_scroll->setGeometry(rect());
+    d->ring->setGeometry(rect());
     d->notFound->setGeometry(rect());
     placeSticky();
     QWidget::resizeEvent(event);

@@ -9,6 +9,7 @@ class QScrollArea;
 namespace Optarium {
 
 class CatalogStore;
+class SiblingChipKeys;
 
 namespace Kit {
 class ViewSettings;
@@ -19,6 +20,9 @@ class ViewSettings;
 // changing the window's selection), the fifteen rows of lens data and the source cards.
 // A compact header slides in once the content is scrolled past 96. Re-renders at once when
 // the catalog or a unit setting changes.
+//
+// Keys: the page is a Tab stop of its own, so arrows, Page Up/Down, Home and End scroll it
+// whatever it holds; the sibling chips are one stop with arrows between them.
 class LensDetailView final : public QWidget
 {
     Q_OBJECT
@@ -39,6 +43,12 @@ public:
 
     bool isScrolled() const { return m_scrolled; }
     QScrollArea *scrollArea() const { return m_scroll; }
+    // The scrolled page, the pane's first Tab stop.
+    QWidget *page() const;
+    SiblingChipKeys *siblingKeys() const;
+    // The pane's Tab stops in the order Tab visits them: the page, the chips' one stop, the
+    // sources.
+    QList<QWidget *> tabStops() const;
     LensDetailContent::Units units() const;
     // "Series focal", the window's title while the pane shows a lens; empty when not found.
     QString navigationTitle() const { return m_title; }
@@ -49,6 +59,8 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // `animated`: the pane's own change of lens, whose column springs to its new layout.

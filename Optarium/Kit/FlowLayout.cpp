@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <algorithm>
 #include <limits>
 
 namespace Optarium::Kit {
@@ -37,7 +38,9 @@ QList<QRect> FlowLayout::place(const QList<QSize> &sizes, const QRect &bounds, i
             x = left;
             rowHeight = 0;
         }
-        rects.append(QRect(int(x), int(y), s.width(), s.height()));
+        // A child wider than a whole line is narrowed to it.
+        rects.append(
+            QRect(int(x), int(y), int(std::min<qint64>(s.width(), right - x)), s.height()));
         x += s.width() + spacing;
         rowHeight = qMax<qint64>(rowHeight, s.height());
     }
@@ -126,8 +129,8 @@ QSize FlowLayout::sizeHint() const
 
 QSize FlowLayout::minimumSize() const
 {
-    // The layout takes whatever width it is given (a wider child overflows rather than
-    // widening its container); the height then follows from heightForWidth.
+    // The layout takes whatever width it is given (a wider child is narrowed to the line
+    // rather than widening its container); the height then follows from heightForWidth.
     const QMargins m = contentsMargins();
     return QSize(m.left() + m.right(), m.top() + m.bottom());
 }

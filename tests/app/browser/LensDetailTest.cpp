@@ -1,8 +1,13 @@
+#include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Browser/LensDetailContent.h"
+#include "Optarium/Browser/LensDetailSiblings.h"
 #include "Optarium/Browser/LensDetailTiles.h"
 #include "Optarium/Browser/LensDetailView.h"
+#include "Optarium/Browser/LensTable.h"
+#include "Optarium/Browser/SeriesListView.h"
 #include "Optarium/Kit/LinkOpener.h"
 #include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/Palette.h"
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/support/Screenshots.h"
 
@@ -12,10 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Optarium;
@@ -436,7 +444,7 @@ TEST_F(DetailViewTest, SiblingClickShowsThatLensInPlace)
     bar->setValue(150);
     auto *chip = child<QAbstractButton>(u"siblingChip:l7"_s);
     ASSERT_TRUE(chip);
-    EXPECT_EQ(chip->accessibleName(), u"45"_s);
+    EXPECT_EQ(chip->accessibleName(), u"Lens 7"_s) << "its own title, not the bare 45";
     EXPECT_TRUE(chip->text().isEmpty()) << "catalog text never becomes a mnemonic";
     QTest::mouseClick(chip, Qt::LeftButton);
     EXPECT_EQ(view->currentId(), u"l7"_s);
@@ -537,5 +545,370 @@ TEST(DetailViewMotion, ASiblingClickSpringsTheColumnToItsNewLayout)
     EXPECT_EQ(tiles->y(), view->findChild<QWidget *>(u"detailVariant"_s)->geometry().bottom() + 1 +
                               18);
 }
+
+// Keys and focus in the pane --------------------------------------------------------------
+
+QWidget *focus()
+{
+    return QApplication::focusWidget();
+}
+
+// A series of seven with two lenses at 50mm, a lens alone in its series with no sources, and
+// a second brand; `brand` names the first one.
+LensCore::CatalogSnapshot keysCatalog(const QString &brand = u"Maker"_s)
+{
+    StoreTest::SnapshotBuilder b;
+    b.brand(u"m"_s, brand);
+    b.brand(u"o"_s, u"Other"_s);
+    b.series({.stableKey = u"s"_s,
+              .manufacturerKey = u"m"_s,
+              .displayName = u"Prime"_s,
+              .lensType = u"prime"_s});
+    const QList<std::pair<double, QString>> lenses{
+        {18, u"Prime 18 mm T2"_s},   {25, u"Prime 25 mm T2"_s},       {35, u"Prime 35 mm T2"_s},
+        {50, u"Prime 50 mm T1.5"_s}, {50, u"Prime 50 mm T2 Macro"_s}, {85, u"Prime 85 mm T2"_s},
+        {135, u"Prime 135 mm T2"_s}};
+    for (qsizetype i = 0; i < lenses.size(); ++i) {
+        b.lens({.stableKey = u"p%1"_s.arg(i),
+                .manufacturerKey = u"m"_s,
+                .seriesKey = u"s"_s,
+                .displayName = lenses.at(i).second,
+                .focalLengthMm = lenses.at(i).first,
+                .apertureUnit = u"T"_s,
+                .apertureStart = 2.0,
+                .weightKg = 1.2});
+    }
+    b.series({.stableKey = u"solo"_s, .manufacturerKey = u"m"_s, .displayName = u"Solo"_s});
+    b.lens({.stableKey = u"alone"_s,
+            .manufacturerKey = u"m"_s,
+            .seriesKey = u"solo"_s,
+            .displayName = u"Solo 40 mm"_s,
+            .focalLengthMm = 40.0});
+    b.series({.stableKey = u"os"_s, .manufacturerKey = u"o"_s, .displayName = u"Zoom"_s});
+    b.lens({.stableKey = u"other"_s,
+            .manufacturerKey = u"o"_s,
+            .seriesKey = u"os"_s,
+            .displayName = u"Zoom 24-70"_s,
+            .focalFromMm = 24.0,
+            .focalToMm = 70.0});
+    return b.build();
+}
+
+class DetailKeysTest : public ::testing::Test
+{
+protected:
+    DetailKeysTest() { env.load(keysCatalog()); }
+
+    void show(const QString &id, QSize size = {420, 700})
+    {
+        view = std::make_unique<LensDetailView>(&env.store, env.settings.get(), id);
+        view->resize(size);
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+
+    SiblingChip *chip(const QString &lensId) const
+    {
+        return view->findChild<SiblingChip *>(u"siblingChip:"_s + lensId);
+    }
+
+    QList<SiblingChip *> chipsIn(const QList<QWidget *> &stops) const
+    {
+        QList<SiblingChip *> out;
+        for (QWidget *w : stops) {
+            if (auto *c = qobject_cast<SiblingChip *>(w))
+                out.append(c);
+        }
+        return out;
+    }
+
+    RootTest::Env env;
+    std::unique_ptr<LensDetailView> view;
+};
+
+// The chips are one Tab stop, entered on the shown lens; arrows, Home and End move between
+// them and Tab comes back to the chip left; each is named for its own lens.
+TEST_F(DetailKeysTest, SiblingChipsAreOneStopWithArrowsAndOwnNames)
+{
+    show(u"p3"_s);
+    const QList<SiblingChip *> inChain = chipsIn(view->tabStops());
+    ASSERT_EQ(inChain.size(), 1) << "seven chips, one stop";
+    EXPECT_EQ(inChain.first(), chip(u"p3"_s)) << "entered on the shown lens";
+    EXPECT_EQ(view->tabStops().first(), view->page()) << "the page comes first";
+
+    // Two lenses at 50mm read the same on their chips and differently to a reader.
+    EXPECT_EQ(chip(u"p3"_s)->label(), chip(u"p4"_s)->label());
+    EXPECT_EQ(chip(u"p3"_s)->accessibleName(), u"Prime 50 mm T1.5"_s);
+    EXPECT_EQ(chip(u"p4"_s)->accessibleName(), u"Prime 50 mm T2 Macro"_s);
+    QSet<QString> names;
+    for (SiblingChip *c : view->findChildren<SiblingChip *>())
+        names.insert(c->accessibleName());
+    EXPECT_EQ(names.size(), 7);
+
+    struct Step
+    {
+        Qt::Key key;
+        QString lands;
+    };
+    chip(u"p3"_s)->setFocus(Qt::TabFocusReason);
+    for (const Step &step :
+         {Step{Qt::Key_Right, u"p4"_s}, Step{Qt::Key_Down, u"p5"_s}, Step{Qt::Key_Left, u"p4"_s},
+          Step{Qt::Key_Up, u"p3"_s}, Step{Qt::Key_End, u"p6"_s}, Step{Qt::Key_Right, u"p6"_s},
+          Step{Qt::Key_Home, u"p0"_s}, Step{Qt::Key_Left, u"p0"_s}, Step{Qt::Key_Right, u"p1"_s}}) {
+        QTest::keyClick(focus(), step.key);
+        EXPECT_EQ(focus(), chip(step.lands)) << QKeySequence(step.key).toString().toStdString();
+    }
+    EXPECT_EQ(view->currentId(), u"p3"_s) << "moving is not choosing";
+    EXPECT_EQ(chipsIn(view->tabStops()), QList<SiblingChip *>{chip(u"p1"_s)})
+        << "Tab comes back to the chip left";
+    QTest::keyClick(focus(), Qt::Key_Space);
+    EXPECT_EQ(view->currentId(), u"p1"_s);
+    EXPECT_EQ(focus(), chip(u"p1"_s));
+
+    // A new selection enters on its own lens again.
+    view->showLens(u"p5"_s);
+    EXPECT_EQ(chipsIn(view->tabStops()), QList<SiblingChip *>{chip(u"p5"_s)});
+}
+
+// Arrows, Page Up/Down, Home and End scroll the page when it holds nothing else to stand on.
+TEST_F(DetailKeysTest, KeysScrollAPageWithNothingFocusableInIt)
+{
+    show(u"alone"_s, {420, 320});
+    ASSERT_FALSE(view->findChild<QWidget *>(u"siblingSection"_s)->isVisible());
+    ASSERT_FALSE(view->findChild<QWidget *>(u"sourceSection"_s)->isVisible());
+    EXPECT_EQ(view->tabStops(), QList<QWidget *>{view->page()});
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), bar->pageStep());
+
+    // As Tab brings it there (the window's own activation may have been first).
+    view->page()->clearFocus();
+    view->page()->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focus(), view->page());
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(focus());
+    EXPECT_EQ(a->text(QAccessible::Name), u"Lens details"_s);
+    EXPECT_EQ(a->role(), QAccessible::Pane) << "a region a reader visits, not a filler";
+    EXPECT_TRUE(a->state().focused);
+
+    QTest::keyClick(focus(), Qt::Key_Down);
+    const int step = bar->value();
+    EXPECT_GT(step, 0);
+    QTest::keyClick(focus(), Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), step);
+    QTest::keyClick(focus(), Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_TRUE(view->isScrolled());
+    QTest::keyClick(focus(), Qt::Key_PageUp);
+    EXPECT_LT(bar->value(), bar->maximum());
+    QTest::keyClick(focus(), Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    QTest::keyClick(focus(), Qt::Key_End);
+    QTest::keyClick(focus(), Qt::Key_Up);
+    EXPECT_EQ(bar->value(), bar->maximum() - step);
+    EXPECT_EQ(focus(), view->page());
+    OptariumTest::shoot(view.get(), u"detail-page-focus"_s);
+}
+
+// The wheel over the sticky header scrolls the page under it.
+TEST_F(DetailKeysTest, TheWheelScrollsOverTheStickyHeader)
+{
+    show(u"p3"_s, {420, 400});
+    QScrollBar *bar = view->scrollArea()->verticalScrollBar();
+    bar->setValue(200);
+    ASSERT_TRUE(view->isScrolled());
+    QWidget *sticky = view->findChild<QWidget *>(u"stickyLensHeader"_s);
+    ASSERT_TRUE(sticky->isVisible());
+    const QPoint at(view->width() / 2, sticky->height() / 2);
+    QWidget *under = view->childAt(at);
+    ASSERT_TRUE(under == sticky || sticky->isAncestorOf(under)) << "the header is on top";
+
+    for (const int delta : {-120, 120, 120}) {
+        const int before = bar->value();
+        const QPoint local = under->mapFrom(view.get(), at);
+        QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &wheel);
+        if (delta < 0)
+            EXPECT_GT(bar->value(), before) << "down";
+        else
+            EXPECT_LT(bar->value(), before) << "up";
+    }
+}
+
+// However long a brand's name, the page is no wider than the pane: the name wraps inside it
+// and nothing is cut at the right.
+TEST(DetailWidth, ALongBrandNameKeepsThePageInsideThePane)
+{
+    const QString brand = u"Sørvik Präzisionsoptik und Kinotechnik Gesellschaft"_s;
+    ASSERT_GE(brand.size(), 35);
+    RootTest::Env env;
+    env.load(keysCatalog(brand));
+    for (const int width : {260, 400}) {
+        LensDetailView view(&env.store, env.settings.get(), u"p3"_s);
+        view.resize(width, 700);
+        view.show();
+        QCoreApplication::processEvents();
+        QWidget *page = view.findChild<QWidget *>(u"detailPage"_s);
+        const int viewport = view.scrollArea()->viewport()->width();
+        EXPECT_LE(page->width(), viewport) << width;
+        for (const QString &name : {u"detailBrand"_s, u"detailTitle"_s, u"detailTiles"_s,
+                                    u"specCard"_s, u"siblingChips"_s}) {
+            QWidget *w = view.findChild<QWidget *>(name);
+            ASSERT_TRUE(w) << name.toStdString();
+            EXPECT_LE(w->mapTo(page, QPoint(w->width(), 0)).x(), viewport - 16)
+                << name.toStdString() << " at " << width;
+        }
+        auto *label = view.findChild<QLabel *>(u"detailBrand"_s);
+        EXPECT_EQ(label->text(), brand.toUpper());
+        EXPECT_GT(label->height(), QFontMetrics(label->font()).height()) << "it wraps";
+        if (width == 400)
+            OptariumTest::shoot(&view, u"detail-long-brand"_s);
+    }
+}
+
+// Closing the pane from inside it gives focus back to the lens it was opened from, in the
+// series list or in the table; with that row gone, to the list or table itself.
+struct CloseCase
+{
+    const char *name;
+    bool table;
+    bool button; // Space on "Close details", else Escape
+    bool rowGone;
+};
+
+void PrintTo(const CloseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DetailCloseFocus : public ::testing::TestWithParam<CloseCase>
+{
+protected:
+    void SetUp() override
+    {
+        // The pane slides and the card opens as they do for a user.
+        Kit::setAnimationsEnabled(true);
+        env.load(keysCatalog());
+        env.settings->setValue(u"viewMode"_s, GetParam().table ? u"lenses"_s : u"series"_s);
+        root = std::make_unique<BrowserRootView>(&env.store, env.settings.get(), nullptr);
+        root->resize(1320, 840);
+        root->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        QApplication::setActiveWindow(root.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    }
+
+    void TearDown() override
+    {
+        root.reset();
+        Kit::setAnimationsEnabled(false);
+    }
+
+    // Tab until `pred` holds for the focus; false after a round without it.
+    bool tabTo(const std::function<bool(QWidget *)> &pred)
+    {
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(focus(), Qt::Key_Tab);
+            if (pred(focus()))
+                return true;
+        }
+        return false;
+    }
+
+    QString rowHeard(QWidget *w) const
+    {
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(w)->focusChild();
+        return row ? row->text(QAccessible::Name) : QString();
+    }
+
+    RootTest::Env env;
+    std::unique_ptr<BrowserRootView> root;
+};
+
+TEST_P(DetailCloseFocus, FocusGoesBackToTheLensRow)
+{
+    const CloseCase &c = GetParam();
+    QWidget *results = root->results();
+    auto *table = root->lensTable();
+    QString heard;
+    if (c.table) {
+        ASSERT_EQ(results, table);
+        table->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(table, Qt::Key_Down);
+        QTest::keyClick(table, Qt::Key_Down);
+    } else {
+        auto *list = root->findChild<SeriesListView *>();
+        ASSERT_EQ(results, list);
+        list->setFocus(Qt::TabFocusReason);
+        // Down to the series row, open its card, down to its third lens, open that.
+        for (int i = 0; i < 8 && !rowHeard(list).startsWith(u"Prime"_s); ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        ASSERT_TRUE(rowHeard(list).startsWith(u"Prime"_s)) << rowHeard(list).toStdString();
+        QTest::keyClick(list, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return env.store.expanded().contains(u"s"_s); }));
+        QTest::qWait(50);
+        const QString seriesRow = rowHeard(list);
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        heard = rowHeard(list);
+        ASSERT_NE(heard, seriesRow);
+        QTest::keyClick(list, Qt::Key_Return);
+    }
+    ASSERT_TRUE(root->selectedLens().has_value());
+    const QString opened = *root->selectedLens();
+    ASSERT_TRUE(root->detailView());
+    QWidget *pane = root->detailView()->parentWidget();
+    // Once it has slid in.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return pane->mapTo(root.get(), QPoint(pane->width(), 0)).x() <= root->width(); }));
+    QTest::qWait(300);
+
+    // In the window too the seven chips are one stop.
+    const QList<QWidget *> chain = root->tabChain();
+    EXPECT_EQ(std::count_if(chain.cbegin(), chain.cend(),
+                            [](QWidget *w) { return qobject_cast<SiblingChip *>(w) != nullptr; }),
+              1);
+    if (c.button) {
+        ASSERT_TRUE(tabTo([](QWidget *w) { return w->objectName() == u"detailCloseButton"_s; }));
+    } else {
+        // Deep inside: on the chips, after a sibling was picked there.
+        ASSERT_TRUE(tabTo([](QWidget *w) { return qobject_cast<SiblingChip *>(w); }));
+        QTest::keyClick(focus(), Qt::Key_Right);
+        QTest::keyClick(focus(), Qt::Key_Space);
+        ASSERT_NE(root->detailView()->currentId(), opened);
+    }
+    ASSERT_TRUE(pane->isAncestorOf(focus()));
+
+    if (c.rowGone) {
+        env.store.setBrands(QSet<QString>{u"o"_s});
+        StoreTest::runPendingPublication(env.store);
+        QTest::qWait(50);
+        if (c.table) {
+            ASSERT_EQ(table->rowOf(opened), -1);
+        }
+    }
+    QTest::keyClick(focus(), c.button ? Qt::Key_Space : Qt::Key_Escape);
+    EXPECT_FALSE(root->selectedLens().has_value());
+    // Where it stays once the pane has gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(focus(), results) << (focus() ? focus()->objectName().toStdString() : "none");
+    if (c.rowGone)
+        return;
+    if (c.table) {
+        EXPECT_EQ(table->currentIndex().row(), table->rowOf(opened));
+    } else {
+        EXPECT_EQ(rowHeard(results), heard);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LensDetail, DetailCloseFocus,
+                         ::testing::Values(CloseCase{"ListEscape", false, false, false},
+                                           CloseCase{"ListCloseButton", false, true, false},
+                                           CloseCase{"TableEscape", true, false, false},
+                                           CloseCase{"TableCloseButton", true, true, false},
+                                           CloseCase{"ListRowGone", false, false, true},
+                                           CloseCase{"TableRowGone", true, true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -81,7 +81,7 @@ void PrintTo(const PlaceCase &c, std::ostream *os)
 class FlowPlace : public ::testing::TestWithParam<PlaceCase>
 {};
 
-TEST_P(FlowPlace, PlacesChildrenAtTheirOwnSize)
+TEST_P(FlowPlace, PlacesChildrenAtTheirOwnSizeWithinTheLine)
 {
     const PlaceCase &c = GetParam();
     EXPECT_EQ(FlowLayout::place(c.sizes, c.bounds, c.spacing), c.expected);
@@ -99,16 +99,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 {5, 0, 100, 10},
                                 6,
                                 {{5, 0, 50, 10}, {61, 0, 44, 10}}},
-                      PlaceCase{"wide_first_child_overflows_unshrunk",
+                      // A child wider than a line never reaches past the bounds.
+                      PlaceCase{"wide_first_child_is_narrowed_to_the_line",
                                 {{200, 30}, {20, 10}},
                                 {0, 0, 100, 100},
                                 6,
-                                {{0, 0, 200, 30}, {0, 36, 20, 10}}},
-                      PlaceCase{"wide_later_child_gets_its_own_row",
+                                {{0, 0, 100, 30}, {0, 36, 20, 10}}},
+                      PlaceCase{"wide_later_child_gets_its_own_narrowed_row",
                                 {{20, 10}, {200, 30}, {20, 10}},
-                                {0, 0, 100, 100},
+                                {7, 0, 100, 100},
                                 6,
-                                {{0, 0, 20, 10}, {0, 16, 200, 30}, {0, 52, 20, 10}}},
+                                {{7, 0, 20, 10}, {7, 16, 100, 30}, {7, 52, 20, 10}}},
                       PlaceCase{"nothing_to_place", {}, {0, 0, 100, 100}, 6, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
