@@ -517,6 +517,8 @@ TEST_F(ManyBrandsWindow, TabKeepsTheReadingOrderAfterEndScrollsTheBrandList)
             QTest::keyClick(focus(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
             seen.append(focus());
             EXPECT_TRUE(inView(focus())) << "out of sight: " << stopOf(focus());
+            if (forward && focus()->objectName() == u"brandCheckboxesButton"_s)
+                OptariumTest::shoot(root.get(), u"keyboard-brand-list-header-after-end"_s);
         }
         if (!forward) {
             std::reverse(seen.begin(), seen.end());
@@ -553,8 +555,8 @@ TEST_F(KeyboardWindow, FocusInACollapsingSidebarGoesToThePinButton)
         SCOPED_TRACE(c.name);
         root->resize(1320, 840);
         behaviour->setSidebarPinned(true);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return behaviour->sidebarPinned() && !behaviour->hoverOpen(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return behaviour->sidebarPinned() && !behaviour->hoverOpen(); }));
         QWidget *start = c.inSearch
                              ? static_cast<QWidget *>(root->sidebar()->searchField()->editor())
                              : root->sidebar()->rowFor(QString());
@@ -570,6 +572,7 @@ TEST_F(KeyboardWindow, FocusInACollapsingSidebarGoesToThePinButton)
         EXPECT_EQ(focus(), root->pinButton()) << stopOf(focus());
         EXPECT_EQ(stopOf(focus()), (Stop{u"Pin sidebar"_s, button}));
     }
+    OptariumTest::shoot(root.get(), u"keyboard-collapsed-sidebar-focus"_s);
 }
 
 // A screen reader hears only what is shown: picking a lens in the series list opens the
