@@ -766,6 +766,11 @@ void BrowserRootView::hideEvent(QHideEvent *event)
 
 void BrowserRootView::sidebarPresentationChanged(bool animated)
 {
+    // Focus inside a sidebar that goes away moves to the control that brings it back, not to
+    // wherever Qt's creation order leads once the sidebar is hidden.
+    if (const QWidget *focus = QApplication::focusWidget();
+        !m_behaviour->sidebarVisible() && focus && m_sidebar->isAncestorOf(focus))
+        m_pinButton->setFocus(Qt::OtherFocusReason);
     // Pinned, the sidebar is a column: no shadow, and the row's rule stands for its edge.
     const QPointF target(m_behaviour->sidebarVisible() ? 0.0 : -double(sidebarWidth + 30),
                          m_behaviour->sidebarPinned() ? 0.0 : 1.0);

@@ -3,6 +3,7 @@
 #include "Optarium/Browser/LensTableModel.h"
 
 #include "Optarium/Kit/AccessibleRole.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Pill.h"
@@ -182,7 +183,8 @@ void LensTableHeader::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Space:
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        Q_EMIT sectionClicked(m_focused);
+        if (Kit::actsOnPress(event))
+            Q_EMIT sectionClicked(m_focused);
         break;
     default:
         QHeaderView::keyPressEvent(event);
@@ -311,7 +313,10 @@ void LensTable::showSelection()
 {
     m_syncing = true;
     const int row = m_selected ? m_model->rowOf(*m_selected) : -1;
-    if (row < 0)
+    // Hidden, it holds no current row either: a screen reader would read that cell as focused.
+    if (!isVisible())
+        selectionModel()->clear();
+    else if (row < 0)
         selectionModel()->clearSelection();
     else
         selectionModel()->setCurrentIndex(m_model->index(row, 0),
@@ -359,13 +364,33 @@ void LensTable::showEvent(QShowEvent *event)
 {
     // Sorted before the first paint, so the rows shown are the published ones.
     m_model->setShown(true);
+    showSelection();
     QTableView::showEvent(event);
 }
 
 void LensTable::hideEvent(QHideEvent *event)
 {
     QTableView::hideEvent(event);
+    showSelection();
     m_model->setShown(false);
+}
+
+void LensTable::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // Qt's table reports its current cell as the focus even while the focus is elsewhere (or
+    // the table hidden): only the table in focus speaks of it.
+    if (hasFocus())
+        QTableView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
+}
+
+void LensTable::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    if (isVisible())
+        QTableView::selectionChanged(selected, deselected);
+    else
+        QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 void LensTable::mousePressEvent(QMouseEvent *event)

@@ -10,6 +10,7 @@
 #include "Optarium/Browser/OnScreenBrands.h"
 #include "Optarium/Browser/SeriesListAccessible.h"
 #include "Optarium/Browser/SeriesListPrivate.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/ViewSettings.h"
@@ -500,6 +501,8 @@ void SeriesListView::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Return:
     case Qt::Key_Enter:
     case Qt::Key_Space:
+        if (!Kit::actsOnPress(event))
+            break;
         if (const auto row = d->rowById(d->current))
             d->activateRow(*row);
         break;

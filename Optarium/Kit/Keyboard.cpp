@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFocusFrame>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -64,10 +65,19 @@ protected:
             const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
             if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                 modifiers == Qt::NoModifier && button->hasFocus() && button->isEnabled()) {
-                if (!key->isAutoRepeat())
+                if (actsOnPress(key))
                     button->animateClick();
                 return true;
             }
+            break;
+        }
+        case QEvent::FocusIn: {
+            // Tab into a scroll area shows the control it lands on, wherever the area was
+            // scrolled (Qt does so only when the scroll area itself moves the focus).
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+                revealInScrollAreas(widget);
             break;
         }
         case QEvent::Polish:
@@ -83,6 +93,15 @@ protected:
     }
 
 private:
+    static void revealInScrollAreas(QWidget *widget)
+    {
+        for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
+            auto *area = qobject_cast<QScrollArea *>(w);
+            if (area && area->widget() && area->widget()->isAncestorOf(widget))
+                area->ensureWidgetVisible(widget, 0, 4);
+        }
+    }
+
     void follow(QWidget *now)
     {
         auto *button = qobject_cast<QAbstractButton *>(now);
@@ -205,56 +224,102 @@ bool isTabStop(const QWidget *widget)
     return true;
 }
 
-QList<QWidget *> tabStops(const QWidget *container, bool horizontal)
+bool actsOnPress(const QKeyEvent *event)
 {
-    struct Stop
+    return !event->isAutoRepeat();
+}
+
+namespace {
+
+// `stops` (descendants of `base`) in reading order. The stops inside a scroll area are one
+// block placed where its viewport stands and ordered by their place in its content, so a
+// scrolled list neither moves its rows ahead of what stands above it nor after what follows.
+QList<QWidget *> readingOrder(const QWidget *base, const QList<QWidget *> &stops, bool horizontal)
+{
+    struct Block
     {
-        QWidget *widget;
         QRect frame;
+        QList<QWidget *> members;
+        // The content the members are ordered in; none for a lone stop.
+        const QWidget *content = nullptr;
     };
-    std::vector<Stop> stops;
-    for (QWidget *w : container->findChildren<QWidget *>()) {
-        if (w->isWindow() || !isTabStop(w))
+    std::vector<Block> blocks;
+    QHash<const QWidget *, size_t> blockOfViewport;
+    for (QWidget *w : stops) {
+        // The outermost scroll area between `base` and the stop.
+        const QWidget *viewport = nullptr;
+        const QWidget *content = nullptr;
+        for (const QWidget *p = w->parentWidget(); p && p != base; p = p->parentWidget()) {
+            const auto *area = qobject_cast<const QAbstractScrollArea *>(p->parentWidget());
+            if (!area || area->viewport() != p)
+                continue;
+            viewport = p;
+            const auto *scroll = qobject_cast<const QScrollArea *>(area);
+            const QWidget *inner = scroll ? scroll->widget() : nullptr;
+            content = inner && (inner == w || inner->isAncestorOf(w)) ? inner : p;
+        }
+        if (!viewport) {
+            blocks.push_back({QRect(w->mapTo(base, QPoint(0, 0)), w->size()), {w}, nullptr});
             continue;
-        stops.push_back({w, QRect(w->mapTo(container, QPoint(0, 0)), w->size())});
+        }
+        auto at = blockOfViewport.constFind(viewport);
+        if (at == blockOfViewport.cend()) {
+            at = blockOfViewport.insert(viewport, blocks.size());
+            blocks.push_back(
+                {QRect(viewport->mapTo(base, QPoint(0, 0)), viewport->size()), {}, content});
+        }
+        blocks[*at].members.append(w);
     }
-    std::stable_sort(stops.begin(), stops.end(), [](const Stop &a, const Stop &b) {
+
+    std::stable_sort(blocks.begin(), blocks.end(), [](const Block &a, const Block &b) {
         return a.frame.center().y() < b.frame.center().y();
     });
     if (horizontal) {
-        std::stable_sort(stops.begin(), stops.end(),
-                         [](const Stop &a, const Stop &b) { return a.frame.x() < b.frame.x(); });
+        std::stable_sort(blocks.begin(), blocks.end(),
+                         [](const Block &a, const Block &b) { return a.frame.x() < b.frame.x(); });
     } else {
-        // Lines: a stop whose middle lies within the first stop of the current line joins it.
-        std::vector<int> line(stops.size());
+        // Lines: a block whose middle lies within the first block of the current line joins it.
+        std::vector<int> line(blocks.size());
         int current = -1;
         int lineBottom = 0;
-        for (size_t i = 0; i < stops.size(); ++i) {
-            if (current < 0 || stops[i].frame.center().y() > lineBottom) {
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (current < 0 || blocks[i].frame.center().y() > lineBottom) {
                 ++current;
-                lineBottom = stops[i].frame.bottom();
+                lineBottom = blocks[i].frame.bottom();
             }
             line[i] = current;
         }
-        std::vector<size_t> order(stops.size());
+        std::vector<size_t> order(blocks.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = i;
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             if (line[a] != line[b])
                 return line[a] < line[b];
-            return stops[a].frame.x() < stops[b].frame.x();
+            return blocks[a].frame.x() < blocks[b].frame.x();
         });
-        std::vector<Stop> sorted;
-        sorted.reserve(stops.size());
+        std::vector<Block> sorted;
+        sorted.reserve(blocks.size());
         for (size_t i : order)
-            sorted.push_back(stops[i]);
-        stops = std::move(sorted);
+            sorted.push_back(std::move(blocks[i]));
+        blocks = std::move(sorted);
     }
     QList<QWidget *> out;
-    out.reserve(qsizetype(stops.size()));
-    for (const Stop &s : stops)
-        out.append(s.widget);
+    out.reserve(stops.size());
+    for (const Block &b : blocks)
+        out += b.content ? readingOrder(b.content, b.members, horizontal) : b.members;
     return out;
+}
+
+} // namespace
+
+QList<QWidget *> tabStops(const QWidget *container, bool horizontal)
+{
+    QList<QWidget *> stops;
+    for (QWidget *w : container->findChildren<QWidget *>()) {
+        if (!w->isWindow() && isTabStop(w))
+            stops.append(w);
+    }
+    return readingOrder(container, stops, horizontal);
 }
 
 void focusFirstControlOnShow(QWidget *screen)

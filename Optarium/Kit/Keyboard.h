@@ -2,6 +2,7 @@
 
 #include <QList>
 
+class QKeyEvent;
 class QWidget;
 
 namespace Optarium::Kit {
@@ -22,8 +23,14 @@ inline constexpr char ownFocusRingProperty[] = "kitOwnFocusRing";
 bool isTabStop(const QWidget *widget);
 
 // The Tab stops among `container`'s descendants in reading order: line by line from the
-// top, leading to trailing within a line. `horizontal` orders by x alone (a toolbar).
+// top, leading to trailing within a line. `horizontal` orders by x alone (a toolbar). What a
+// scroll area holds reads where the scroll area stands, in the order of its content however
+// far it is scrolled.
 QList<QWidget *> tabStops(const QWidget *container, bool horizontal = false);
+
+// Whether a key press acts: the repeats of a held key do not, so Space or Return held on a
+// button, a row or a column header acts once rather than at key-repeat speed.
+bool actsOnPress(const QKeyEvent *event);
 
 // Puts focus on the first control of a screen that has just come up, unless the focus is
 // inside it already. The first stop of `stops`, else of the screen's own reading order.

@@ -3,6 +3,8 @@
 #include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Browser/ChipButton.h"
 #include "Optarium/Browser/LensDetailView.h"
+#include "Optarium/Browser/LensTable.h"
+#include "Optarium/Browser/LensTableModel.h"
 #include "Optarium/Browser/OverflowRow.h"
 #include "Optarium/Browser/SearchField.h"
 #include "Optarium/Browser/SeriesListView.h"
@@ -22,9 +24,16 @@
 #include <typeinfo>
 #include <QApplication>
 #include <QFocusFrame>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimerEvent>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <iostream>
 
@@ -62,9 +71,11 @@ Stop stopOf(QWidget *w)
 class KeyboardWindow : public ::testing::Test
 {
 protected:
+    virtual LensCore::CatalogSnapshot catalog() const { return RootTest::realisticCatalog(); }
+
     void SetUp() override
     {
-        env.load(RootTest::realisticCatalog());
+        env.load(catalog());
         root = std::make_unique<BrowserRootView>(&env.store, env.settings.get(), nullptr);
         root->resize(1320, 840);
         root->show();
@@ -447,5 +458,284 @@ TEST_F(KeyboardWindow, AnIdleWindowDoesNoWork)
     EXPECT_TRUE(count.paints.isEmpty()) << count.paints.join(u", "_s).toStdString();
     EXPECT_TRUE(count.timers.isEmpty()) << count.timers.join(u", "_s).toStdString();
 }
+
+// Forty brands of one lens each: the brand list scrolls.
+LensCore::CatalogSnapshot manyBrands()
+{
+    StoreTest::SnapshotBuilder b;
+    for (int i = 1; i <= 40; ++i) {
+        const QString number = u"%1"_s.arg(i, 2, 10, QChar(u'0'));
+        const QString key = u"brand"_s + number;
+        b.brand(key, u"Brand "_s + number);
+        b.series({.stableKey = key + u"-s"_s, .manufacturerKey = key, .displayName = u"Series"_s});
+        b.lens({.stableKey = key + u"-l"_s,
+                .manufacturerKey = key,
+                .seriesKey = key + u"-s"_s,
+                .displayName = u"Lens"_s});
+    }
+    return b.build();
+}
+
+class ManyBrandsWindow : public KeyboardWindow
+{
+protected:
+    LensCore::CatalogSnapshot catalog() const override { return manyBrands(); }
+};
+
+// End scrolls the brand list to its last row; Tab keeps the reading order all the same, both
+// ways, and a stop of the list's content comes into view as Tab reaches it.
+TEST_F(ManyBrandsWindow, TabKeepsTheReadingOrderAfterEndScrollsTheBrandList)
+{
+    auto *scroll = root->sidebar()->findChild<QScrollArea *>(u"brandScroll"_s);
+    ASSERT_NE(scroll, nullptr);
+    const auto inView = [scroll](QWidget *w) {
+        if (!scroll->widget()->isAncestorOf(w))
+            return true;
+        return scroll->viewport()->rect().contains(
+            QRect(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size()));
+    };
+    QWidget *settings = focus();
+    ASSERT_EQ(stopOf(settings), (Stop{u"Settings"_s, button}));
+    const QList<QWidget *> before = walk(true);
+    QWidget *all = root->sidebar()->rowFor(QString());
+    ASSERT_TRUE(before.contains(all));
+
+    all->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focus(), Qt::Key_End);
+    QWidget *last = focus();
+    ASSERT_EQ(last, root->sidebar()->rowFor(u"brand40"_s));
+    ASSERT_GT(scroll->verticalScrollBar()->value(), 0) << "the list scrolled to its end";
+
+    // The same stops, the list's now standing on its last row.
+    QList<QWidget *> expected = before;
+    expected.replace(expected.indexOf(all), last);
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+        settings->setFocus(Qt::TabFocusReason);
+        QList<QWidget *> seen;
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(focus(), Qt::Key_Tab, forward ? Qt::NoModifier : Qt::ShiftModifier);
+            seen.append(focus());
+            EXPECT_TRUE(inView(focus())) << "out of sight: " << stopOf(focus());
+            if (forward && focus()->objectName() == u"brandCheckboxesButton"_s)
+                OptariumTest::shoot(root.get(), u"keyboard-brand-list-header-after-end"_s);
+        }
+        if (!forward) {
+            std::reverse(seen.begin(), seen.end());
+            seen.append(seen.takeFirst());
+        }
+        EXPECT_EQ(stops(seen), stops(expected));
+    }
+}
+
+// A sidebar that goes away with the focus inside hands it to the pin button, which brings the
+// sidebar back: whichever way it went and wherever in it the focus was.
+TEST_F(KeyboardWindow, FocusInACollapsingSidebarGoesToThePinButton)
+{
+    SidebarBehaviour *behaviour = root->sidebarBehaviour();
+    // A notice, so the banner's close button is there for the focus to fall to.
+    LensCore::DataUpdateNotice notice;
+    notice.lensesAdded = 3;
+    notice.totalLenses = 10;
+    env.store.setDataNotice(notice);
+    QCoreApplication::processEvents();
+    struct Case
+    {
+        const char *name;
+        bool inSearch;
+        bool byNarrowing;
+    };
+    const Case cases[]{
+        {"a brand row, unpinned with the mouse", false, false},
+        {"the search field, unpinned with the mouse", true, false},
+        {"a brand row, the window narrowed", false, true},
+        {"the search field, the window narrowed", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        root->resize(1320, 840);
+        behaviour->setSidebarPinned(true);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return behaviour->sidebarPinned() && !behaviour->hoverOpen(); }));
+        QWidget *start = c.inSearch
+                             ? static_cast<QWidget *>(root->sidebar()->searchField()->editor())
+                             : root->sidebar()->rowFor(QString());
+        start->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(focus(), start);
+        if (c.byNarrowing)
+            root->resize(1000, 840);
+        else
+            QTest::mouseClick(root->pinButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !behaviour->sidebarVisible(); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !root->sidebar()->isVisible(); }));
+        QTest::qWait(SidebarBehaviour::hoverCloseMs + 50);
+        EXPECT_EQ(focus(), root->pinButton()) << stopOf(focus());
+        EXPECT_EQ(stopOf(focus()), (Stop{u"Pin sidebar"_s, button}));
+    }
+    OptariumTest::shoot(root.get(), u"keyboard-collapsed-sidebar-focus"_s);
+}
+
+// A screen reader hears only what is shown: picking a lens in the series list opens the
+// pane and tells nothing of the hidden lens table, whose cells read neither focused nor
+// selected. Shown, the table has the lens selected.
+TEST_F(KeyboardWindow, TheHiddenLensTableReportsNoFocus)
+{
+    static QList<QPair<QAccessible::Event, QObject *>> heard;
+    heard.clear();
+    // Accessibility on as a screen reader's bridge turns it on, so Qt sends its events.
+    struct Listening
+    {
+        Listening()
+        {
+            previous = QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+                heard.append({event->type(), event->object()});
+            });
+            platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+            if (platform)
+                platform->setActive(true);
+            QAccessible::setActive(true);
+        }
+        ~Listening()
+        {
+            QAccessible::installUpdateHandler(previous);
+            QAccessible::setActive(false);
+            if (platform)
+                platform->setActive(false);
+        }
+        QAccessible::UpdateHandler previous = nullptr;
+        QPlatformAccessibility *platform = nullptr;
+    } listening;
+    ASSERT_TRUE(QAccessible::isActive()) << "this platform has no accessibility";
+    LensTable *table = root->lensTable();
+    const auto fromTable = [table](QObject *o) {
+        auto *w = qobject_cast<QWidget *>(o);
+        return w && (w == table || table->isAncestorOf(w));
+    };
+    // Picked in the table first, then the series list shown again.
+    env.settings->setValue(u"viewMode"_s, u"lenses"_s);
+    ASSERT_TRUE(table->isVisible());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(table->model()->index(1, 1)).center());
+    ASSERT_TRUE(root->selectedLens().has_value());
+    root->closeDetail();
+    env.settings->setValue(u"viewMode"_s, u"series"_s);
+    ASSERT_FALSE(table->isVisible());
+    heard.clear();
+
+    list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list(), Qt::Key_Return);
+    QTest::qWait(50);
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Return);
+    ASSERT_TRUE(root->selectedLens().has_value());
+    const QString picked = *root->selectedLens();
+    QCoreApplication::processEvents();
+
+    for (const auto &[type, object] : std::as_const(heard))
+        EXPECT_FALSE(fromTable(object)) << "event 0x" << std::hex << int(type);
+    for (const auto &[type, object] : std::as_const(heard))
+        EXPECT_FALSE(type == QAccessible::Focus && object != list()) << "only the list has focus";
+    QAccessibleInterface *tableIface = QAccessible::queryAccessibleInterface(table);
+    ASSERT_NE(tableIface, nullptr);
+    for (int i = 0; i < tableIface->childCount(); ++i) {
+        QAccessibleInterface *cell = tableIface->child(i);
+        if (!cell)
+            continue;
+        EXPECT_FALSE(cell->state().focused) << i;
+        EXPECT_FALSE(cell->state().selected) << i;
+    }
+
+    // Shown from the toolbar, the table holds the pick and leaves the focus where it is.
+    QWidget *viewMode = toolbar()->findChild<QWidget *>(u"viewModeToggle"_s);
+    ASSERT_NE(viewMode, nullptr);
+    Kit::tabStops(viewMode).value(0)->setFocus(Qt::TabFocusReason);
+    heard.clear();
+    env.settings->setValue(u"viewMode"_s, u"lenses"_s);
+    ASSERT_TRUE(table->isVisible());
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().data(LensTableModel::LensIdRole).toString(), picked);
+    EXPECT_FALSE(table->hasFocus());
+    for (const auto &[type, object] : std::as_const(heard))
+        EXPECT_FALSE(type == QAccessible::Focus && fromTable(object));
+}
+
+// A key held down: its press, the repeats the platform sends while it stays down (a release
+// and a press each, marked as repeats), and its release.
+void hold(QWidget *target, Qt::Key key)
+{
+    const QString text = key == Qt::Key_Space ? u" "_s : u"\r"_s;
+    const auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent event(type, key, Qt::NoModifier, text, repeat);
+        QApplication::sendEvent(target, &event);
+    };
+    send(QEvent::KeyPress, false);
+    for (int i = 0; i < 5; ++i) {
+        send(QEvent::KeyRelease, true);
+        send(QEvent::KeyPress, true);
+    }
+    send(QEvent::KeyRelease, false);
+}
+
+struct HeldKeyCase
+{
+    const char *name;
+    enum Target { seriesRow, lensLine, columnHeader } target;
+    Qt::Key key;
+};
+
+void PrintTo(const HeldKeyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HeldKey : public KeyboardWindow, public ::testing::WithParamInterface<HeldKeyCase>
+{};
+
+// A held Space or Return acts once, as on the kit's buttons: a series row opens its card and
+// leaves it open, a lens line is chosen once, a column header sorts once.
+TEST_P(HeldKey, ActsOnce)
+{
+    const HeldKeyCase &c = GetParam();
+    QWidget *target = list();
+    std::unique_ptr<QSignalSpy> acted;
+    switch (c.target) {
+    case HeldKeyCase::seriesRow:
+        list()->setFocus(Qt::TabFocusReason);
+        acted = std::make_unique<QSignalSpy>(&env.store, &CatalogStore::expandedChanged);
+        break;
+    case HeldKeyCase::lensLine:
+        list()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list(), Qt::Key_Return);
+        QTest::qWait(50);
+        QTest::keyClick(list(), Qt::Key_Down);
+        acted = std::make_unique<QSignalSpy>(list(), &SeriesListView::lensChosen);
+        break;
+    case HeldKeyCase::columnHeader:
+        env.settings->setValue(u"viewMode"_s, u"lenses"_s);
+        target = root->lensTable()->horizontalHeader();
+        target->setFocus(Qt::TabFocusReason);
+        acted = std::make_unique<QSignalSpy>(static_cast<QHeaderView *>(target),
+                                             &QHeaderView::sectionClicked);
+        break;
+    }
+    ASSERT_TRUE(target->hasFocus());
+    hold(target, c.key);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(acted->size(), 1);
+    if (c.target == HeldKeyCase::seriesRow) {
+        EXPECT_EQ(env.store.expanded().size(), 1) << "the card stays open";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HeldKey,
+    ::testing::Values(HeldKeyCase{"SeriesRowSpace", HeldKeyCase::seriesRow, Qt::Key_Space},
+                      HeldKeyCase{"SeriesRowReturn", HeldKeyCase::seriesRow, Qt::Key_Return},
+                      HeldKeyCase{"LensLineReturn", HeldKeyCase::lensLine, Qt::Key_Return},
+                      HeldKeyCase{"LensLineSpace", HeldKeyCase::lensLine, Qt::Key_Space},
+                      HeldKeyCase{"ColumnHeaderSpace", HeldKeyCase::columnHeader, Qt::Key_Space},
+                      HeldKeyCase{"ColumnHeaderReturn", HeldKeyCase::columnHeader, Qt::Key_Return}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
