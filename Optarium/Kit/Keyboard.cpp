@@ -97,7 +97,9 @@ private:
     {
         for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
             auto *area = qobject_cast<QScrollArea *>(w);
-            if (area && area->widget() && area->widget()->isAncestorOf(widget))
+            // The content itself (a page that scrolls by keys) keeps its place.
+            if (area && area->widget() && area->widget() != widget &&
+                area->widget()->isAncestorOf(widget))
                 area->ensureWidgetVisible(widget, 0, 4);
         }
     }
@@ -236,6 +238,13 @@ namespace {
 // scrolled list neither moves its rows ahead of what stands above it nor after what follows.
 QList<QWidget *> readingOrder(const QWidget *base, const QList<QWidget *> &stops, bool horizontal)
 {
+    // A scroll area's content can be a stop itself (a page that scrolls by keys): it comes
+    // before what it holds, and is no descendant of itself to be placed among them.
+    if (const auto self = std::find(stops.cbegin(), stops.cend(), base); self != stops.cend()) {
+        QList<QWidget *> rest = stops;
+        rest.removeAt(self - stops.cbegin());
+        return QList<QWidget *>{*self} + readingOrder(base, rest, horizontal);
+    }
     struct Block
     {
         QRect frame;
