@@ -184,6 +184,60 @@ TEST_F(SeriesListTest, aSeriesClickOpensItsCardAndRevealsIt)
     EXPECT_LE(scroll(), before);
 }
 
+// A series whose definitions name two makers is one row, under the maker of its first lens
+// in focal order (or the one whose lenses pass), so every row key names one row: one card
+// opens, and a screen reader sees the series once.
+TEST_F(SeriesListTest, aSeriesOfTwoMakersIsOneRow)
+{
+    const auto lens = [](const QString &id, const QString &maker, double focal) {
+        return RawDefinition{.stableKey = id,
+                             .manufacturerKey = maker,
+                             .seriesKey = u"shared"_s,
+                             .displayName = id,
+                             .focalLengthMm = focal};
+    };
+    StoreTest::SnapshotBuilder b;
+    b.brand(u"a"_s, u"Alpha"_s).brand(u"b"_s, u"Beta"_s);
+    for (const QString &maker : {u"a"_s, u"b"_s})
+        b.series(RawSeries{.stableKey = u"shared"_s,
+                           .manufacturerKey = maker,
+                           .displayName = u"Shared"_s,
+                           .lensType = u"prime"_s});
+    load(b.lens(lens(u"a25"_s, u"a"_s, 25))
+             .lens(lens(u"b35"_s, u"b"_s, 35))
+             .lens(lens(u"a50"_s, u"a"_s, 50))
+             .lens(lens(u"b85"_s, u"b"_s, 85))
+             .build());
+    show();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(list, nullptr);
+    const auto namedShared = [&] {
+        int n = 0;
+        for (int i = 0; i < list->childCount(); ++i)
+            n += list->child(i)->text(QAccessible::Name).startsWith(u"Shared"_s);
+        return n;
+    };
+    struct Step
+    {
+        std::optional<QSet<QString>> brands;
+        QStringList rows;
+    };
+    for (const Step &step :
+         {Step{std::nullopt, {u"bars"_s, u"brand:a"_s, u"shared"_s}},
+          Step{QSet<QString>{u"a"_s, u"b"_s}, {u"bars"_s, u"brand:a"_s, u"shared"_s}},
+          Step{QSet<QString>{u"b"_s}, {u"header:b"_s, u"bars"_s, u"shared"_s}}}) {
+        store.setExpanded({});
+        store.setBrands(step.brands);
+        publish();
+        EXPECT_EQ(view->rowKeys(), step.rows);
+        EXPECT_EQ(namedShared(), 1);
+        click(centerOf(u"shared"_s));
+        QTRY_VERIFY(view->rowRect(u"card:shared"_s).has_value());
+        EXPECT_EQ(view->rowKeys().count(u"card:shared"_s), 1);
+        EXPECT_EQ(namedShared(), 1);
+    }
+}
+
 TEST_F(SeriesListTest, aTallCardStopsTheRowUnderTheStickyHeader)
 {
     load(gridCatalog(1, 6, 24));
