@@ -85,7 +85,7 @@ namespace Optarium::Account {
 
 QColor systemRed()
 {
-    return Kit::isDark() ? QColor(0xFF, 0x45, 0x3A) : QColor(0xD9, 0x30, 0x25);
+    return Kit::systemRed();
 }
 
 } // namespace Optarium::Account

@@ -7,6 +7,7 @@
 #include "core/Fmt.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -19,11 +20,15 @@ namespace Optarium {
 
 std::optional<double> FocalRangePanel::parseFocalText(const QString &text)
 {
-    // Qt's parser skips surrounding white space and reads "nan" and "inf"; neither is a
-    // number a user means here (a NaN limit would hide every lens).
-    if (text.isEmpty() || text.trimmed().size() != text.size())
+    QString number = text.trimmed();
+    if (number.endsWith(u"mm"_s, Qt::CaseInsensitive)) {
+        number.chop(2);
+        number = number.trimmed();
+    }
+    // Qt's parser reads "nan" and "inf"; neither is a number a user means here (a NaN limit
+    // would hide every lens).
+    if (number.isEmpty())
         return std::nullopt;
-    QString number = text;
     number.replace(u',', u'.');
     bool ok = false;
     const double value = number.toDouble(&ok);
@@ -32,9 +37,16 @@ std::optional<double> FocalRangePanel::parseFocalText(const QString &text)
     return value;
 }
 
+bool FocalRangePanel::isApplied(const QString &text)
+{
+    return text.trimmed().isEmpty() || parseFocalText(text).has_value();
+}
+
 FocalRangePanel::FocalRangePanel(CatalogStore *store, QWidget *parent)
     : QWidget(parent), m_store(store), m_min(new QLineEdit(this)), m_max(new QLineEdit(this)),
-      m_clear(new QPushButton(tr("Clear"), this))
+      m_clear(new QPushButton(tr("Clear"), this)),
+      m_note(new KitLabel(tr("Not applied: type a number of millimetres."), Color::Fg2,
+                          Kit::font(11), this))
 {
     setObjectName(u"focalRangePanel"_s);
     setAccessibleName(tr("Focal length"));
@@ -65,6 +77,9 @@ FocalRangePanel::FocalRangePanel(CatalogStore *store, QWidget *parent)
     fields->addWidget(new KitLabel(u"–"_s, Color::Fg3, mono, this));
     fields->addWidget(m_max);
     column->addLayout(fields);
+    m_note->setObjectName(u"focalNotAppliedNote"_s);
+    m_note->hide();
+    column->addWidget(m_note);
 
     m_clear->setObjectName(u"focalClearButton"_s);
     m_clear->setAccessibleName(tr("Clear"));
@@ -73,10 +88,14 @@ FocalRangePanel::FocalRangePanel(CatalogStore *store, QWidget *parent)
 
     loadFocalTexts();
     // Connected after loading: showing the texts is not an edit.
-    connect(m_min, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_store->setFocalMin(parseFocalText(text)); });
-    connect(m_max, &QLineEdit::textChanged, this,
-            [this](const QString &text) { m_store->setFocalMax(parseFocalText(text)); });
+    connect(m_min, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_store->setFocalMin(parseFocalText(text));
+        markApplied();
+    });
+    connect(m_max, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_store->setFocalMax(parseFocalText(text));
+        markApplied();
+    });
     connect(m_clear, &QPushButton::clicked, this, [this] {
         m_min->setText(QString());
         m_max->setText(QString());
@@ -101,6 +120,32 @@ void FocalRangePanel::loadFocalTexts()
         m_store->setFocalMin(parseFocalText(minText));
     if (!maxText.isEmpty())
         m_store->setFocalMax(parseFocalText(maxText));
+}
+
+void FocalRangePanel::markApplied()
+{
+    bool any = false;
+    for (QLineEdit *field : {m_min, m_max}) {
+        const bool applied = isApplied(field->text());
+        any = any || !applied;
+        field->setAccessibleDescription(applied ? QString() : m_note->text());
+        // Only the roles set here are the field's own; the rest follow the window.
+        QPalette palette;
+        if (!applied) {
+            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+                palette.setColor(group, QPalette::Text, Kit::systemRed());
+        }
+        field->setPalette(palette);
+    }
+    m_note->setVisible(any);
+}
+
+void FocalRangePanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The red follows the appearance.
+    if (event->type() == QEvent::PaletteChange)
+        markApplied();
 }
 
 void FocalRangePanel::updateClear()

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
@@ -62,6 +63,22 @@ public:
             }
         }
         QProxyStyle::drawControl(element, option, painter, widget);
+    }
+};
+
+// The application's scroll bars fade out when idle; the rows' sideways one stays, or a
+// reader would not know that columns lie beyond the edge.
+class SteadyScrollBar final : public QProxyStyle
+{
+public:
+    SteadyScrollBar() : QProxyStyle(QStyleFactory::create(u"Fusion"_s)) {}
+
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ScrollBar_Transient)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
 
@@ -240,6 +257,9 @@ LensTable::LensTable(CatalogStore *store, Kit::ViewSettings *settings, QWidget *
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSortingEnabled(false);
+    auto *steady = new SteadyScrollBar;
+    steady->setParent(horizontalScrollBar());
+    horizontalScrollBar()->setStyle(steady);
 
     QHeaderView *rows = verticalHeader();
     rows->hide();

@@ -184,13 +184,27 @@ QPoint PopoverFrame::placement(const QRect &anchor, const QSize &size, const QRe
 
 void PopoverFrame::popUp(const QRect &anchor)
 {
+    m_anchor = anchor;
     adjustSize();
-    QScreen *screen = QGuiApplication::screenAt(anchor.center());
+    place();
+    show();
+}
+
+void PopoverFrame::place()
+{
+    QScreen *screen = QGuiApplication::screenAt(m_anchor.center());
     if (!screen && parentWidget())
         screen = parentWidget()->screen();
     const QRect area = screen ? screen->availableGeometry() : QRect();
-    move(placement(anchor, size(), area));
-    show();
+    move(placement(m_anchor, size(), area));
+}
+
+void PopoverFrame::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    // Also while it is being shown: the layout may set its final size only then.
+    if (!m_anchor.isNull())
+        place();
 }
 
 void PopoverFrame::paintEvent(QPaintEvent *)

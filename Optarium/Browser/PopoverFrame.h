@@ -32,7 +32,8 @@ public:
     // Whether a frame (possibly already deleted) is showing.
     static bool isShowing(const PopoverFrame *frame) { return frame && frame->isVisible(); }
     // Shows the frame centred under `anchor` (global coordinates), kept on the screen; above
-    // the anchor when there is no room below.
+    // the anchor when there is no room below. A frame that grows or shrinks while shown is
+    // placed again for the same anchor.
     void popUp(const QRect &anchor);
 
     // Where a frame of `size` goes for `anchor` on a screen's available area.
@@ -45,11 +46,15 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void place();
+
     QWidget *m_content;
+    QRect m_anchor;
     QPointer<QWidget> m_opener;
     QPointer<QWidget> m_focusReturn;
 };

@@ -185,22 +185,8 @@ const QTextLayout &SeriesListView::Private::stripOf(const LensCore::Lens &lens, 
         formats.append(range);
         text += run.text;
     }
-    auto layout = std::make_shared<QTextLayout>(text, mm.strip);
-    layout->setFormats(formats);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    // At most two lines; what a third would hold is left out.
-    for (int n = 0; n < 2; ++n) {
-        QTextLine line = layout->createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(std::max<qreal>(1, width));
-        line.setPosition(QPointF(0, n * mm.stripLine));
-    }
-    layout->endLayout();
+    // At most two lines; an ellipsis ends the second when there is more.
+    auto layout = layoutClamped(text, formats, mm.strip, width, 2, mm.stripLine);
     return **strips.insert(lens.id(), layout);
 }
 

@@ -21,7 +21,87 @@ int lineOf(const QFont &f)
     return int(std::ceil(QFontMetricsF(f).height()));
 }
 
+// Lays out at most `maxLines` lines; the last one `lastWidth` wide.
+void fillLines(QTextLayout &layout, qreal width, qreal lastWidth, int maxLines, qreal lineHeight)
+{
+    layout.beginLayout();
+    for (int n = 0; n < maxLines; ++n) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(n + 1 < maxLines ? width : lastWidth);
+        line.setPosition(QPointF(0, n * lineHeight));
+    }
+    layout.endLayout();
+}
+
+// Where the laid-out lines end in the text.
+qsizetype laidOutEnd(const QTextLayout &layout)
+{
+    if (layout.lineCount() == 0)
+        return 0;
+    const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+    return last.textStart() + last.textLength();
+}
+
+std::shared_ptr<QTextLayout> wrappedLayout(const QString &text,
+                                           const QList<QTextLayout::FormatRange> &formats,
+                                           const QFont &font)
+{
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    layout->setFormats(formats);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    return layout;
+}
+
 } // namespace
+
+std::shared_ptr<QTextLayout> layoutClamped(const QString &text,
+                                           const QList<QTextLayout::FormatRange> &formats,
+                                           const QFont &font, qreal width, int maxLines,
+                                           qreal lineHeight)
+{
+    width = std::max<qreal>(1, width);
+    auto layout = wrappedLayout(text, formats, font);
+    layout->setCacheEnabled(true);
+    fillLines(*layout, width, width, maxLines, lineHeight);
+    if (laidOutEnd(*layout) >= text.size())
+        return layout;
+
+    // The last line stretched to hold the rest shows where the room before an ellipsis ends;
+    // from there characters go until the shortened text fits.
+    const QChar ellipsis(u'…');
+    const auto probe = wrappedLayout(text, formats, font);
+    fillLines(*probe, width, 1e6, maxLines, lineHeight);
+    const qreal room = width - QFontMetricsF(font).horizontalAdvance(ellipsis);
+    qsizetype keep = probe->lineAt(probe->lineCount() - 1)
+                         .xToCursor(std::max<qreal>(0, room), QTextLine::CursorBetweenCharacters);
+    for (keep = std::min(keep, laidOutEnd(*layout)); keep >= 0; --keep) {
+        if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+            continue;
+        QString shown = text.left(keep);
+        while (!shown.isEmpty() && shown.back().isSpace())
+            shown.chop(1);
+        QList<QTextLayout::FormatRange> kept;
+        for (QTextLayout::FormatRange range : formats) {
+            if (range.start >= shown.size())
+                continue;
+            range.length = int(std::min<qsizetype>(range.length, shown.size() - range.start));
+            // The ellipsis takes the look of the text it cuts.
+            if (range.start + range.length == shown.size())
+                ++range.length;
+            kept.append(range);
+        }
+        auto cut = wrappedLayout(shown + ellipsis, kept, font);
+        cut->setCacheEnabled(true);
+        fillLines(*cut, width, width, maxLines, lineHeight);
+        if (laidOutEnd(*cut) > shown.size())
+            return cut;
+    }
+    return layout;
+}
 
 SeriesListMetrics::SeriesListMetrics()
     : title(Kit::font(15, QFont::DemiBold)), brand(Kit::monoFont(14, QFont::Bold)),

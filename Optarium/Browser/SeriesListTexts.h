@@ -7,8 +7,10 @@
 #include <QPixmap>
 #include <QStaticText>
 #include <QString>
+#include <QTextLayout>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class QPainter;
@@ -37,6 +39,14 @@ struct SeriesListMetrics
     int brandLine = 0;
     int brandLargeLine = 0;
 };
+
+// `text` with its `formats` laid out in lines of `width` from the top, `lineHeight` apart,
+// breaking between words (inside one only when it is wider than a line). At most `maxLines`:
+// when the text needs more, the last line ends in "…" where it is cut.
+std::shared_ptr<QTextLayout> layoutClamped(const QString &text,
+                                           const QList<QTextLayout::FormatRange> &formats,
+                                           const QFont &font, qreal width, int maxLines,
+                                           qreal lineHeight);
 
 // The faces whose shaped texts are kept, one cache each.
 enum class SeriesListFace {

@@ -405,11 +405,15 @@ void WindowToolbar::setShowFocal(bool show)
     auto *popover = new PopoverFrame(new FocalRangePanel(m_store), m_focalChip);
     popover->setObjectName(u"focalPopover"_s);
     popover->setAccessibleName(tr("Focal length"));
-    // Opened from "More" while the focal chip is parked, Escape goes back to "More".
-    if (!m_rowLayout->isPlaced(m_focalChip))
+    // Centred under its chip; opened from "More" while the focal chip is parked, under
+    // "More", and Escape goes back there.
+    QWidget *anchor = m_focalChip;
+    if (!m_rowLayout->isPlaced(m_focalChip)) {
+        anchor = m_moreChip;
         popover->setFocusReturn(m_moreChip);
+    }
     m_focalPopover = popover;
-    popover->popUp(QRect(m_chipRow->mapToGlobal(QPoint(0, 0)), m_chipRow->size()));
+    popover->popUp(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
     if (FocalRangePanel *panel = focalPanel())
         panel->minField()->setFocus(Qt::PopupFocusReason);
 }

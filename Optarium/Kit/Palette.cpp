@@ -98,6 +98,11 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
                             float(channel(a.blueF(), b.blueF())), float(alpha));
 }
 
+QColor systemRed()
+{
+    return isDark() ? QColor(0xFF, 0x45, 0x3A) : QColor(0xD9, 0x30, 0x25);
+}
+
 bool isDark()
 {
     return g_dark;

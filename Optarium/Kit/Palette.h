@@ -49,6 +49,9 @@ std::optional<Color> specLabelColor(const QString &label);
 // looks that ease between two states.
 QColor mix(const QColor &a, const QColor &b, qreal t);
 
+// The platform's system red for the current appearance, for errors and destructive actions.
+QColor systemRed();
+
 // Whether views currently draw with the dark values. Set by Theme::apply.
 bool isDark();
 void setDark(bool dark);

@@ -68,8 +68,7 @@ ContentFactory browserFactory(CatalogStore *store, Kit::ViewSettings *settings,
         auto *root = new BrowserRootView(store, settings, updater, parent);
         QObject::connect(root, &BrowserRootView::settingsRequested, root, openSettings);
         // The detail pane names the lens it shows in the window's title bar.
-        if (auto *window = qobject_cast<MainWindow *>(parent ? parent->window() : nullptr))
-            window->followTitleOf(root);
+        MainWindow::titleFollows(root);
         return root;
     };
 #else

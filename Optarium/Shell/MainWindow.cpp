@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QScreen>
 #include <QTimer>
@@ -92,6 +93,43 @@ void MainWindow::followTitleOf(QWidget *source)
         if (!m_closing)
             setWindowTitle(u"Optarium"_s);
     }));
+}
+
+namespace {
+
+// Waits for the top of `source`'s widget tree to be given a parent, then tries again.
+class TitleWait final : public QObject
+{
+public:
+    TitleWait(QWidget *source, QWidget *top) : QObject(source), m_source(source), m_top(top)
+    {
+        top->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_top && event->type() == QEvent::ParentChange && m_top->parentWidget()) {
+            m_top->removeEventFilter(this);
+            MainWindow::titleFollows(m_source);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_source;
+    QWidget *m_top;
+};
+
+} // namespace
+
+void MainWindow::titleFollows(QWidget *source)
+{
+    QWidget *top = source->window();
+    if (auto *window = qobject_cast<MainWindow *>(top))
+        window->followTitleOf(source);
+    else
+        new TitleWait(source, top);
 }
 
 void MainWindow::paintEvent(QPaintEvent *event)

@@ -23,6 +23,9 @@ public:
     bool hasPainted() const { return m_painted; }
     // The window is titled as `source` is while it lives, "Optarium" before and after.
     void followTitleOf(QWidget *source);
+    // The same for the main window `source` is in, now or once it is placed in one: content
+    // made before its window (a window opened while signed in) is titled too.
+    static void titleFollows(QWidget *source);
 
 Q_SIGNALS:
     // Once, after the window's first frame went to the screen.

@@ -9,6 +9,8 @@
 #include "Optarium/Browser/SeriesListView.h"
 #include "Optarium/Browser/SidebarBehaviour.h"
 #include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/ScrollerStyler.h"
+#include "Optarium/Kit/Theme.h"
 #include "bench/ArtifactGenerator.h"
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/support/Screenshots.h"
@@ -16,12 +18,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QTest>
 
 #include <cmath>
@@ -359,6 +363,41 @@ TEST_F(RootViewTest, TheTableStartsInBrandOrderAfterAViewModeSwitch)
     StoreTest::runPendingPublication(env.store);
     EXPECT_EQ(table->lensModel()->sortOrder().column, LensColumn::Focal);
     EXPECT_TRUE(table->lensModel()->sortOrder().ascending);
+}
+
+// At the window's default size with the sidebar open, the rows are wider than the table:
+// the scroll bar that reaches the last column stays on screen, not only while scrolling,
+// and takes its own room below the rows rather than hiding the last one.
+TEST_F(RootViewTest, EveryTableColumnCanBeReached)
+{
+    // The application's overlay scroll bars, which fade out when idle.
+    QApplication::setStyle(new Kit::OverlayScrollerStyle);
+    const auto restore = qScopeGuard([] {
+        QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
+        Kit::applyAppearance(Kit::Appearance::Light);
+    });
+    env.settings->setValue(u"viewMode"_s, u"lenses"_s);
+    show(1320, 840);
+    ASSERT_TRUE(view->sidebarPinned());
+    auto *table = qobject_cast<LensTable *>(view->results());
+    ASSERT_TRUE(table);
+    QCoreApplication::processEvents();
+    QHeaderView *header = table->horizontalHeader();
+    QScrollBar *bar = table->horizontalScrollBar();
+    ASSERT_GT(header->length(), table->viewport()->width());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, bar))
+        << "it does not fade out";
+    const QRect barInTable(bar->mapTo(table, QPoint(0, 0)), bar->size());
+    EXPECT_LT(table->viewport()->geometry().bottom(), barInTable.top());
+    EXPECT_LE(table->mapTo(view.get(), barInTable.bottomRight()).y(), view->height());
+
+    bar->setValue(bar->maximum());
+    const int mount = int(LensColumn::Mount);
+    EXPECT_EQ(header->sectionViewportPosition(mount) + header->sectionSize(mount),
+              table->viewport()->width())
+        << "the last column's end comes into view";
+    OptariumTest::shoot(view.get(), u"root-table-scrolled-to-mount"_s);
 }
 
 // The application's way in: the catalog is prepared on a worker while the window shows the

@@ -1,8 +1,10 @@
 #include "Optarium/Browser/SeriesListView.h"
 #include "Optarium/Browser/ListReveal.h"
 #include "Optarium/Browser/OnScreenBrands.h"
+#include "Optarium/Browser/SeriesListTexts.h"
 #include "Optarium/Browser/SeriesText.h"
 #include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/Typography.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Store/CatalogStore.h"
 
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -179,6 +182,60 @@ TEST_F(SeriesListTest, aSeriesClickOpensItsCardAndRevealsIt)
     QTRY_VERIFY(!view->rowRect(u"card:"_s + key).has_value());
     EXPECT_FALSE(store.expanded().contains(key));
     EXPECT_LE(scroll(), before);
+}
+
+// A series whose definitions name two makers is one row, under the maker of its first lens
+// in focal order (or the one whose lenses pass), so every row key names one row: one card
+// opens, and a screen reader sees the series once.
+TEST_F(SeriesListTest, aSeriesOfTwoMakersIsOneRow)
+{
+    const auto lens = [](const QString &id, const QString &maker, double focal) {
+        return RawDefinition{.stableKey = id,
+                             .manufacturerKey = maker,
+                             .seriesKey = u"shared"_s,
+                             .displayName = id,
+                             .focalLengthMm = focal};
+    };
+    StoreTest::SnapshotBuilder b;
+    b.brand(u"a"_s, u"Alpha"_s).brand(u"b"_s, u"Beta"_s);
+    for (const QString &maker : {u"a"_s, u"b"_s})
+        b.series(RawSeries{.stableKey = u"shared"_s,
+                           .manufacturerKey = maker,
+                           .displayName = u"Shared"_s,
+                           .lensType = u"prime"_s});
+    load(b.lens(lens(u"a25"_s, u"a"_s, 25))
+             .lens(lens(u"b35"_s, u"b"_s, 35))
+             .lens(lens(u"a50"_s, u"a"_s, 50))
+             .lens(lens(u"b85"_s, u"b"_s, 85))
+             .build());
+    show();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(list, nullptr);
+    const auto namedShared = [&] {
+        int n = 0;
+        for (int i = 0; i < list->childCount(); ++i)
+            n += list->child(i)->text(QAccessible::Name).startsWith(u"Shared"_s);
+        return n;
+    };
+    struct Step
+    {
+        std::optional<QSet<QString>> brands;
+        QStringList rows;
+    };
+    for (const Step &step :
+         {Step{std::nullopt, {u"bars"_s, u"brand:a"_s, u"shared"_s}},
+          Step{QSet<QString>{u"a"_s, u"b"_s}, {u"bars"_s, u"brand:a"_s, u"shared"_s}},
+          Step{QSet<QString>{u"b"_s}, {u"header:b"_s, u"bars"_s, u"shared"_s}}}) {
+        store.setExpanded({});
+        store.setBrands(step.brands);
+        publish();
+        EXPECT_EQ(view->rowKeys(), step.rows);
+        EXPECT_EQ(namedShared(), 1);
+        click(centerOf(u"shared"_s));
+        QTRY_VERIFY(view->rowRect(u"card:shared"_s).has_value());
+        EXPECT_EQ(view->rowKeys().count(u"card:shared"_s), 1);
+        EXPECT_EQ(namedShared(), 1);
+    }
 }
 
 TEST_F(SeriesListTest, aTallCardStopsTheRowUnderTheStickyHeader)
@@ -515,10 +572,81 @@ TEST_F(SeriesListTest, unitSettingsReRenderOpenCardsAtOnce)
     settings->setValue(u"unitWeight"_s, u"both"_s);
     QTRY_VERIFY(view->rowRect(u"card:b00-s0"_s)->height() > metric);
     OptariumTest::shoot(view.get(), u"series-list-units-both"_s);
+    // Narrower still, the strips are cut after two lines.
+    view->resize(300, 700);
+    QCoreApplication::processEvents();
+    OptariumTest::shoot(view.get(), u"series-list-strip-cut"_s);
+    view->resize(420, 700);
     settings->setValue(u"unitDim"_s, u"mm"_s);
     settings->setValue(u"unitWeight"_s, u"kg"_s);
     QTRY_COMPARE(view->rowRect(u"card:b00-s0"_s)->height(), metric);
 }
+
+struct ClampCase
+{
+    const char *name;
+    QString text;
+    int columns; // the width in digits of the strip's font
+    bool cut;
+};
+
+void PrintTo(const ClampCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class StripClamp : public testing::TestWithParam<ClampCase>
+{};
+
+// A dimension strip keeps to two lines; what does not fit is cut with an ellipsis, so a
+// reader sees that there is more.
+TEST_P(StripClamp, TwoLinesAtMostAndAnEllipsisWhereCut)
+{
+    const ClampCase &c = GetParam();
+    const QFont font = Kit::monoFont(11);
+    const qreal digit = QFontMetricsF(font).horizontalAdvance(u'0');
+    const qreal width = c.columns * digit;
+    QList<QTextLayout::FormatRange> formats;
+    QTextLayout::FormatRange first{0, int(c.text.size() / 2), {}};
+    first.format.setFontWeight(QFont::DemiBold);
+    formats.append(first);
+    const auto layout = layoutClamped(c.text, formats, font, width, 2, 14);
+    const QString shown = layout->text();
+    ASSERT_GE(layout->lineCount(), 1);
+    EXPECT_LE(layout->lineCount(), 2);
+    const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+    EXPECT_EQ(last.textStart() + last.textLength(), shown.size()) << "all of it is laid out";
+    for (int i = 0; i < layout->lineCount(); ++i)
+        // A line holds one character at least.
+        EXPECT_LE(layout->lineAt(i).naturalTextWidth(), std::max(width, digit) + 0.5) << i;
+    EXPECT_EQ(shown.endsWith(u'…'), c.cut) << shown.toStdString();
+    if (c.cut) {
+        EXPECT_TRUE(c.text.startsWith(shown.chopped(1))) << shown.toStdString();
+        EXPECT_EQ(layout->lineCount(), 2);
+        EXPECT_FALSE(shown.chopped(1).back().isSpace()) << "the ellipsis follows the text";
+    } else {
+        EXPECT_EQ(shown, c.text);
+    }
+}
+
+const QString nb(QChar::Nbsp);
+const QString stripText = u"CF"_s + nb + u"0.45"_s + nb + u"m"_s + u"   Ø"_s + nb + u"114"_s + nb +
+                          u"mm   1.2"_s + nb + u"kg   L"_s + nb + u"110"_s + nb + u"mm"_s;
+
+INSTANTIATE_TEST_SUITE_P(SeriesListTexts, StripClamp,
+                         testing::Values(ClampCase{"OneLine", stripText, 60, false},
+                                         ClampCase{"TwoLines", stripText, 30, false},
+                                         ClampCase{"CutAfterTheSecond", stripText, 16, true},
+                                         ClampCase{"CutInsideAPart",
+                                                   u"Ø"_s + nb + u"114"_s + nb + u"mm"_s, 3, true},
+                                         ClampCase{"OneLongWord", QString(40, u'x'), 12, true},
+                                         ClampCase{"Narrower than a character", stripText, 0, true},
+                                         ClampCase{"Empty", QString(), 10, false}),
+                         [](const auto &info) {
+                             std::string name = info.param.name;
+                             std::erase(name, ' ');
+                             return name;
+                         });
 
 TEST_F(SeriesListTest, shareBarsFromTheGroupsCountAsFromTheLenses)
 {

@@ -126,9 +126,12 @@ void PrintTo(const ParseCase &c, std::ostream *os)
 class FocalParse : public ::testing::TestWithParam<ParseCase>
 {};
 
-TEST_P(FocalParse, OnlyAPlainFiniteNumberIsALimit)
+TEST_P(FocalParse, ANumberOfMillimetresIsALimit)
 {
-    EXPECT_EQ(FocalRangePanel::parseFocalText(GetParam().text), GetParam().expected);
+    const ParseCase &c = GetParam();
+    EXPECT_EQ(FocalRangePanel::parseFocalText(c.text), c.expected);
+    // What is not a limit is shown as not applied, unless there is nothing to apply.
+    EXPECT_EQ(FocalRangePanel::isApplied(c.text), c.expected || c.text.trimmed().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,12 +140,19 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Whole", u"35"_s, 35.0}, ParseCase{"Decimal", u"12.5"_s, 12.5},
         ParseCase{"CommaDecimal", u"24,5"_s, 24.5}, ParseCase{"Negative", u"-5"_s, -5.0},
         ParseCase{"Zero", u"0"_s, 0.0}, ParseCase{"Exponent", u"1e2"_s, 100.0},
-        ParseCase{"Empty", u""_s, std::nullopt}, ParseCase{"Unit", u"24mm"_s, std::nullopt},
-        ParseCase{"TrailingSpace", u"24 "_s, std::nullopt},
-        ParseCase{"LeadingSpace", u" 24"_s, std::nullopt},
-        ParseCase{"Tab", u"24\t"_s, std::nullopt}, ParseCase{"InnerSpace", u"2 4"_s, std::nullopt},
+        ParseCase{"Empty", u""_s, std::nullopt}, ParseCase{"OnlySpaces", u"  "_s, std::nullopt},
+        ParseCase{"Unit", u"85mm"_s, 85.0}, ParseCase{"UnitUpper", u"85MM"_s, 85.0},
+        ParseCase{"UnitMixed", u"85Mm"_s, 85.0}, ParseCase{"SpacedUnit", u"85 mm"_s, 85.0},
+        ParseCase{"UnitAndSpaces", u" 24,5  mm "_s, 24.5},
+        ParseCase{"TrailingSpace", u"85 "_s, 85.0}, ParseCase{"LeadingSpace", u" 24"_s, 24.0},
+        ParseCase{"Tab", u"24\t"_s, 24.0}, ParseCase{"NoBreakSpace", u"24\u00a0mm"_s, 24.0},
+        ParseCase{"UnitAlone", u"mm"_s, std::nullopt},
+        ParseCase{"UnitTwice", u"85mmmm"_s, std::nullopt},
+        ParseCase{"UnitFirst", u"mm85"_s, std::nullopt},
+        ParseCase{"OtherUnit", u"85cm"_s, std::nullopt},
+        ParseCase{"InnerSpace", u"2 4"_s, std::nullopt},
         ParseCase{"Grouped", u"1,000.5"_s, std::nullopt}, ParseCase{"NaN", u"nan"_s, std::nullopt},
-        ParseCase{"Inf", u"inf"_s, std::nullopt},
+        ParseCase{"NaNmm", u"nan mm"_s, std::nullopt}, ParseCase{"Inf", u"inf"_s, std::nullopt},
         ParseCase{"Infinity", u"-Infinity"_s, std::nullopt},
         ParseCase{"TooLarge", u"1e999"_s, std::nullopt},
         ParseCase{"Letters", u"abc"_s, std::nullopt}),

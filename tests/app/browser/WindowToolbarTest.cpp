@@ -9,6 +9,7 @@
 #include "Optarium/Kit/AppUpdater.h"
 #include "Optarium/Kit/QVChipLabel.h"
 #include "Optarium/Kit/QVSegmented.h"
+#include "Optarium/Kit/Theme.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "core/UserDefaults.h"
 #include "tests/app/browser/RootTestSupport.h"
@@ -22,6 +23,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -620,6 +622,83 @@ TEST_F(ToolbarTest, FocalPanelWritesLimitsAsTyped)
     EXPECT_TRUE(revisions.isEmpty()) << "no limits: opening writes nothing";
     QTest::keyClick(toolbar->focalPanel()->minField(), Qt::Key_Escape);
     EXPECT_FALSE(toolbar->showFocal()) << "Escape in a field closes the panel";
+}
+
+TEST_F(ToolbarTest, FocalTextTheFilterCannotUseIsShownAsNotApplied)
+{
+    store.setFocalMin(35);
+    show();
+    clickInWindow(toolbar->focalChip());
+    ASSERT_TRUE(toolbar->showFocal());
+    FocalRangePanel *panel = toolbar->focalPanel();
+    QLineEdit *max = panel->maxField();
+    const QColor plain = max->palette().color(QPalette::Text);
+    struct Typed
+    {
+        QString text;
+        std::optional<double> limit;
+        QString chip;
+    };
+    for (const Typed &typed :
+         {Typed{u"85 "_s, 85.0, u"35–85mm"_s}, Typed{u"85mm"_s, 85.0, u"35–85mm"_s},
+          Typed{u"85 MM"_s, 85.0, u"35–85mm"_s}, Typed{u"85 km"_s, std::nullopt, u"≥ 35mm"_s},
+          Typed{u"85."_s, 85.0, u"35–85mm"_s}, Typed{u"x"_s, std::nullopt, u"≥ 35mm"_s},
+          Typed{QString(), std::nullopt, u"≥ 35mm"_s}}) {
+        SCOPED_TRACE(typed.text.toStdString());
+        max->clear();
+        QTest::keyClicks(max, typed.text);
+        EXPECT_EQ(store.focalMax(), typed.limit);
+        EXPECT_EQ(toolbar->focalChip()->labelText(), typed.chip);
+        // Text that sets no limit is either nothing or marked as not applied.
+        const bool notApplied = !typed.limit && !typed.text.isEmpty();
+        EXPECT_EQ(panel->notAppliedNote()->isVisibleTo(panel), notApplied);
+        EXPECT_EQ(max->accessibleDescription().isEmpty(), !notApplied);
+        EXPECT_EQ(max->palette().color(QPalette::Text) != plain, notApplied);
+        EXPECT_EQ(max->text(), typed.text) << "the field keeps what was typed";
+        if (typed.text == u"85 km"_s)
+            OptariumTest::shoot(toolbar->focalPopover(), u"toolbar-focal-not-applied"_s);
+    }
+    EXPECT_TRUE(panel->minField()->accessibleDescription().isEmpty());
+
+    // The red follows the appearance.
+    QTest::keyClicks(max, u"?"_s);
+    const QColor lightRed = max->palette().color(QPalette::Text);
+    Kit::applyAppearance(Kit::Appearance::Dark);
+    QCoreApplication::processEvents();
+    EXPECT_NE(max->palette().color(QPalette::Text), lightRed);
+    EXPECT_EQ(max->palette().color(QPalette::Text), Kit::systemRed());
+    Kit::applyAppearance(Kit::Appearance::Light);
+    QCoreApplication::processEvents();
+}
+
+TEST_F(ToolbarTest, PopoversOpenCentredUnderTheirChips)
+{
+    show();
+    const auto centredUnder = [](QWidget *popover, QWidget *chip) {
+        ASSERT_TRUE(popover && popover->isVisible());
+        const QRect chipFrame(chip->mapToGlobal(QPoint(0, 0)), chip->size());
+        EXPECT_NEAR(popover->geometry().center().x(), chipFrame.center().x(), 1);
+        EXPECT_GT(popover->y(), chipFrame.bottom());
+    };
+    clickInWindow(toolbar->focalChip());
+    centredUnder(toolbar->focalPopover(), toolbar->focalChip());
+    // Growing for its note, it stays centred.
+    QTest::keyClicks(toolbar->focalPanel()->maxField(), u"85 km"_s);
+    QCoreApplication::processEvents();
+    centredUnder(toolbar->focalPopover(), toolbar->focalChip());
+    toolbar->setShowFocal(false);
+
+    FacetMenu *coverage = toolbar->facetMenu(Facet::coverage);
+    clickInWindow(coverage);
+    centredUnder(coverage->popover(), coverage);
+    coverage->popover()->close();
+
+    // Opened from "More" while its chip is parked: under "More".
+    host->resize(900, 700);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(toolbar->chipRowLayout()->isPlaced(toolbar->focalChip()));
+    toolbar->setShowFocal(true);
+    centredUnder(toolbar->focalPopover(), toolbar->moreChip());
 }
 
 TEST_F(ToolbarTest, ViewModeIsWritten300msAfterTheClick)

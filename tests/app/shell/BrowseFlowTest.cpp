@@ -9,8 +9,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QLabel>
-#include <QPointer>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollBar>
 
 using namespace Optarium;
@@ -168,11 +168,26 @@ TEST_F(BrowseFlow, SignInBrowseSearchReadALensThenANewCatalogShowsItsBannerUntil
     EXPECT_TRUE(waitUntil([&] { return !app->coordinator()->notice().has_value(); }));
     EXPECT_TRUE(waitUntil([&] { return !banner->isVisible(); }));
 
-    // Signed out, the window is titled as the application again.
+    // A second window, opened while signed in, names the lens it shows too.
+    QPointer<Shell::MainWindow> other = app->newMainWindow();
+    auto *otherRoot = other->findChild<BrowserRootView *>();
+    ASSERT_NE(otherRoot, nullptr);
+    EXPECT_EQ(other->windowTitle(), u"Optarium"_s);
+    otherRoot->selectLens(first->id());
+    ASSERT_TRUE(waitUntil([&] { return otherRoot->detailView() != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] {
+        return other->windowTitle() == otherRoot->detailView()->navigationTitle();
+    })) << other->windowTitle().toStdString();
+    EXPECT_NE(other->windowTitle(), u"Optarium"_s);
+
+    // Signed out, the windows are titled as the application again.
     QPointer<BrowserRootView> signedIn = root;
     QCoro::waitFor(app->coordinator()->signOut());
     EXPECT_TRUE(waitUntil([&] { return signedIn.isNull(); }));
     EXPECT_EQ(window->windowTitle(), u"Optarium"_s);
+    ASSERT_FALSE(other.isNull());
+    EXPECT_EQ(other->windowTitle(), u"Optarium"_s);
+    other->close();
 }
 
 } // namespace
