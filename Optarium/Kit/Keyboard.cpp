@@ -1,10 +1,12 @@
 #include "Optarium/Kit/Keyboard.h"
 
+#include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFocusFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -22,24 +24,31 @@ namespace Optarium::Kit {
 
 namespace {
 
-// The ring drawn around a focused button that has none of its own.
-class FocusRing final : public QFocusFrame
+// The ring over a button that has none of its own, while it has focus from the keyboard. It
+// lies inside the button, above it: a ring around it, among its siblings, was clipped by a
+// parent as tight as the button and covered by the button itself, leaving a stray line below.
+// A QFocusFrame, so a screen reader does not count it among the button's children.
+class RingFrame final : public QFocusFrame
 {
 public:
-    using QFocusFrame::QFocusFrame;
+    explicit RingFrame(QWidget *target) : QFocusFrame(target) {}
+
+    void follow()
+    {
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const QWidget *target = widget();
-        if (!target)
-            return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(QPen(color(Color::Indigo, 0.8), 2));
         p.setBrush(Qt::NoBrush);
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        const qreal radius = std::min<qreal>(7, r.height() / 2);
+        // Rounder than the kit's boxes (radius 10 at most), so it stays inside their corners.
+        const qreal radius = std::min<qreal>(9, r.height() / 2);
         p.drawRoundedRect(r, radius, radius);
     }
 };
@@ -49,8 +58,15 @@ class KeyboardHabits final : public QObject
 public:
     explicit KeyboardHabits(QObject *parent) : QObject(parent)
     {
-        connect(qApp, &QApplication::focusChanged, this,
-                [this](QWidget *, QWidget *now) { follow(now); });
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (!now)
+                show(nullptr);
+        });
+    }
+
+    QWidget *ringTarget() const
+    {
+        return m_ring && m_ring->isVisible() ? m_ring->parentWidget() : nullptr;
     }
 
 protected:
@@ -69,6 +85,15 @@ protected:
             }
             break;
         }
+        case QEvent::FocusIn:
+            if (watched->isWidgetType())
+                follow(static_cast<QWidget *>(watched),
+                       static_cast<QFocusEvent *>(event)->reason());
+            break;
+        case QEvent::Resize:
+            if (m_ring && watched == m_ring->parentWidget())
+                m_ring->follow();
+            break;
         case QEvent::Polish:
             // The scroll area itself is never where the user wants to be; the controls in it
             // are, and focusing one scrolls it into view.
@@ -82,22 +107,37 @@ protected:
     }
 
 private:
-    void follow(QWidget *now)
+    void follow(QWidget *now, Qt::FocusReason reason)
     {
+        // A window turning active again shows what it showed before.
+        if (reason != Qt::ActiveWindowFocusReason || now != m_focus)
+            m_keyboard = isKeyboardFocusReason(reason);
+        m_focus = now;
         auto *button = qobject_cast<QAbstractButton *>(now);
-        const bool wanted = button && !button->property(ownFocusRingProperty).toBool();
-        if (!wanted) {
-            if (m_ring)
-                m_ring->setWidget(nullptr);
-            return;
-        }
-        // The ring lives among the button's siblings; it is made again when those go.
-        if (!m_ring)
-            m_ring = new FocusRing(nullptr);
-        m_ring->setWidget(button);
+        const bool wanted =
+            m_keyboard && button && !button->property(ownFocusRingProperty).toBool();
+        show(wanted ? button : nullptr);
     }
 
-    QPointer<FocusRing> m_ring;
+    void show(QWidget *target)
+    {
+        if (!target) {
+            if (m_ring)
+                m_ring->hide();
+            return;
+        }
+        // The ring goes with the button it was in; it is made again for the next.
+        if (!m_ring)
+            m_ring = new RingFrame(target);
+        else if (m_ring->parentWidget() != target)
+            m_ring->setParent(target);
+        m_ring->follow();
+        m_ring->show();
+    }
+
+    QPointer<RingFrame> m_ring;
+    QPointer<QWidget> m_focus;
+    bool m_keyboard = false;
 };
 
 QPointer<KeyboardHabits> installed;
@@ -163,6 +203,17 @@ void installKeyboardHabits()
 bool keyboardHabitsInstalled()
 {
     return installed;
+}
+
+FocusRings focusRingsOn(const QWidget *widget)
+{
+    FocusRings rings;
+    if (!widget)
+        return rings;
+    if (const auto *own = widget->findChild<FocusRing *>(QString(), Qt::FindDirectChildrenOnly))
+        rings.own = own->isVisible();
+    rings.kit = installed && installed->ringTarget() == widget;
+    return rings;
 }
 
 bool isTabStop(const QWidget *widget)

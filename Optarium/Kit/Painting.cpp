@@ -1,5 +1,7 @@
 #include "Optarium/Kit/Painting.h"
 
+#include "Optarium/Kit/Keyboard.h"
+
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -74,8 +76,15 @@ bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point)
     return path.contains(point);
 }
 
+bool isKeyboardFocusReason(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
 FocusRing::FocusRing(QWidget *widget) : QObject(widget), m_widget(widget)
 {
+    widget->setProperty(ownFocusRingProperty, true);
     widget->installEventFilter(this);
 }
 
@@ -87,17 +96,9 @@ bool FocusRing::isVisible() const
 bool FocusRing::eventFilter(QObject *, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
-        switch (static_cast<QFocusEvent *>(event)->reason()) {
-        case Qt::TabFocusReason:
-        case Qt::BacktabFocusReason:
-        case Qt::ShortcutFocusReason:
-            m_keyboard = true;
-            break;
-        case Qt::ActiveWindowFocusReason:
-            break;
-        default:
-            m_keyboard = false;
-        }
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason)
+            m_keyboard = isKeyboardFocusReason(reason);
     } else if (event->type() == QEvent::FocusOut &&
                static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason) {
         m_keyboard = false;
