@@ -235,23 +235,6 @@ bool isTabStop(const QWidget *widget)
         if (area.isEmpty())
             return false;
     }
-    if (const auto *button = qobject_cast<const QAbstractButton *>(widget);
-        button && button->autoExclusive() && !button->isChecked()) {
-        // A one-of-several group is one stop: its checked button, or its first without one.
-        const QWidget *parent = button->parentWidget();
-        const auto siblings =
-            parent ? parent->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)
-                   : QList<QAbstractButton *>();
-        for (const QAbstractButton *other : siblings) {
-            if (other != button && other->autoExclusive() && other->isChecked() &&
-                other->isVisible())
-                return false;
-        }
-        for (const QAbstractButton *other : siblings) {
-            if (other->autoExclusive() && other->isVisible())
-                return other == button;
-        }
-    }
     return true;
 }
 

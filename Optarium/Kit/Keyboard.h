@@ -28,8 +28,8 @@ struct FocusRings
 FocusRings focusRingsOn(const QWidget *widget);
 
 // Whether Tab should stop at `widget` now: shown, enabled, taking Tab focus, and inside its
-// window's visible area (a widget parked off-screen or slid away is out of reach). Of a
-// group of auto-exclusive buttons only the checked one is a stop.
+// window's visible area (a widget parked off-screen or slid away is out of reach). A group
+// of choices that is one stop keeps Tab focus on that stop alone (QVSegmented).
 bool isTabStop(const QWidget *widget);
 
 // The Tab stops among `container`'s descendants in reading order: line by line from the
