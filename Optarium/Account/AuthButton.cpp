@@ -90,11 +90,8 @@ void AuthButton::paintEvent(QPaintEvent *)
                              Kit::color(Kit::Color::Border));
         label = Kit::color(Kit::Color::Fg);
     }
-    if (m_focusRing->isVisible()) {
-        painter.setPen(QPen(Kit::color(Kit::Color::Indigo, 0.7), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
+    if (m_focusRing->isVisible())
+        Kit::paintFocusRing(painter, QRectF(rect()), radius);
     if (!m_running) {
         painter.setPen(label);
         painter.setFont(font());

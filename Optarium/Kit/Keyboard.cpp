@@ -1,7 +1,6 @@
 #include "Optarium/Kit/Keyboard.h"
 
 #include "Optarium/Kit/Painting.h"
-#include "Optarium/Kit/Palette.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -43,13 +42,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(color(Color::Indigo, 0.8), 2));
-        p.setBrush(Qt::NoBrush);
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        // Rounder than the kit's boxes (radius 10 at most), so it stays inside their corners.
-        const qreal radius = std::min<qreal>(9, r.height() / 2);
-        p.drawRoundedRect(r, radius, radius);
+        // As round as the kit's roundest boxes (chips, radius 10), so it stays inside them.
+        paintFocusRing(p, QRectF(rect()), std::min<qreal>(10, height() / 2.0));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "Optarium/Kit/Painting.h"
 
 #include "Optarium/Kit/Keyboard.h"
+#include "Optarium/Kit/Palette.h"
 
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -74,6 +75,17 @@ bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point)
     QPainterPath path;
     path.addRoundedRect(rect, radius, radius);
     return path.contains(point);
+}
+
+void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(color(Color::Indigo, 0.8), 2));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inner = qMax<qreal>(0, radius - 1);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), inner, inner);
+    painter.restore();
 }
 
 bool isKeyboardFocusReason(Qt::FocusReason reason)

@@ -42,6 +42,10 @@ void replaceShownText(QWidget &widget, QString &shown, const QString &text);
 // The same shape as a path, for hit testing (a chip's hover area) and clipping.
 bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point);
 
+// The keyboard focus ring: a 2-point indigo line just inside `rect`, whose corners have
+// `radius`. Drawn last, over the control's own face.
+void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
+
 // Whether a focus change came from the keyboard (Tab, Backtab, a shortcut): only those show a
 // focus ring. A window turning active again is neither; it keeps what was shown.
 bool isKeyboardFocusReason(Qt::FocusReason reason);

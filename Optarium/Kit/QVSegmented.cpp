@@ -138,8 +138,7 @@ protected:
         const bool selected = m_control->selectedIndex() == m_index;
         const QColor c = selected ? color(item.tint.value_or(Color::Fg)) : color(Color::Fg3);
         if (m_focusRing->isVisible())
-            paintRoundedBox(p, QRectF(rect()), highlightRadius, QColor(),
-                            color(Color::Indigo, 0.7));
+            paintFocusRing(p, QRectF(rect()), highlightRadius);
 
         const QFont f = titleFont(selected);
         const QFontMetricsF fm(f);

@@ -406,11 +406,18 @@ TEST_F(KeyboardWindow, ATabbedControlShowsOneRing)
         EXPECT_EQ(Kit::focusRingsOn(c.control), c.rings) << stopOf(c.control);
         if (!c.shot.isEmpty())
             OptariumTest::shoot(root.get(), c.shot);
+        const QImage ringed = c.control->grab().toImage();
         // The ring goes with the focus; a click elsewhere shows none.
         c.control->clearFocus();
         EXPECT_EQ(Kit::focusRingsOn(c.control), Kit::FocusRings{}) << stopOf(c.control);
         c.control->setFocus(Qt::MouseFocusReason);
         EXPECT_EQ(Kit::focusRingsOn(c.control), Kit::FocusRings{}) << stopOf(c.control);
+        // A ring that is on is seen along the edge: nothing of the control paints over it.
+        if (c.rings.own || c.rings.kit) {
+            const QPoint edge(c.control->width() / 2, 0);
+            EXPECT_NE(c.control->grab().toImage().pixel(edge), ringed.pixel(edge))
+                << stopOf(c.control);
+        }
     }
 }
 

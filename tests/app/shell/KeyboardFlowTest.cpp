@@ -109,6 +109,12 @@ TEST_F(KeyboardFlow, EveryScreenOpensOnItsFirstControlAndTheKeyboardSignsIn)
     QApplication::setActiveWindow(settings);
     seen.append({u"settings window"_s, settledFocus(settings, expected.at(4).focus)});
     OptariumTest::shoot(settings, u"keyboard-settings-focus"_s);
+    // About draws no ring of its own: the kit's shows whole on it, not as a line below.
+    for (int i = 0; i < 20 && focusedName(settings) != u"About"_s; ++i)
+        QTest::keyClick(settings->focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(focusedName(settings), u"About"_s);
+    EXPECT_EQ(Kit::focusRingsOn(settings->focusWidget()), (Kit::FocusRings{false, true}));
+    OptariumTest::shoot(settings, u"keyboard-settings-about-ring"_s);
 
     for (qsizetype i = 0; i < expected.size(); ++i) {
         std::cout << "  " << seen.at(i).screen.toStdString() << ": "
