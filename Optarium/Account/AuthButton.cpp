@@ -26,6 +26,7 @@ AuthButton::AuthButton(const QString &title, Style style, QWidget *parent)
     // Like the platform's buttons: a click does not take the focus from the fields.
     setFocusPolicy(Qt::TabFocus);
     m_press = new Kit::PressFeedback(this, Kit::PressFeedback::wideButtonScale);
+    m_focusRing = new Kit::FocusRing(this);
     m_spinner = new BusySpinner(BusySpinner::smallSize, Kit::Color::PrimaryFg, this);
     m_spinner->hide();
     setTitle(title);
@@ -89,11 +90,8 @@ void AuthButton::paintEvent(QPaintEvent *)
                              Kit::color(Kit::Color::Border));
         label = Kit::color(Kit::Color::Fg);
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(Kit::color(Kit::Color::Indigo, 0.7), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
+    if (m_focusRing->isVisible())
+        Kit::paintFocusRing(painter, QRectF(rect()), radius);
     if (!m_running) {
         painter.setPen(label);
         painter.setFont(font());

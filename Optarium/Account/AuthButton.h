@@ -3,8 +3,9 @@
 #include <QPushButton>
 
 namespace Optarium::Kit {
+class FocusRing;
 class PressFeedback;
-}
+} // namespace Optarium::Kit
 
 namespace Optarium::Account {
 
@@ -43,6 +44,7 @@ private:
     bool m_running = false;
     BusySpinner *m_spinner = nullptr;
     Kit::PressFeedback *m_press = nullptr;
+    Kit::FocusRing *m_focusRing = nullptr;
 };
 
 } // namespace Optarium::Account

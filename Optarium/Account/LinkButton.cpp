@@ -1,7 +1,7 @@
 #include "Optarium/Account/LinkButton.h"
 
 #include "Optarium/Account/AccountText.h"
-#include "Optarium/Kit/Keyboard.h"
+#include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/PressFeedback.h"
 #include "Optarium/Kit/Typography.h"
@@ -11,15 +11,14 @@
 namespace Optarium::Account {
 
 LinkButton::LinkButton(const QString &title, QWidget *parent)
-    : QAbstractButton(parent), m_title(title),
-      m_press(Kit::PressFeedback::forIconButton(this))
+    : QAbstractButton(parent), m_title(title), m_press(Kit::PressFeedback::forIconButton(this)),
+      m_focusRing(new Kit::FocusRing(this))
 {
     setText(buttonText(title));
     setAccessibleName(title);
     setFont(Kit::font(13, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
-    setProperty(Kit::ownFocusRingProperty, true);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -36,7 +35,7 @@ void LinkButton::paintEvent(QPaintEvent *)
     m_press->apply(painter, QRectF(rect()));
     painter.setPen(Kit::color(Kit::Color::Indigo, isEnabled() ? 1.0 : 0.5));
     painter.drawText(rect(), Qt::AlignCenter, m_title);
-    if (hasFocus()) {
+    if (m_focusRing->isVisible()) {
         painter.setPen(QPen(Kit::color(Kit::Color::Indigo, 0.6), 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);

@@ -3,8 +3,9 @@
 #include <QAbstractButton>
 
 namespace Optarium::Kit {
+class FocusRing;
 class PressFeedback;
-}
+} // namespace Optarium::Kit
 
 namespace Optarium::Account {
 
@@ -24,6 +25,7 @@ protected:
 private:
     QString m_title;
     Kit::PressFeedback *m_press;
+    Kit::FocusRing *m_focusRing;
 };
 
 } // namespace Optarium::Account

@@ -3,6 +3,7 @@
 #include "Optarium/Account/AccountStyle.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Keyboard.h"
+#include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/PressFeedback.h"
 #include "Optarium/Kit/Typography.h"
@@ -32,9 +33,9 @@ public:
         setFont(Kit::font(13, QFont::Medium));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
-        setProperty(Kit::ownFocusRingProperty, true);
         setShortcut(QKeySequence::Back);
         m_press = Kit::PressFeedback::forIconButton(this);
+        m_focusRing = new Kit::FocusRing(this);
     }
 
     QSize sizeHint() const override
@@ -53,7 +54,7 @@ protected:
                        QStringLiteral("chevron.left"), tint, QFont::DemiBold);
         painter.setPen(tint);
         painter.drawText(rect().adjusted(20, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (hasFocus()) {
+        if (m_focusRing->isVisible()) {
             painter.setPen(QPen(Kit::color(Kit::Color::Indigo, 0.6), 1.5));
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 5, 5);
@@ -62,6 +63,7 @@ protected:
 
 private:
     Kit::PressFeedback *m_press;
+    Kit::FocusRing *m_focusRing;
 };
 
 // The bar behind the back button: qvBg with a hairline at the bottom.

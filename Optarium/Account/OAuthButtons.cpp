@@ -38,6 +38,7 @@ ProviderButton::ProviderButton(const QString &title, Mark mark, const QString &m
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_press = new Kit::PressFeedback(this, Kit::PressFeedback::wideButtonScale);
+    m_focusRing = new Kit::FocusRing(this);
 }
 
 QSize ProviderButton::sizeHint() const
@@ -60,11 +61,8 @@ void ProviderButton::paintEvent(QPaintEvent *)
     static_cast<Kit::PressFeedback *>(m_press)->apply(painter, QRectF(rect()));
     Kit::paintRoundedBox(painter, QRectF(rect()), radius, Kit::color(Kit::Color::Card),
                          Kit::color(Kit::Color::Border));
-    if (hasFocus()) {
-        painter.setPen(QPen(Kit::color(Kit::Color::Indigo, 0.7), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
+    if (static_cast<Kit::FocusRing *>(m_focusRing)->isVisible())
+        Kit::paintFocusRing(painter, QRectF(rect()), radius);
     const QFontMetricsF metrics(font());
     const qreal textWidth =
         std::min(metrics.horizontalAdvance(m_title), qreal(width() - 24 - markSide - markGap));

@@ -50,6 +50,7 @@ private:
     Mark m_mark;
     QString m_markName;
     QObject *m_press = nullptr;
+    QObject *m_focusRing = nullptr;
 };
 
 // The identity-provider buttons of the sign-in and registration screens: one row per

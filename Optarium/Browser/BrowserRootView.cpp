@@ -702,16 +702,12 @@ void BrowserRootView::showEvent(QShowEvent *event)
     m_behaviour->watchWindow(window()->windowHandle());
     relayout();
     QWidget::showEvent(event);
-    // The window opens on its first control; the search field takes focus only when asked.
+    // The window opens with the focus on itself, not on a control: a key pressed before the
+    // user went anywhere (Space, Return) does nothing, and the first Tab reaches the first
+    // control. The search field takes focus only when asked.
     const QWidget *focus = window()->focusWidget();
-    if (!focus || !isAncestorOf(focus)) {
-        for (QWidget *stop : tabChain()) {
-            if (stop != static_cast<QWidget *>(m_sidebar->searchField()->editor())) {
-                stop->setFocus(Qt::OtherFocusReason);
-                break;
-            }
-        }
-    }
+    if (!focus || (focus != this && !isAncestorOf(focus)))
+        setFocus(Qt::OtherFocusReason);
 }
 
 QList<QWidget *> BrowserRootView::tabChain() const
@@ -750,10 +746,12 @@ bool BrowserRootView::focusNextPrevChild(bool next)
         if (at < 0 && m_brandKeys->isMember(w))
             at = chain.indexOf(m_brandKeys->tabStop());
     }
-    if (chain.isEmpty() || at < 0)
+    if (chain.isEmpty() || (at < 0 && focus != this))
         return QWidget::focusNextPrevChild(next);
     const qsizetype n = chain.size();
-    QWidget *target = chain.at((at + (next ? 1 : n - 1)) % n);
+    // From the window itself: Tab to the first stop, Shift+Tab to the last.
+    QWidget *target =
+        at < 0 ? (next ? chain.first() : chain.last()) : chain.at((at + (next ? 1 : n - 1)) % n);
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }

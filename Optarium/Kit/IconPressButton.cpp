@@ -74,12 +74,15 @@ void IconPressButton::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(rect());
-    if (m_focusRing->isVisible())
-        paintRoundedBox(p, r, 7, QColor(), color(Color::Indigo, 0.7));
+    p.save();
     if (!isEnabled())
         p.setOpacity(0.45);
     m_press->apply(p, r);
     paintLabel(p, r);
+    p.restore();
+    // Over the label: a subclass's face (a filled square) would hide it.
+    if (m_focusRing->isVisible())
+        paintFocusRing(p, r, 7);
 }
 
 void IconPressButton::changeEvent(QEvent *event)

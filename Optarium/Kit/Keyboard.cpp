@@ -1,11 +1,12 @@
 #include "Optarium/Kit/Keyboard.h"
 
-#include "Optarium/Kit/Palette.h"
+#include "Optarium/Kit/Painting.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFocusFrame>
 #include <QHash>
 #include <QKeyEvent>
@@ -24,25 +25,27 @@ namespace Optarium::Kit {
 
 namespace {
 
-// The ring drawn around a focused button that has none of its own.
-class FocusRing final : public QFocusFrame
+// The ring over a button that has none of its own, while it has focus from the keyboard. It
+// lies inside the button, above it: a ring around it, among its siblings, was clipped by a
+// parent as tight as the button and covered by the button itself, leaving a stray line below.
+// A QFocusFrame, so a screen reader does not count it among the button's children.
+class RingFrame final : public QFocusFrame
 {
 public:
-    using QFocusFrame::QFocusFrame;
+    explicit RingFrame(QWidget *target) : QFocusFrame(target) {}
+
+    void follow()
+    {
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const QWidget *target = widget();
-        if (!target)
-            return;
         QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(color(Color::Indigo, 0.8), 2));
-        p.setBrush(Qt::NoBrush);
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        const qreal radius = std::min<qreal>(7, r.height() / 2);
-        p.drawRoundedRect(r, radius, radius);
+        // As round as the kit's roundest boxes (chips, radius 10), so it stays inside them.
+        paintFocusRing(p, QRectF(rect()), std::min<qreal>(10, height() / 2.0));
     }
 };
 
@@ -51,8 +54,15 @@ class KeyboardHabits final : public QObject
 public:
     explicit KeyboardHabits(QObject *parent) : QObject(parent)
     {
-        connect(qApp, &QApplication::focusChanged, this,
-                [this](QWidget *, QWidget *now) { follow(now); });
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (!now)
+                show(nullptr);
+        });
+    }
+
+    QWidget *ringTarget() const
+    {
+        return m_ring && m_ring->isVisible() ? m_ring->parentWidget() : nullptr;
     }
 
 protected:
@@ -72,14 +82,21 @@ protected:
             break;
         }
         case QEvent::FocusIn: {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (!widget)
+                break;
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
             // Tab into a scroll area shows the control it lands on, wherever the area was
             // scrolled (Qt does so only when the scroll area itself moves the focus).
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            if (auto *widget = qobject_cast<QWidget *>(watched);
-                widget && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason))
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
                 revealInScrollAreas(widget);
+            follow(widget, reason);
             break;
         }
+        case QEvent::Resize:
+            if (m_ring && watched == m_ring->parentWidget())
+                m_ring->follow();
+            break;
         case QEvent::Polish:
             // The scroll area itself is never where the user wants to be; the controls in it
             // are, and focusing one scrolls it into view.
@@ -104,22 +121,37 @@ private:
         }
     }
 
-    void follow(QWidget *now)
+    void follow(QWidget *now, Qt::FocusReason reason)
     {
+        // A window turning active again shows what it showed before.
+        if (reason != Qt::ActiveWindowFocusReason || now != m_focus)
+            m_keyboard = isKeyboardFocusReason(reason);
+        m_focus = now;
         auto *button = qobject_cast<QAbstractButton *>(now);
-        const bool wanted = button && !button->property(ownFocusRingProperty).toBool();
-        if (!wanted) {
-            if (m_ring)
-                m_ring->setWidget(nullptr);
-            return;
-        }
-        // The ring lives among the button's siblings; it is made again when those go.
-        if (!m_ring)
-            m_ring = new FocusRing(nullptr);
-        m_ring->setWidget(button);
+        const bool wanted =
+            m_keyboard && button && !button->property(ownFocusRingProperty).toBool();
+        show(wanted ? button : nullptr);
     }
 
-    QPointer<FocusRing> m_ring;
+    void show(QWidget *target)
+    {
+        if (!target) {
+            if (m_ring)
+                m_ring->hide();
+            return;
+        }
+        // The ring goes with the button it was in; it is made again for the next.
+        if (!m_ring)
+            m_ring = new RingFrame(target);
+        else if (m_ring->parentWidget() != target)
+            m_ring->setParent(target);
+        m_ring->follow();
+        m_ring->show();
+    }
+
+    QPointer<RingFrame> m_ring;
+    QPointer<QWidget> m_focus;
+    bool m_keyboard = false;
 };
 
 QPointer<KeyboardHabits> installed;
@@ -187,6 +219,17 @@ bool keyboardHabitsInstalled()
     return installed;
 }
 
+FocusRings focusRingsOn(const QWidget *widget)
+{
+    FocusRings rings;
+    if (!widget)
+        return rings;
+    if (const auto *own = widget->findChild<FocusRing *>(QString(), Qt::FindDirectChildrenOnly))
+        rings.own = own->isVisible();
+    rings.kit = installed && installed->ringTarget() == widget;
+    return rings;
+}
+
 bool isTabStop(const QWidget *widget)
 {
     if (!widget || !widget->isVisible() || !widget->isEnabled() ||
@@ -205,23 +248,6 @@ bool isTabStop(const QWidget *widget)
                                                       : area.intersected(parent->rect());
         if (area.isEmpty())
             return false;
-    }
-    if (const auto *button = qobject_cast<const QAbstractButton *>(widget);
-        button && button->autoExclusive() && !button->isChecked()) {
-        // A one-of-several group is one stop: its checked button, or its first without one.
-        const QWidget *parent = button->parentWidget();
-        const auto siblings =
-            parent ? parent->findChildren<QAbstractButton *>(Qt::FindDirectChildrenOnly)
-                   : QList<QAbstractButton *>();
-        for (const QAbstractButton *other : siblings) {
-            if (other != button && other->autoExclusive() && other->isChecked() &&
-                other->isVisible())
-                return false;
-        }
-        for (const QAbstractButton *other : siblings) {
-            if (other->autoExclusive() && other->isVisible())
-                return other == button;
-        }
     }
     return true;
 }

@@ -10,16 +10,27 @@ namespace Optarium::Kit {
 // The keyboard habits of a Linux desktop, for every window of the application, installed
 // once: Return and Enter press the focused button as Space does; plain scroll areas are not
 // Tab stops (the controls inside them are); a button without a focus ring of its own shows
-// the kit's ring while it has focus.
+// the kit's ring while it has focus from the keyboard.
 void installKeyboardHabits();
 bool keyboardHabitsInstalled();
 
-// Set on a button that paints its own focus ring, so the kit's ring leaves it alone.
+// Set on a button that paints its own focus ring, so the kit's ring leaves it alone. A
+// FocusRing (Painting.h) sets it on the widget it watches.
 inline constexpr char ownFocusRingProperty[] = "kitOwnFocusRing";
 
+// The rings a user sees on `widget` now: its own (drawn through a FocusRing) and the kit's.
+// Never both.
+struct FocusRings
+{
+    bool own = false;
+    bool kit = false;
+    bool operator==(const FocusRings &) const = default;
+};
+FocusRings focusRingsOn(const QWidget *widget);
+
 // Whether Tab should stop at `widget` now: shown, enabled, taking Tab focus, and inside its
-// window's visible area (a widget parked off-screen or slid away is out of reach). Of a
-// group of auto-exclusive buttons only the checked one is a stop.
+// window's visible area (a widget parked off-screen or slid away is out of reach). A group
+// of choices that is one stop keeps Tab focus on that stop alone (QVSegmented).
 bool isTabStop(const QWidget *widget);
 
 // The Tab stops among `container`'s descendants in reading order: line by line from the

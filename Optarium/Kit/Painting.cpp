@@ -1,5 +1,8 @@
 #include "Optarium/Kit/Painting.h"
 
+#include "Optarium/Kit/Keyboard.h"
+#include "Optarium/Kit/Palette.h"
+
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -74,8 +77,26 @@ bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point)
     return path.contains(point);
 }
 
+void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(color(Color::Indigo, 0.8), 2));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inner = qMax<qreal>(0, radius - 1);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), inner, inner);
+    painter.restore();
+}
+
+bool isKeyboardFocusReason(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
 FocusRing::FocusRing(QWidget *widget) : QObject(widget), m_widget(widget)
 {
+    widget->setProperty(ownFocusRingProperty, true);
     widget->installEventFilter(this);
 }
 
@@ -87,17 +108,9 @@ bool FocusRing::isVisible() const
 bool FocusRing::eventFilter(QObject *, QEvent *event)
 {
     if (event->type() == QEvent::FocusIn) {
-        switch (static_cast<QFocusEvent *>(event)->reason()) {
-        case Qt::TabFocusReason:
-        case Qt::BacktabFocusReason:
-        case Qt::ShortcutFocusReason:
-            m_keyboard = true;
-            break;
-        case Qt::ActiveWindowFocusReason:
-            break;
-        default:
-            m_keyboard = false;
-        }
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason)
+            m_keyboard = isKeyboardFocusReason(reason);
     } else if (event->type() == QEvent::FocusOut &&
                static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason) {
         m_keyboard = false;

@@ -42,11 +42,21 @@ void replaceShownText(QWidget &widget, QString &shown, const QString &text);
 // The same shape as a path, for hit testing (a chip's hover area) and clipping.
 bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point);
 
+// The keyboard focus ring: a 2-point indigo line just inside `rect`, whose corners have
+// `radius`. Drawn last, over the control's own face.
+void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
+
+// Whether a focus change came from the keyboard (Tab, Backtab, a shortcut): only those show a
+// focus ring. A window turning active again is neither; it keeps what was shown.
+bool isKeyboardFocusReason(Qt::FocusReason reason);
+
 // Whether a control should show its focus ring: only after focus came from the keyboard
 // (clicks on our controls do not take focus anyway); a window turning active again keeps
-// what was shown before. Watches the widget it is created on.
+// what was shown before. Watches the widget it is created on, which from then on paints its
+// own ring, so the kit's ring leaves it alone.
 class FocusRing final : public QObject
 {
+    Q_OBJECT
 public:
     explicit FocusRing(QWidget *widget);
     bool isVisible() const;

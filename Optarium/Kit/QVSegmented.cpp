@@ -9,6 +9,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QTimer>
 
@@ -36,8 +37,9 @@ QFont titleFont(bool selected)
 } // namespace
 
 // One segment: a chromeless button whose label is the item's symbol and title. The segments
-// of a control are auto-exclusive, so a screen reader hears radio buttons and the arrow keys
-// move the choice, as in any radio group.
+// of a control are auto-exclusive, so a screen reader hears radio buttons. As in any radio
+// group, Tab stops at the chosen segment only and the arrow keys move the choice with the
+// focus.
 class QVSegmented::Segment final : public QAbstractButton
 {
 public:
@@ -46,7 +48,6 @@ public:
     {
         setCheckable(true);
         setAutoExclusive(true);
-        setFocusPolicy(Qt::TabFocus);
         connect(this, &QAbstractButton::clicked, this,
                 [this] { m_control->select(m_control->m_items.at(m_index).value); });
         const Item &item = m_control->m_items.at(index);
@@ -91,6 +92,37 @@ public:
 protected:
     void nextCheckState() override {}
 
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        int step = 0;
+        switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            step = -1;
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            step = 1;
+            break;
+        default:
+            QAbstractButton::keyPressEvent(event);
+            return;
+        }
+        if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+            QAbstractButton::keyPressEvent(event);
+            return;
+        }
+        // The ends stay where they are, as Qt's own radio groups do.
+        m_control->step(m_index, step);
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        // Not QAbstractButton's: it would make whichever segment took the focus the group's
+        // Tab stop, where the chosen one is.
+        QWidget::focusInEvent(event);
+    }
+
     void checkStateSet() override
     {
         QAbstractButton::checkStateSet();
@@ -106,8 +138,7 @@ protected:
         const bool selected = m_control->selectedIndex() == m_index;
         const QColor c = selected ? color(item.tint.value_or(Color::Fg)) : color(Color::Fg3);
         if (m_focusRing->isVisible())
-            paintRoundedBox(p, QRectF(rect()), highlightRadius, QColor(),
-                            color(Color::Indigo, 0.7));
+            paintFocusRing(p, QRectF(rect()), highlightRadius);
 
         const QFont f = titleFont(selected);
         const QFontMetricsF fm(f);
@@ -266,6 +297,16 @@ void QVSegmented::select(const QVariant &value)
     m_commitTask = new CommitTask(this, owner, value, m_writer, m_commitDelayMs);
 }
 
+void QVSegmented::step(int from, int by)
+{
+    const int to = from + by;
+    if (to < 0 || to >= m_segments.size())
+        return;
+    // Focus first, with the keyboard's reason, so the ring goes along; then the choice.
+    m_segments.at(to)->setFocus(by < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    select(m_items.at(to).value);
+}
+
 void QVSegmented::commit(CommitTask *task, const QVariant &value)
 {
     if (task && m_commitTask == task)
@@ -302,6 +343,17 @@ void QVSegmented::refresh(bool animate)
     }
     if (index >= 0)
         m_segments.at(index)->showSelected(true);
+    // One Tab stop: the chosen segment, or the first while none is. Focus inside the group
+    // goes along with a choice made otherwise (a click, another window, a screen reader).
+    const int stop = index >= 0 ? index : 0;
+    const QWidget *focus = window()->focusWidget();
+    bool focused = false;
+    for (int i = 0; i < m_segments.size(); ++i) {
+        m_segments.at(i)->setFocusPolicy(i == stop ? Qt::TabFocus : Qt::NoFocus);
+        focused = focused || m_segments.at(i) == focus;
+    }
+    if (focused && m_segments.at(stop) != focus)
+        m_segments.at(stop)->setFocus(Qt::OtherFocusReason);
     const QRectF target = index >= 0 ? QRectF(m_segments.at(index)->geometry()) : QRectF();
     if (target.isEmpty() || m_highlight.isEmpty() || !animate || !isVisible())
         m_highlightAnimation->jumpTo(target);

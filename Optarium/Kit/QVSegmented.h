@@ -95,6 +95,8 @@ private:
 
     void rebuild();
     void refresh(bool animate);
+    // The arrow keys on the segment at `from`: focus and choose its neighbour `by` away.
+    void step(int from, int by);
     void relayout();
     QList<int> segmentWidths(int available) const;
     QRect trackRect() const;

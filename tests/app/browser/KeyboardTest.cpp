@@ -23,7 +23,6 @@
 #include <string_view>
 #include <typeinfo>
 #include <QApplication>
-#include <QFocusFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -145,8 +144,9 @@ const QAccessible::Role button = QAccessible::Button;
 // checked segment, arrows move the choice; the series list is one stop with its current row.
 TEST_F(KeyboardWindow, TabWalksTheWindowInReadingOrderAndShiftTabWalksItBack)
 {
-    ASSERT_NE(focus(), nullptr) << "the window opens with focus on a control";
-    EXPECT_EQ(stopOf(focus()), (Stop{u"Settings"_s, button})) << "its first button";
+    ASSERT_EQ(focus(), root.get()) << "the window opens with the focus on itself";
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    EXPECT_EQ(stopOf(focus()), (Stop{u"Settings"_s, button})) << "the first Tab: its first button";
 
     const QList<QWidget *> forward = walk(true);
     const QList<Stop> heard = m_walked;
@@ -364,32 +364,72 @@ TEST_F(KeyboardWindow, HiddenControlsAreOutOfReachUntilShown)
     }
 }
 
-// The focus ring shows on the kit's buttons, drawn once for all of them; buttons that draw
-// their own ring are left alone.
-TEST_F(KeyboardWindow, FocusedButtonsShowARing)
+// The window opens with the focus on no control: a key pressed before the user went anywhere
+// does nothing and no ring shows. The first Tab reaches the first control, Shift+Tab the last.
+TEST_F(KeyboardWindow, TheWindowOpensWithNoControlAimedAt)
 {
-    const auto ring = [](QWidget *w) {
-        for (QFocusFrame *frame :
-             w->parentWidget()->findChildren<QFocusFrame *>(Qt::FindDirectChildrenOnly))
-            if (frame->widget() == w && frame->isVisible())
-                return true;
-        return false;
-    };
     QWidget *gear = root->tabChain().first();
-    gear->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(ring(gear));
-    OptariumTest::shoot(root.get(), u"keyboard-ring-settings"_s);
-    QWidget *pin = root->pinButton();
-    pin->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(ring(pin));
-    EXPECT_FALSE(ring(gear));
-    toolbar()->focalChip()->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(ring(toolbar()->focalChip()));
-    OptariumTest::shoot(root.get(), u"keyboard-ring-chip"_s);
-    QWidget *all = root->sidebar()->rowFor(QString());
-    all->setFocus(Qt::TabFocusReason);
-    EXPECT_FALSE(ring(all)) << "a row draws its own";
-    OptariumTest::shoot(root.get(), u"keyboard-ring-row"_s);
+    ASSERT_EQ(stopOf(gear), (Stop{u"Settings"_s, button}));
+    ASSERT_EQ(focus(), root.get());
+    int settings = 0;
+    QObject::connect(root.get(), &BrowserRootView::settingsRequested, [&] { ++settings; });
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+        QTest::keyClick(focus(), key);
+    QTest::qWait(150);
+    EXPECT_EQ(settings, 0);
+    EXPECT_EQ(focus(), root.get());
+    for (QWidget *w : root->findChildren<QWidget *>())
+        EXPECT_EQ(Kit::focusRingsOn(w), Kit::FocusRings{}) << stopOf(w);
+    OptariumTest::shoot(root.get(), u"keyboard-opened"_s);
+
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    EXPECT_EQ(focus(), gear);
+    EXPECT_EQ(Kit::focusRingsOn(gear), (Kit::FocusRings{true, false}));
+    QTest::keyClick(focus(), Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return settings == 1; }, 1000)) << "aimed at now";
+
+    root->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(focus(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focus(), root->tabChain().last());
+}
+
+// One ring on a control reached by Tab: the kit's controls draw their own and the kit's ring
+// leaves them alone; a chip, which draws none, gets the kit's. A brand row draws its own too.
+TEST_F(KeyboardWindow, ATabbedControlShowsOneRing)
+{
+    auto *format = toolbar()->findChild<Kit::QVSegmented *>(u"formatSegments"_s);
+    struct Case
+    {
+        QWidget *control;
+        Kit::FocusRings rings;
+        QString shot;
+    };
+    const QList<Case> cases{
+        {root->tabChain().first(), {true, false}, u"keyboard-ring-settings"_s},
+        {root->pinButton(), {true, false}, {}},
+        {format->segmentButton(format->selectedIndex()), {true, false}, u"keyboard-ring-segment"_s},
+        {toolbar()->focalChip(), {false, true}, u"keyboard-ring-chip"_s},
+        {root->sidebar()->rowFor(QString()), {false, false}, u"keyboard-ring-row"_s},
+    };
+    for (const Case &c : cases) {
+        c.control->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(focus(), c.control) << stopOf(c.control);
+        EXPECT_EQ(Kit::focusRingsOn(c.control), c.rings) << stopOf(c.control);
+        if (!c.shot.isEmpty())
+            OptariumTest::shoot(root.get(), c.shot);
+        const QImage ringed = c.control->grab().toImage();
+        // The ring goes with the focus; a click elsewhere shows none.
+        c.control->clearFocus();
+        EXPECT_EQ(Kit::focusRingsOn(c.control), Kit::FocusRings{}) << stopOf(c.control);
+        c.control->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(Kit::focusRingsOn(c.control), Kit::FocusRings{}) << stopOf(c.control);
+        // A ring that is on is seen along the edge: nothing of the control paints over it.
+        if (c.rings.own || c.rings.kit) {
+            const QPoint edge(c.control->width() / 2, 0);
+            EXPECT_NE(c.control->grab().toImage().pixel(edge), ringed.pixel(edge))
+                << stopOf(c.control);
+        }
+    }
 }
 
 // An idle window does no work: with the catalog shown and nothing happening (the search

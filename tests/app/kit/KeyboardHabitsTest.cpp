@@ -1,14 +1,17 @@
 #include "Optarium/Kit/IconPressButton.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/QVButton.h"
+#include "Optarium/Kit/QVSegmented.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
-#include <QFocusFrame>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -90,9 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"FocusElsewhere", Qt::Key_Return, {}, true, false, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A scroll area is no Tab stop and never holds the focus; the controls in it are stops, and
-// the kit's ring follows a focused button that draws none of its own.
-TEST(KeyboardHabits, ScrollAreasAreNoStopsAndButtonsShowARing)
+// A scroll area is no Tab stop and never holds the focus; the controls in it are stops.
+TEST(KeyboardHabits, ScrollAreasAreNoStops)
 {
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -100,29 +102,158 @@ TEST(KeyboardHabits, ScrollAreasAreNoStopsAndButtonsShowARing)
     auto *content = new QWidget;
     auto *inner = new QVBoxLayout(content);
     auto *first = new Kit::QVButton(u"First"_s);
-    auto *own = new Kit::QVButton(u"Own ring"_s);
-    own->setProperty(Kit::ownFocusRingProperty, true);
+    auto *second = new QPushButton(u"Second"_s);
     inner->addWidget(first);
-    inner->addWidget(own);
+    inner->addWidget(second);
     scroll->setWidget(content);
     layout->addWidget(scroll);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(scroll->focusPolicy(), Qt::NoFocus);
-    EXPECT_EQ(Kit::tabStops(&window), (QList<QWidget *>{first, own}));
-
+    EXPECT_EQ(Kit::tabStops(&window), (QList<QWidget *>{first, second}));
     Kit::focusFirstControl(&window);
     EXPECT_EQ(QApplication::focusWidget(), first);
-    const auto ringOn = [](QWidget *w) {
-        for (QFocusFrame *f : w->parentWidget()->findChildren<QFocusFrame *>())
-            if (f->widget() == w && f->isVisible())
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(ringOn(first));
-    own->setFocus(Qt::TabFocusReason);
-    EXPECT_FALSE(ringOn(own));
-    EXPECT_FALSE(ringOn(first));
+}
+
+// A button that draws its text and nothing else, as the settings window's About row does.
+class PlainButton final : public QAbstractButton
+{
+public:
+    using QAbstractButton::QAbstractButton;
+    QSize sizeHint() const override { return {120, 24}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
+struct RingCase
+{
+    const char *name;
+    // How the focus arrives at the control.
+    Qt::FocusReason reason;
+    bool shown;
+};
+
+void PrintTo(const RingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// One ring, and only for focus from the keyboard: the kit's controls draw their own and the
+// kit's ring leaves them alone; a button without one gets the kit's.
+class Rings : public ::testing::TestWithParam<RingCase>
+{
+protected:
+    void SetUp() override
+    {
+        auto *layout = new QVBoxLayout(&window);
+        field = new QLineEdit;
+        layout->addWidget(field);
+        segmented = new Kit::QVSegmented(
+            {{u"a"_s, u"A"_s, {}, {}, {}}, {u"b"_s, u"B"_s, {}, {}, {}}}, u"b"_s, 0, true);
+        layout->addWidget(segmented);
+        controls = {{new Kit::QVButton(u"Sign in"_s), true},
+                    {new Kit::IconPressButton(u"gearshape"_s, 13), true},
+                    {segmented->segmentButton(1), true},
+                    {new QPushButton(u"Continue"_s), false},
+                    {new QCheckBox(u"I agree"_s), false},
+                    {new PlainButton, false}};
+        for (const auto &[control, own] : controls)
+            if (control->parentWidget() != segmented)
+                layout->addWidget(control);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    QWidget window;
+    QLineEdit *field = nullptr;
+    Kit::QVSegmented *segmented = nullptr;
+    QList<std::pair<QAbstractButton *, bool>> controls;
+};
+
+TEST_P(Rings, OnlyForTheKeyboardAndNeverTwo)
+{
+    const RingCase &c = GetParam();
+    for (const auto &[control, own] : controls) {
+        SCOPED_TRACE(control->metaObject()->className());
+        field->setFocus(Qt::OtherFocusReason);
+        control->setFocus(c.reason);
+        ASSERT_TRUE(control->hasFocus());
+        const Kit::FocusRings expected{c.shown && own, c.shown && !own};
+        EXPECT_EQ(Kit::focusRingsOn(control), expected);
+        // A window turning active again shows what it showed.
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        EXPECT_FALSE(Kit::focusRingsOn(control).kit) << "not while the window is inactive";
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(control->hasFocus());
+        EXPECT_EQ(Kit::focusRingsOn(control), expected) << "after the window came back";
+        // Leaving takes the ring along.
+        field->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(Kit::focusRingsOn(control), Kit::FocusRings{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kit, Rings,
+                         ::testing::Values(RingCase{"Tab", Qt::TabFocusReason, true},
+                                           RingCase{"Backtab", Qt::BacktabFocusReason, true},
+                                           RingCase{"Shortcut", Qt::ShortcutFocusReason, true},
+                                           RingCase{"Mouse", Qt::MouseFocusReason, false},
+                                           RingCase{"ScreenOpens", Qt::OtherFocusReason, false},
+                                           RingCase{"Popup", Qt::PopupFocusReason, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The kit's ring lies inside its button: a parent as tight as the button, with a sibling
+// below, shows it whole and nothing of it outside the button (no stray line below).
+TEST(KeyboardHabits, TheKitsRingStaysInsideItsButton)
+{
+    QWidget window;
+    auto *outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(20, 20, 20, 20);
+    auto *tight = new QWidget;
+    auto *column = new QVBoxLayout(tight);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    auto *button = new PlainButton;
+    button->setText(u"About"_s);
+    button->setFocusPolicy(Qt::TabFocus);
+    column->addWidget(button);
+    column->addWidget(new QLabel(u"Below"_s));
+    outer->addWidget(tight);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    button->setFocus(Qt::MouseFocusReason);
+    const QImage without = window.grab().toImage();
+    button->clearFocus();
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(Kit::focusRingsOn(button).kit);
+    const QImage with = window.grab().toImage();
+    const QRect inside(button->mapTo(&window, QPoint()), button->size());
+    int changedInside = 0;
+    int changedOutside = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x)
+            if (with.pixel(x, y) != without.pixel(x, y))
+                ++(inside.contains(x, y) ? changedInside : changedOutside);
+    EXPECT_EQ(changedOutside, 0);
+    // All four sides of it: the top edge's middle, the bottom edge's middle.
+    const QPoint top = inside.topLeft() + QPoint(inside.width() / 2, 1);
+    const QPoint bottom = inside.bottomLeft() + QPoint(inside.width() / 2, -1);
+    EXPECT_NE(with.pixel(top), without.pixel(top));
+    EXPECT_NE(with.pixel(bottom), without.pixel(bottom));
+    EXPECT_GT(changedInside, 2 * inside.width());
 }
 
 } // namespace

@@ -1,10 +1,14 @@
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/QVSegmented.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QBoxLayout>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -202,4 +206,122 @@ TEST(SegmentedMotion, TheHighlightTravelsToAnOutsideValue)
         3000));
     EXPECT_TRUE(between);
     setAnimationsEnabled(false);
+}
+
+namespace {
+
+struct ArrowCase
+{
+    const char *name;
+    const char *selection; // before the key
+    Qt::Key key;
+    int focused;         // the segment with the focus after it
+    const char *written; // the value written, or none
+};
+
+void PrintTo(const ArrowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The control between two fields, as in a form, with Qt's own Tab order.
+class SegmentedKeys : public ::testing::TestWithParam<ArrowCase>
+{
+protected:
+    void make(const QVariant &selection)
+    {
+        auto *layout = new QVBoxLayout(&window);
+        before = new QLineEdit;
+        control = new QVSegmented(abc, selection, 0, false);
+        after = new QLineEdit;
+        layout->addWidget(before);
+        layout->addWidget(control);
+        layout->addWidget(after);
+        writes = std::make_unique<QSignalSpy>(control, &QVSegmented::selectionChanged);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+
+    // The one segment Tab stops at, checked against Qt's chain and the kit's.
+    QWidget *stop()
+    {
+        before->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        QWidget *forward = QApplication::focusWidget();
+        QTest::keyClick(forward, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), after) << "one stop for the group";
+        QTest::keyClick(after, Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), forward) << "the same stop backwards";
+        const QList<QWidget *> kit = tabStops(&window);
+        EXPECT_EQ(kit, (QList<QWidget *>{before, forward, after}));
+        return forward;
+    }
+
+    QWidget window;
+    QLineEdit *before = nullptr;
+    QVSegmented *control = nullptr;
+    QLineEdit *after = nullptr;
+    std::unique_ptr<QSignalSpy> writes;
+};
+
+} // namespace
+
+// Tab reaches the chosen segment, wherever it is; arrows move the focus and the choice
+// together, and the newly chosen segment is then the stop, with the keyboard's ring.
+TEST_P(SegmentedKeys, TheChosenSegmentIsTheStopAndArrowsChoose)
+{
+    const ArrowCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(make(QString::fromLatin1(c.selection)));
+    const int chosen = control->selectedIndex();
+    QWidget *first = stop();
+    EXPECT_EQ(first, control->segmentButton(chosen < 0 ? 0 : chosen));
+
+    QTest::keyClick(first, c.key);
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, control->segmentButton(c.focused));
+    EXPECT_EQ(focusRingsOn(focus), (FocusRings{true, false}));
+    if (c.written) {
+        ASSERT_EQ(writes->size(), 1);
+        EXPECT_EQ(writes->at(0).at(0).toString(), QString::fromLatin1(c.written));
+        EXPECT_TRUE(control->segmentButton(c.focused)->isChecked());
+    } else {
+        EXPECT_TRUE(writes->isEmpty());
+    }
+    EXPECT_EQ(stop(), control->segmentButton(c.focused));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(control->segmentButton(i)->focusPolicy() & Qt::TabFocus,
+                  i == c.focused ? Qt::TabFocus : 0)
+            << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, SegmentedKeys,
+    ::testing::Values(ArrowCase{"RightFromTheMiddle", "b", Qt::Key_Right, 2, "c"},
+                      ArrowCase{"DownFromTheMiddle", "b", Qt::Key_Down, 2, "c"},
+                      ArrowCase{"LeftFromTheMiddle", "b", Qt::Key_Left, 0, "a"},
+                      ArrowCase{"UpFromTheLast", "c", Qt::Key_Up, 1, "b"},
+                      ArrowCase{"LeftAtTheStartStays", "a", Qt::Key_Left, 0, nullptr},
+                      ArrowCase{"RightAtTheEndStays", "c", Qt::Key_Right, 2, nullptr},
+                      ArrowCase{"NoChoiceStartsAtTheFirst", "zzz", Qt::Key_Right, 1, "b"},
+                      ArrowCase{"SpaceOnTheFirstWithoutAChoice", "zzz", Qt::Key_Space, 0, "a"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A choice made otherwise while the group has the focus (a click, another window) takes
+// the focus along, so it never rests on a segment that is no stop; a click shows no ring.
+TEST_F(SegmentedKeys, AChoiceMadeOtherwiseTakesTheFocusAlong)
+{
+    ASSERT_NO_FATAL_FAILURE(make(u"b"_s));
+    control->segmentButton(1)->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(control->segmentButton(2), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), control->segmentButton(2));
+    EXPECT_EQ(focusRingsOn(control->segmentButton(2)), FocusRings{});
+    control->setSelection(u"a"_s);
+    EXPECT_EQ(QApplication::focusWidget(), control->segmentButton(0));
+    EXPECT_EQ(stop(), control->segmentButton(0));
+    // Without the focus in the group, a choice leaves the focus where it is.
+    before->setFocus(Qt::OtherFocusReason);
+    control->setSelection(u"c"_s);
+    EXPECT_EQ(QApplication::focusWidget(), before);
 }

@@ -1,5 +1,9 @@
 #include "Optarium/Browser/BrowserRootView.h"
+#include "Optarium/Kit/Keyboard.h"
+#include "Optarium/Kit/QVSegmented.h"
+#include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Shell/SettingsView.h"
+#include "core/UserDefaults.h"
 #include "tests/app/shell/ShellFlowFixture.h"
 #include "tests/app/support/Screenshots.h"
 
@@ -8,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <iostream>
 
@@ -18,7 +23,9 @@ using RunningTask::waitUntil;
 namespace {
 
 // Each screen opens with the focus on its first field (else its first button), never on a
-// scroll area and never on nothing, as the keyboard finds it.
+// scroll area and never on nothing, as the keyboard finds it. The signed-in window opens with
+// the focus on itself, so a stray key aims at nothing; its first Tab reaches its first control.
+// A ring shows only once the keyboard moved the focus.
 class KeyboardFlow : public ApplicationFlow
 {
 protected:
@@ -35,6 +42,8 @@ protected:
             return u"<nothing>"_s;
         if (qobject_cast<QAbstractScrollArea *>(focus) && focus->objectName() != u"seriesList"_s)
             return u"<scroll area>"_s;
+        if (qobject_cast<BrowserRootView *>(focus))
+            return u"<the window>"_s;
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(focus);
         return a ? a->text(QAccessible::Name) : u"<no interface>"_s;
     }
@@ -55,15 +64,22 @@ TEST_F(KeyboardFlow, EveryScreenOpensOnItsFirstControlAndTheKeyboardSignsIn)
     QApplication::setActiveWindow(window);
 
     const QList<Opened> expected{
-        {u"welcome"_s, u"Sign in"_s},
-        {u"sign-in"_s, u"Email"_s},
-        {u"signed in"_s, u"Settings"_s},
+        {u"welcome"_s, u"Sign in"_s},          {u"sign-in"_s, u"Email"_s},
+        {u"signed in"_s, u"<the window>"_s},   {u"signed in, Tab"_s, u"Settings"_s},
         {u"settings window"_s, u"Sign out"_s},
     };
     QList<Opened> seen;
 
     seen.append({u"welcome"_s, settledFocus(window, expected.at(0).focus)});
+    EXPECT_EQ(Kit::focusRingsOn(window->focusWidget()), Kit::FocusRings{}) << "no ring yet";
     OptariumTest::shoot(window, u"keyboard-welcome-focus"_s);
+    // Tab shows the ring, one, drawn by the button, and Shift+Tab comes back with it.
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(focusedName(window), u"Create account"_s);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focusedName(window), u"Sign in"_s);
+    EXPECT_EQ(Kit::focusRingsOn(window->focusWidget()), (Kit::FocusRings{true, false}));
+    OptariumTest::shoot(window, u"keyboard-welcome-ring"_s);
     // Return presses the focused button.
     QTest::keyClick(window->focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return usable(window, u"signIn.email"_s); }));
@@ -81,14 +97,24 @@ TEST_F(KeyboardFlow, EveryScreenOpensOnItsFirstControlAndTheKeyboardSignsIn)
     ASSERT_TRUE(waitUntil([&] { return window->findChild<BrowserRootView *>() != nullptr; }));
     seen.append({u"signed in"_s, settledFocus(window, expected.at(2).focus)});
     OptariumTest::shoot(window, u"keyboard-signed-in-focus"_s);
+    QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+    seen.append({u"signed in, Tab"_s, focusedName(window)});
+    EXPECT_EQ(Kit::focusRingsOn(window->focusWidget()), (Kit::FocusRings{true, false}));
+    OptariumTest::shoot(window, u"keyboard-signed-in-tab"_s);
 
     app->settingsAction()->trigger();
     QWidget *settings = app->settingsWindow();
     ASSERT_NE(settings, nullptr);
     ASSERT_TRUE(waitUntil([&] { return settings->isVisible(); }));
     QApplication::setActiveWindow(settings);
-    seen.append({u"settings window"_s, settledFocus(settings, expected.at(3).focus)});
+    seen.append({u"settings window"_s, settledFocus(settings, expected.at(4).focus)});
     OptariumTest::shoot(settings, u"keyboard-settings-focus"_s);
+    // About draws no ring of its own: the kit's shows whole on it, not as a line below.
+    for (int i = 0; i < 20 && focusedName(settings) != u"About"_s; ++i)
+        QTest::keyClick(settings->focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(focusedName(settings), u"About"_s);
+    EXPECT_EQ(Kit::focusRingsOn(settings->focusWidget()), (Kit::FocusRings{false, true}));
+    OptariumTest::shoot(settings, u"keyboard-settings-about-ring"_s);
 
     for (qsizetype i = 0; i < expected.size(); ++i) {
         std::cout << "  " << seen.at(i).screen.toStdString() << ": "
@@ -108,5 +134,89 @@ TEST_F(KeyboardFlow, EveryScreenOpensOnItsFirstControlAndTheKeyboardSignsIn)
         }
     }
 }
+
+} // namespace
+
+namespace {
+
+struct PickerKeys
+{
+    const char *key;
+    const char *stored;  // the value before the keys
+    const char *stop;    // what Tab reaches in the group
+    Qt::Key press;       // then this key
+    const char *reached; // the segment focused after it
+    const char *written; // the stored value after it
+};
+
+void PrintTo(const PickerKeys &c, std::ostream *os)
+{
+    *os << c.key << ' ' << c.stored;
+}
+
+class SettingsPickerKeys : public ::testing::TestWithParam<PickerKeys>
+{};
+
+// Each picker of the settings window is one Tab stop, its chosen segment, and the arrows
+// move the choice with the focus, writing the setting, as in the main window's groups.
+TEST_P(SettingsPickerKeys, TheStopIsTheChoiceAndArrowsChoose)
+{
+    const PickerKeys &c = GetParam();
+    QTemporaryDir dir;
+    Kit::ViewSettings settings(
+        std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"s.ini"_s)));
+    const QString key = QString::fromLatin1(c.key);
+    settings.setValue(key, QString::fromLatin1(c.stored));
+    CatalogStore store;
+    Shell::SettingsWindow window(new Shell::SettingsView(&store, nullptr, &settings, {}, {}));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Kit::QVSegmented *picker = window.findChild<Shell::SettingsView *>()->segmented(key);
+    ASSERT_NE(picker, nullptr);
+
+    // Tab round the window from its first control; the picker's stops on the way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.focusWidget() != nullptr; }));
+    QWidget *start = window.focusWidget();
+    QList<QWidget *> inPicker;
+    for (int i = 0; i < 40; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (picker->isAncestorOf(QApplication::focusWidget()))
+            inPicker.append(QApplication::focusWidget());
+        if (QApplication::focusWidget() == start)
+            break;
+    }
+    ASSERT_EQ(inPicker.size(), 1) << "one stop for the group";
+    QWidget *stop = inPicker.first();
+    EXPECT_EQ(stop->accessibleName(), QString::fromLatin1(c.stop));
+    EXPECT_TRUE(static_cast<QAbstractButton *>(stop)->isChecked());
+
+    stop->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(stop, c.press);
+    QWidget *now = QApplication::focusWidget();
+    ASSERT_TRUE(picker->isAncestorOf(now));
+    EXPECT_EQ(now->accessibleName(), QString::fromLatin1(c.reached));
+    EXPECT_TRUE(static_cast<QAbstractButton *>(now)->isChecked());
+    EXPECT_EQ(Kit::focusRingsOn(now), (Kit::FocusRings{true, false}));
+    EXPECT_EQ(settings.string(key, {}), QString::fromLatin1(c.written));
+    // Shift+Tab then Tab come back to the new choice.
+    QTest::keyClick(now, Qt::Key_Tab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), now);
+    OptariumTest::shoot(&window, u"settings-picker-keys-"_s + key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, SettingsPickerKeys,
+    ::testing::Values(PickerKeys{"theme", "dark", "Dark", Qt::Key_Left, "Light", "light"},
+                      PickerKeys{"unitDist", "both", "Both", Qt::Key_Left, "Imperial", "ft"},
+                      PickerKeys{"unitDist", "m", "Metric", Qt::Key_Right, "Imperial", "ft"},
+                      PickerKeys{"unitWeight", "lb", "lb", Qt::Key_Down, "Both", "both"},
+                      PickerKeys{"unitDim", "mm", "mm", Qt::Key_Left, "mm", "mm"}),
+    [](const auto &info) {
+        return std::string(info.param.key) + "_" + info.param.stored + "_" +
+               std::to_string(int(info.index));
+    });
 
 } // namespace
