@@ -25,6 +25,10 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -451,6 +455,12 @@ TEST_F(RootViewTest, TheResizeHandleIsASeparatorAReaderMoves)
     EXPECT_EQ(value->maximumValue().toDouble(), 760);
     EXPECT_EQ(value->minimumStepSize().toDouble(), 16);
 
+    // Qt sends events only while a reader's bridge has turned accessibility on.
+    QPlatformAccessibility *platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    ASSERT_TRUE(platform);
+    platform->setActive(true);
+    const auto inactive = qScopeGuard([platform] { platform->setActive(false); });
     static QList<double> heard;
     heard.clear();
     static QObject *watched = nullptr;
