@@ -6,6 +6,7 @@
 #include "Optarium/Account/AuthField.h"
 #include "Optarium/Account/AuthForm.h"
 #include "Optarium/Account/SymbolLabel.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Typography.h"
 #include "backend/coordinator/SessionCoordinator.h"
 
@@ -105,6 +106,7 @@ DeleteAccountSheet::DeleteAccountSheet(SessionCoordinator *coordinator, QWidget 
                               Kit::Color::Fg, this);
     title->setObjectName(QStringLiteral("deleteAccount.title"));
     title->setAccessibleName(title->text());
+    Kit::setAccessibleRole(title, QAccessible::Heading);
     title->setWordWrap(true);
     column->addWidget(title);
 

@@ -1,5 +1,6 @@
 #include "Optarium/Browser/BrandSidebarControls.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
@@ -17,6 +18,7 @@ SidebarLockup::SidebarLockup(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"sidebarLockup"_s);
     setAccessibleName(tr("Optarium by vantrel"));
+    Kit::setAccessibleRole(this, QAccessible::StaticText);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

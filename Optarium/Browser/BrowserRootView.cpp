@@ -18,6 +18,7 @@
 #include "Optarium/Browser/WindowToolbar.h"
 #include "Optarium/Store/CatalogStore.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Palette.h"
@@ -228,6 +229,15 @@ public:
         setObjectName(u"detailResizeHandle"_s);
         setAccessibleName(tr("Resize details"));
         setAccessibleDescription(tr("Left and Right arrows widen or narrow the details"));
+        // A separator a reader moves: its value is the pane's width, set as a drag sets it.
+        Kit::setAccessibleRange(this, QAccessible::Separator,
+                                {320, 760, 16,
+                                 [root] { return double(root->currentGeometry().detailWidth); },
+                                 [root](double width) {
+                                     root->beginDrag();
+                                     root->dragBy(*root->m_dragStartWidth - width);
+                                     root->endDrag();
+                                 }});
         setCursor(Qt::SizeHorCursor);
         setFocusPolicy(Qt::TabFocus);
     }

@@ -1,7 +1,11 @@
 #include "Optarium/Kit/AccessibleRole.h"
 
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QLabel>
+
+#include <algorithm>
+#include <optional>
 
 namespace Optarium::Kit {
 
@@ -9,10 +13,87 @@ namespace {
 
 constexpr char roleProperty[] = "optariumAccessibleRole";
 
-class RoleAccessible final : public QAccessibleWidget
+// Holds a widget's range and tells the reader of a new value when the widget moves or
+// resizes with it (a resize handle moves as it resizes what it stands beside).
+class RangeHolder final : public QObject
+{
+public:
+    RangeHolder(QWidget *widget, AccessibleRange range)
+        : QObject(widget), range(std::move(range)), m_widget(widget)
+    {
+        widget->installEventFilter(this);
+    }
+
+    static RangeHolder *of(const QWidget *widget)
+    {
+        return widget ? widget->findChild<RangeHolder *>(QString(), Qt::FindDirectChildrenOnly)
+                      : nullptr;
+    }
+
+    double value() const { return range.value ? range.value() : range.minimum; }
+
+    AccessibleRange range;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget &&
+            (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+            if (const double now = value(); !m_told || *m_told != now) {
+                m_told = now;
+                QAccessibleValueChangeEvent change(m_widget, now);
+                QAccessible::updateAccessibility(&change);
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+    std::optional<double> m_told;
+};
+
+class RoleAccessible final : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
     RoleAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface && RangeHolder::of(widget()))
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override
+    {
+        const RangeHolder *holder = RangeHolder::of(widget());
+        return holder ? QVariant(holder->value()) : QVariant();
+    }
+    void setCurrentValue(const QVariant &value) override
+    {
+        RangeHolder *holder = RangeHolder::of(widget());
+        bool number = false;
+        const double wanted = value.toDouble(&number);
+        if (!holder || !number || !holder->range.setValue)
+            return;
+        holder->range.setValue(std::clamp(wanted, holder->range.minimum, holder->range.maximum));
+    }
+    QVariant maximumValue() const override
+    {
+        const RangeHolder *holder = RangeHolder::of(widget());
+        return holder ? QVariant(holder->range.maximum) : QVariant();
+    }
+    QVariant minimumValue() const override
+    {
+        const RangeHolder *holder = RangeHolder::of(widget());
+        return holder ? QVariant(holder->range.minimum) : QVariant();
+    }
+    QVariant minimumStepSize() const override
+    {
+        const RangeHolder *holder = RangeHolder::of(widget());
+        return holder ? QVariant(holder->range.step) : QVariant();
+    }
 
     QString text(QAccessible::Text t) const override
     {
@@ -46,6 +127,13 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
     Q_UNUSED(installed);
     widget->setProperty(roleProperty, int(role));
     forgetAccessibleInterface(widget);
+}
+
+void setAccessibleRange(QWidget *widget, QAccessible::Role role, AccessibleRange range)
+{
+    delete RangeHolder::of(widget);
+    new RangeHolder(widget, std::move(range));
+    setAccessibleRole(widget, role);
 }
 
 void forgetAccessibleInterface(QWidget *widget)

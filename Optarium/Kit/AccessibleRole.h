@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 
+#include <functional>
+
 class QWidget;
 
 namespace Optarium::Kit {
@@ -13,5 +15,18 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role);
 // Drops the interface accessibility already built for `widget`, so the next request builds
 // it with what was set since.
 void forgetAccessibleInterface(QWidget *widget);
+
+// A value a screen reader reads and sets on a control that moves within bounds.
+struct AccessibleRange
+{
+    double minimum = 0;
+    double maximum = 0;
+    double step = 1;
+    std::function<double()> value;
+    std::function<void(double)> setValue;
+};
+// Gives `widget` the role `role`, as setAccessibleRole does, and `range` as its value. When
+// the widget moves or resizes with a new value, the reader hears it.
+void setAccessibleRange(QWidget *widget, QAccessible::Role role, AccessibleRange range);
 
 } // namespace Optarium::Kit

@@ -1,5 +1,6 @@
 #include "Optarium/Kit/Lockup.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Typography.h"
@@ -36,6 +37,7 @@ Lockup::Lockup(QWidget *parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(tr("Optarium by vantrel"));
+    setAccessibleRole(this, QAccessible::StaticText);
 }
 
 QString Lockup::title()

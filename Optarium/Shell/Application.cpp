@@ -1,5 +1,6 @@
 #include "Optarium/Shell/Application.h"
 
+#include "Optarium/Kit/AccessibleGuard.h"
 #include "Optarium/Kit/AppUpdater.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/ScrollerStyler.h"
@@ -64,6 +65,7 @@ void bringToFront(QWidget *window)
 Application::Application(ApplicationOptions options, QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_network(new QNetworkAccessManager(this))
 {
+    Kit::installAccessibleGuard();
     if (!m_options.defaults)
         m_options.defaults = std::make_shared<LensCore::SettingsUserDefaults>();
     m_updater = m_options.updater ? m_options.updater : Kit::AppUpdater::shared();

@@ -376,7 +376,7 @@ TEST_F(SidebarWidgetTest, ClicksAnnounceTheSelection)
 }
 
 // A screen reader hears each row as it reads: the brand and its count, "All brands" and the
-// total; the rail's logo is an image with the product's name.
+// total; the rail's logo is an image with the product's name, the sidebar's lockup text.
 TEST_F(SidebarWidgetTest, RowsAndRailLogoHaveSpokenNames)
 {
     QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
@@ -412,6 +412,14 @@ TEST_F(SidebarWidgetTest, RowsAndRailLogoHaveSpokenNames)
     EXPECT_EQ(iface->text(QAccessible::Name), u"Optarium by vantrel"_s);
     EXPECT_EQ(iface->role(), QAccessible::Graphic);
     EXPECT_EQ(logo->geometry(), QRect(18, 14, 22, 22));
+
+    // The lockup over the search field reads as text, not as a filler to skip.
+    auto *lockup = sidebar->findChild<QWidget *>(u"sidebarLockup"_s);
+    ASSERT_NE(lockup, nullptr);
+    QAccessibleInterface *lockupNode = QAccessible::queryAccessibleInterface(lockup);
+    ASSERT_NE(lockupNode, nullptr);
+    EXPECT_EQ(lockupNode->role(), QAccessible::StaticText);
+    EXPECT_EQ(lockupNode->text(QAccessible::Name), u"Optarium by vantrel"_s);
 }
 
 // With animations on, a brand that leaves the list slides out while the rows below move up

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -27,6 +28,10 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
+
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 
 #include <cmath>
 #include <functional>
@@ -465,6 +470,56 @@ TEST_F(RootViewTest, DetailPaneOpensClosesAndResizes)
     QTRY_VERIFY(!view->detailView());
     EXPECT_FALSE(pane->isVisible());
     EXPECT_EQ(view->windowTitle(), u"Optarium"_s);
+}
+
+// To a screen reader the resize handle is a separator it moves: the pane's width is its
+// value, set as a drag sets it and clamped as a drag is, and a new width is heard.
+TEST_F(RootViewTest, TheResizeHandleIsASeparatorAReaderMoves)
+{
+    env.settings->setValue(u"detailWidth"_s, 400.0);
+    show(1400);
+    view->selectLens(u"alpha"_s);
+    auto *pane = view->findChild<QWidget *>(u"detailPane"_s);
+    auto *handle = view->findChild<QWidget *>(u"detailResizeHandle"_s);
+    ASSERT_TRUE(pane && handle);
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(handle);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->role(), QAccessible::Separator);
+    EXPECT_EQ(node->text(QAccessible::Name), u"Resize details"_s);
+    EXPECT_TRUE(node->state().focusable);
+    QAccessibleValueInterface *value = node->valueInterface();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->currentValue().toDouble(), 400);
+    EXPECT_EQ(value->minimumValue().toDouble(), 320);
+    EXPECT_EQ(value->maximumValue().toDouble(), 760);
+    EXPECT_EQ(value->minimumStepSize().toDouble(), 16);
+
+    // Qt sends events only while a reader's bridge has turned accessibility on.
+    QPlatformAccessibility *platform =
+        QGuiApplicationPrivate::platformIntegration()->accessibility();
+    ASSERT_TRUE(platform);
+    platform->setActive(true);
+    const auto inactive = qScopeGuard([platform] { platform->setActive(false); });
+    static QList<double> heard;
+    heard.clear();
+    static QObject *watched = nullptr;
+    watched = handle;
+    const QAccessible::UpdateHandler previous =
+        QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+            if (event->type() == QAccessible::ValueChanged && event->object() == watched)
+                heard.append(static_cast<QAccessibleValueChangeEvent *>(event)->value().toDouble());
+        });
+    const auto restore = qScopeGuard([previous] { QAccessible::installUpdateHandler(previous); });
+    for (const auto &[wanted, width] : {std::pair{560.0, 560}, {5000.0, 760}, {-5.0, 320}}) {
+        value->setCurrentValue(wanted);
+        EXPECT_EQ(env.settings->number(u"detailWidth"_s, 0), width) << wanted;
+        EXPECT_EQ(pane->width(), width) << wanted;
+        EXPECT_EQ(value->currentValue().toDouble(), width) << wanted;
+    }
+    handle->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(handle, Qt::Key_Left);
+    EXPECT_EQ(pane->width(), 336);
+    EXPECT_EQ(heard, (QList<double>{560, 760, 320, 336}));
 }
 
 // A list click always shows its lens, even when it is the selection and a sibling was

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QListWidget>
@@ -174,6 +175,12 @@ TEST(Lockup, IsOneElementReadAsTheProductAndMaker)
 {
     Lockup lockup;
     EXPECT_EQ(lockup.accessibleName(), u"Optarium by vantrel"_s);
+    // Text a reader reads, not a filler it skips.
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&lockup);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::StaticText);
+    EXPECT_EQ(node->text(QAccessible::Name), u"Optarium by vantrel"_s);
+    EXPECT_EQ(node->childCount(), 0);
     EXPECT_GE(lockup.sizeHint().height(), 30);
     EXPECT_TRUE(hasIcon(u"Logo"_s));
     EXPECT_TRUE(hasIcon(u"optarium"_s));

@@ -1,6 +1,9 @@
 #include "Optarium/Browser/BrowserRootView.h"
+#include "Optarium/Browser/FacetMenu.h"
 #include "Optarium/Browser/SeriesListView.h"
+#include "Optarium/Browser/WindowToolbar.h"
 #include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Shell/AboutWindow.h"
 #include "Optarium/Shell/SettingsView.h"
 #include "tests/app/shell/ShellFlowFixture.h"
@@ -22,6 +25,7 @@
 #include <qpa/qplatformintegration.h>
 
 #include <functional>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Optarium;
@@ -129,6 +133,100 @@ struct ScreenReader
         }
     }
 };
+
+// Every node a reader reaches from the application and from each top-level window.
+QList<QAccessible::Id> everyNode()
+{
+    QList<QAccessible::Id> nodes;
+    QSet<QAccessible::Id> seen;
+    const std::function<void(QAccessibleInterface *, int)> visit = [&](QAccessibleInterface *node,
+                                                                       int depth) {
+        if (!node || !node->isValid() || depth > 64)
+            return;
+        const QAccessible::Id id = QAccessible::uniqueId(node);
+        if (seen.contains(id))
+            return;
+        seen.insert(id);
+        nodes.append(id);
+        const int count = node->childCount();
+        for (int i = 0; i < count; ++i)
+            visit(node->child(i), depth + 1);
+    };
+    visit(QAccessible::queryAccessibleInterface(qApp), 0);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        visit(QAccessible::queryAccessibleInterface(top), 0);
+    return nodes;
+}
+
+QString describe(QAccessibleInterface *node)
+{
+    const QObject *object = node->object();
+    return u"%1 \"%2\" (%3)"_s.arg(
+        object ? QString::fromLatin1(object->metaObject()->className()) : u"item"_s,
+        node->text(QAccessible::Name), object ? object->objectName() : QString());
+}
+
+// What the bridge sends a reader for `child`: no object unless it is a valid one.
+bool isSomething(QAccessibleInterface *child)
+{
+    if (!child || !child->isValid())
+        return false;
+    read(child);
+    return true;
+}
+
+// Asks every node for children past its end, as a reader holding an old count does: one
+// past, a few past, far past, and below zero. Lists the nodes that answered with an object.
+// Qt's menu interfaces read a negative index unchecked; the bridge never passes one on.
+QStringList answersPastTheEnd()
+{
+    QStringList answered;
+    for (const QAccessible::Id id : everyNode()) {
+        QAccessibleInterface *node = QAccessible::accessibleInterface(id);
+        if (!node || !node->isValid())
+            continue;
+        const int count = node->childCount();
+        QList<int> indexes{count, count + 1, count + 3, count + 1000,
+                           std::numeric_limits<int>::max()};
+        const QObject *object = node->object();
+        if (!object || !(object->inherits("QMenuBar") || object->inherits("QMenu")))
+            indexes << -1 << -2 << std::numeric_limits<int>::min();
+        for (const int index : std::as_const(indexes)) {
+            if (isSomething(node->child(index)))
+                answered.append(describe(node) + u" at "_s + QString::number(index));
+        }
+    }
+    return answered;
+}
+
+// Every node's child count as a reader reads it now.
+QHash<QAccessible::Id, int> childCounts()
+{
+    QHash<QAccessible::Id, int> counts;
+    for (const QAccessible::Id id : everyNode()) {
+        if (QAccessibleInterface *node = QAccessible::accessibleInterface(id))
+            counts.insert(id, node->childCount());
+    }
+    return counts;
+}
+
+// Asks every node still there for each child up to the count read before (and a few
+// past it); lists the nodes that answered an index past their present end.
+QStringList answersWithCounts(const QHash<QAccessible::Id, int> &before)
+{
+    QStringList answered;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QAccessibleInterface *node = QAccessible::accessibleInterface(it.key());
+        if (!node || !node->isValid())
+            continue;
+        for (int index = 0; index < it.value() + 3; ++index) {
+            const bool past = index >= node->childCount();
+            if (isSomething(node->child(index)) && past)
+                answered.append(describe(node) + u" at "_s + QString::number(index));
+        }
+    }
+    return answered;
+}
 
 // Accessibility on with the reader listening, animations on, and a walk every frame.
 class AccessibilityWalk : public ApplicationFlow
@@ -287,6 +385,78 @@ TEST_F(AccessibilityWalk, TheTreeStaysWholeWhileScreensRowsAndWindowsComeAndGo)
     EXPECT_GT(ScreenReader::events, 100);
     EXPECT_GT(ScreenReader::walks, 30);
     EXPECT_GT(ScreenReader::nodes, 1000);
+}
+
+// A reader that holds a count from before asks past a node's end; every node of every
+// window answers such an index with nothing. The settings window's scroll area loses its
+// bar when About folds, so a reader that counted the bar asks for a child that is gone.
+TEST_F(AccessibilityWalk, NoNodeAnswersAnIndexPastItsEnd)
+{
+    ASSERT_TRUE(QAccessible::isActive()) << "this platform has no accessibility";
+    QPointer<MainWindow> window = app->launch();
+    ASSERT_NE(window, nullptr);
+    run(50);
+    EXPECT_EQ(answersPastTheEnd(), QStringList()) << "welcome";
+
+    ASSERT_NO_FATAL_FAILURE(signInOnScreens(window));
+    auto *root = window->findChild<BrowserRootView *>();
+    ASSERT_NE(root, nullptr);
+    run(300);
+    EXPECT_EQ(answersPastTheEnd(), QStringList()) << "signed in";
+
+    CatalogStore *store = app->store();
+    ASSERT_FALSE(store->visible().empty());
+    root->selectLens(store->visible().front()->id());
+    run(300);
+    EXPECT_EQ(answersPastTheEnd(), QStringList()) << "detail pane";
+    app->settings()->setValue(u"viewMode"_s, u"lenses"_s);
+    run(300);
+    EXPECT_EQ(answersPastTheEnd(), QStringList()) << "lens table";
+    root->closeDetail();
+    app->settings()->setValue(u"viewMode"_s, u"series"_s);
+    run(300);
+
+    auto *toolbar = qobject_cast<WindowToolbar *>(root->toolbar());
+    ASSERT_NE(toolbar, nullptr);
+    FacetMenu *facet = toolbar->facetMenu(Facet::mount);
+    facet->setOpen(true);
+    run(200);
+    EXPECT_TRUE(facet->isOpen());
+    EXPECT_EQ(answersPastTheEnd(), QStringList()) << "facet popover";
+    facet->setOpen(false);
+    run(200);
+
+    app->settingsAction()->trigger();
+    QPointer<QWidget> settings = app->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return settings->isVisible(); }));
+    auto *view = settings->findChild<SettingsView *>();
+    ASSERT_NE(view, nullptr);
+    run(100);
+    EXPECT_EQ(answersPastTheEnd(), QStringList()) << "settings";
+    QAccessibleInterface *area = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(area, nullptr);
+    const int folded = area->childCount();
+
+    // About unfolds and the bar shows; the reader counts; About folds and the bar hides.
+    view->setAboutExpanded(true);
+    run(800);
+    const QHash<QAccessible::Id, int> counted = childCounts();
+    ASSERT_EQ(counted.value(QAccessible::uniqueId(area)), folded + 1) << "the bar shows";
+    view->setAboutExpanded(false);
+    run(800);
+    ASSERT_EQ(area->childCount(), folded) << "the bar hides";
+    EXPECT_EQ(area->child(folded), nullptr);
+    EXPECT_EQ(answersWithCounts(counted), QStringList()) << "settings, About folded";
+    EXPECT_EQ(answersPastTheEnd(), QStringList()) << "settings, About folded";
+
+    app->showAbout();
+    run(100);
+    EXPECT_EQ(answersPastTheEnd(), QStringList()) << "about";
+    if (app->aboutWindow())
+        app->aboutWindow()->close();
+    settings->close();
+    run(60);
 }
 
 } // namespace
