@@ -534,6 +534,8 @@ TEST_F(ManyBrandsWindow, TabKeepsTheReadingOrderAfterEndScrollsTheBrandList)
         return scroll->viewport()->rect().contains(
             QRect(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size()));
     };
+    // The window opens holding the focus itself; the first Tab reaches Settings.
+    QTest::keyClick(focus(), Qt::Key_Tab);
     QWidget *settings = focus();
     ASSERT_EQ(stopOf(settings), (Stop{u"Settings"_s, button}));
     const QList<QWidget *> before = walk(true);
