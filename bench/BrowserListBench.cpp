@@ -12,7 +12,7 @@
 // --shots=DIR writes the list with a card open, light and dark, as PNG files.
 
 #include "Optarium/Browser/OnScreenBrands.h"
-#include "Optarium/Browser/SeriesListView.h"
+#include "Optarium/Browser/SeriesList/SeriesListView.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/ScrollerStyler.h"
 #include "Optarium/Kit/Theme.h"

@@ -9,11 +9,11 @@
 //
 //   bench_browserroot [--definitions=N] [--trace]
 
-#include "Optarium/Browser/BrandSidebar.h"
 #include "Optarium/Browser/BrowserRootView.h"
-#include "Optarium/Browser/LensDetailView.h"
+#include "Optarium/Browser/LensDetail/LensDetailView.h"
 #include "Optarium/Browser/OnScreenBrands.h"
-#include "Optarium/Browser/SearchField.h"
+#include "Optarium/Browser/Sidebar/BrandSidebar.h"
+#include "Optarium/Browser/Sidebar/SearchField.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Theme.h"
 #include "Optarium/Kit/ViewSettings.h"
@@ -112,9 +112,10 @@ void detailSwitch(Kit::ViewSettings *settings)
         repaints.push_back(t.nsecsElapsed() / 1e6);
     }
     const double s = median(switches), r = median(repaints);
-    std::printf("detail switch (30 siblings, 10 sources): %.3f ms; one repaint of the pane: %.3f ms; "
-                "ratio %.2f (target <= 3)\n",
-                s, r, s / r);
+    std::printf(
+        "detail switch (30 siblings, 10 sources): %.3f ms; one repaint of the pane: %.3f ms; "
+        "ratio %.2f (target <= 3)\n",
+        s, r, s / r);
 }
 
 } // namespace
@@ -136,8 +137,8 @@ int main(int argc, char **argv)
     next.revision = 1;
     const LensCore::CatalogSnapshot revised = BenchSupport::snapshot(next);
     const std::optional<LensCore::DataUpdateNotice> notice = LensCore::DataUpdateNotice::diff(
-        LensCore::ArtifactGenerator::json(arguments.options()), LensCore::ArtifactGenerator::json(next),
-        revised.catalogVersion, revised.asOf);
+        LensCore::ArtifactGenerator::json(arguments.options()),
+        LensCore::ArtifactGenerator::json(next), revised.catalogVersion, revised.asOf);
     std::printf("catalog: %lld definitions\n", qlonglong(snapshot.lenses.size()));
 
     if (g_trace) {

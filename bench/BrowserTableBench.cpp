@@ -10,8 +10,8 @@
 // Fusion's own. Ratios use CPU time. Targets: publication ≤ 3 ×, sort ≤ 3 ×, scroll step
 // ≤ 1.5 ×.
 
-#include "Optarium/Browser/LensTable.h"
-#include "Optarium/Browser/LensTableModel.h"
+#include "Optarium/Browser/LensTable/LensTable.h"
+#include "Optarium/Browser/LensTable/LensTableModel.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/ScrollerStyler.h"
 #include "Optarium/Kit/Theme.h"
@@ -28,8 +28,8 @@
 
 #include <cstdio>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 
 using namespace LensCore;
 using namespace Qt::Literals::StringLiterals;

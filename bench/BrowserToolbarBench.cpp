@@ -7,9 +7,9 @@
 //   bench_browsertoolbar [--definitions=N] [--trace]
 
 #include "Optarium/Browser/BrowserRootView.h"
-#include "Optarium/Browser/FacetMenu.h"
-#include "Optarium/Browser/PopoverFrame.h"
-#include "Optarium/Browser/WindowToolbar.h"
+#include "Optarium/Browser/Toolbar/FacetMenu.h"
+#include "Optarium/Browser/Toolbar/PopoverFrame.h"
+#include "Optarium/Browser/Toolbar/WindowToolbar.h"
 #include "Optarium/Kit/Theme.h"
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Store/CatalogStore.h"

@@ -1,21 +1,21 @@
 #include "Optarium/Browser/BrowserRootView.h"
 
-#include "Optarium/Browser/BrandSidebar.h"
 #include "Optarium/Browser/ChromeIconButton.h"
 #include "Optarium/Browser/DataUpdateBanner.h"
 #include "Optarium/Browser/InnerCorner.h"
 #include "Optarium/Browser/KitLabel.h"
-#include "Optarium/Browser/AppUpdateButton.h"
-#include "Optarium/Browser/BrandListKeys.h"
-#include "Optarium/Browser/LensDetailView.h"
-#include "Optarium/Browser/LensTable.h"
-#include "Optarium/Browser/SearchField.h"
-#include "Optarium/Browser/SidebarBehaviour.h"
-#include "Optarium/Browser/SidebarPinButton.h"
-#include "Optarium/Browser/SidebarRail.h"
+#include "Optarium/Browser/LensDetail/LensDetailView.h"
+#include "Optarium/Browser/LensTable/LensTable.h"
 #include "Optarium/Browser/OnScreenBrands.h"
-#include "Optarium/Browser/SeriesListView.h"
-#include "Optarium/Browser/WindowToolbar.h"
+#include "Optarium/Browser/SeriesList/SeriesListView.h"
+#include "Optarium/Browser/Sidebar/BrandListKeys.h"
+#include "Optarium/Browser/Sidebar/BrandSidebar.h"
+#include "Optarium/Browser/Sidebar/SearchField.h"
+#include "Optarium/Browser/Sidebar/SidebarBehaviour.h"
+#include "Optarium/Browser/Sidebar/SidebarPinButton.h"
+#include "Optarium/Browser/Sidebar/SidebarRail.h"
+#include "Optarium/Browser/Toolbar/AppUpdateButton.h"
+#include "Optarium/Browser/Toolbar/WindowToolbar.h"
 #include "Optarium/Store/CatalogStore.h"
 
 #include "Optarium/Kit/AccessibleRole.h"
@@ -26,9 +26,9 @@
 #include "Optarium/Kit/Typography.h"
 #include "Optarium/Kit/ViewSettings.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QImage>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -334,35 +334,23 @@ double BrowserRootView::dragWidth(double startWidth, double translation)
 
 BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *settings,
                                  Kit::AppUpdater *updater, QWidget *parent)
-    : QWidget(parent)
-    , m_store(store)
-    , m_settings(settings)
-    , m_updater(updater)
-    , m_onScreen(new OnScreenBrands(this))
-    , m_toolbar(new WindowToolbar(store, settings, updater, this))
-    , m_sidebar(new BrandSidebar(store, m_onScreen, this))
-    , m_resultsColumn(new Column(this))
-    , m_banner(new DataUpdateBanner)
-    , m_bannerHolder(new BannerSlot(m_banner, m_resultsColumn))
-    , m_resultStack(new QStackedWidget(m_resultsColumn))
-    , m_loading(new QWidget(m_resultStack))
-    , m_seriesList(new SeriesListView(store, m_onScreen, settings, m_resultStack))
-    , m_lensTable(new LensTable(store, settings, m_resultStack))
-    , m_rail(new SidebarRail(store, this))
-    , m_behaviour(new SidebarBehaviour(settings, this))
-    , m_pinButton(new SidebarPinButton)
-    , m_corner(new InnerCorner(12, this))
-    , m_sidebarEdge(new SidebarEdge(this))
-    , m_sidebarRule(new Rule(this))
-    , m_resultsTopRule(new Rule(this))
-    , m_handleRule(new Rule(this))
-    , m_detailTopRule(new Rule(this))
-    , m_handle(new Handle(this))
-    , m_detailPane(new Column(this))
-    , m_closeButton(new DetailCloseButton(m_detailPane))
-    , m_detailAnimation(new Kit::SpringAnimation(Kit::Spring{0.32, 0.85}, this))
-    , m_sidebarAnimation(new Kit::SpringAnimation(Kit::Spring{0.28, 0.85}, this))
-    , m_bannerAnimation(new Kit::SpringAnimation(Kit::Spring{0.35, 0.85}, this))
+    : QWidget(parent), m_store(store), m_settings(settings), m_updater(updater),
+      m_onScreen(new OnScreenBrands(this)),
+      m_toolbar(new WindowToolbar(store, settings, updater, this)),
+      m_sidebar(new BrandSidebar(store, m_onScreen, this)), m_resultsColumn(new Column(this)),
+      m_banner(new DataUpdateBanner), m_bannerHolder(new BannerSlot(m_banner, m_resultsColumn)),
+      m_resultStack(new QStackedWidget(m_resultsColumn)), m_loading(new QWidget(m_resultStack)),
+      m_seriesList(new SeriesListView(store, m_onScreen, settings, m_resultStack)),
+      m_lensTable(new LensTable(store, settings, m_resultStack)),
+      m_rail(new SidebarRail(store, this)), m_behaviour(new SidebarBehaviour(settings, this)),
+      m_pinButton(new SidebarPinButton), m_corner(new InnerCorner(12, this)),
+      m_sidebarEdge(new SidebarEdge(this)), m_sidebarRule(new Rule(this)),
+      m_resultsTopRule(new Rule(this)), m_handleRule(new Rule(this)),
+      m_detailTopRule(new Rule(this)), m_handle(new Handle(this)), m_detailPane(new Column(this)),
+      m_closeButton(new DetailCloseButton(m_detailPane)),
+      m_detailAnimation(new Kit::SpringAnimation(Kit::Spring{0.32, 0.85}, this)),
+      m_sidebarAnimation(new Kit::SpringAnimation(Kit::Spring{0.28, 0.85}, this)),
+      m_bannerAnimation(new Kit::SpringAnimation(Kit::Spring{0.35, 0.85}, this))
 {
     setObjectName(u"browserRootView"_s);
     setWindowTitle(tr("Optarium"));
@@ -387,8 +375,8 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     spinner->setAccessibleName(tr("Loading catalog"));
     loading->addWidget(spinner, 0, Qt::AlignHCenter);
     loading->addSpacing(8);
-    loading->addWidget(new KitLabel(tr("Loading catalog"), Color::Fg2, Kit::font(13), m_loading),
-                       0, Qt::AlignHCenter);
+    loading->addWidget(new KitLabel(tr("Loading catalog"), Color::Fg2, Kit::font(13), m_loading), 0,
+                       Qt::AlignHCenter);
     loading->addStretch(1);
     m_resultStack->addWidget(m_loading);
     m_resultStack->addWidget(m_seriesList);
@@ -433,8 +421,7 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     m_sidebar->setSelection(store->brands());
     connect(m_sidebar, &BrandSidebar::selectionChanged, this,
             &BrowserRootView::scheduleBrandCommit);
-    connect(m_sidebar, &BrandSidebar::settingsRequested, this,
-            &BrowserRootView::settingsRequested);
+    connect(m_sidebar, &BrandSidebar::settingsRequested, this, &BrowserRootView::settingsRequested);
     connect(static_cast<SeriesListView *>(m_seriesList), &SeriesListView::lensChosen, this,
             &BrowserRootView::selectLens);
     connect(m_banner, &DataUpdateBanner::closeRequested, this, &BrowserRootView::dismissNotice);
@@ -531,7 +518,7 @@ void BrowserRootView::selectLens(const QString &lensId)
                     setWindowTitle(title.isEmpty() ? tr("Optarium") : title);
                 });
         setWindowTitle(m_detail->navigationTitle().isEmpty() ? tr("Optarium")
-                                                              : m_detail->navigationTitle());
+                                                             : m_detail->navigationTitle());
     } else {
         // A new selection is a fresh pane, also for the lens already shown.
         m_detail->showLens(lensId);

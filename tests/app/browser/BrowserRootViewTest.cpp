@@ -1,13 +1,13 @@
-#include "Optarium/Browser/BrandSidebar.h"
 #include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Browser/DataUpdateBanner.h"
 #include "Optarium/Browser/HoverRow.h"
-#include "Optarium/Browser/LensDetailView.h"
-#include "Optarium/Browser/LensTable.h"
-#include "Optarium/Browser/LensTableModel.h"
-#include "Optarium/Browser/SearchField.h"
-#include "Optarium/Browser/SeriesListView.h"
-#include "Optarium/Browser/SidebarBehaviour.h"
+#include "Optarium/Browser/LensDetail/LensDetailView.h"
+#include "Optarium/Browser/LensTable/LensTable.h"
+#include "Optarium/Browser/LensTable/LensTableModel.h"
+#include "Optarium/Browser/SeriesList/SeriesListView.h"
+#include "Optarium/Browser/Sidebar/BrandSidebar.h"
+#include "Optarium/Browser/Sidebar/SearchField.h"
+#include "Optarium/Browser/Sidebar/SidebarBehaviour.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/ScrollerStyler.h"
 #include "Optarium/Kit/Theme.h"
@@ -64,8 +64,7 @@ class RootGeometryTest : public ::testing::TestWithParam<GeometryCase>
 TEST_P(RootGeometryTest, Columns)
 {
     const auto &c = GetParam();
-    EXPECT_EQ(BrowserRootView::geometry(c.width, c.pinned, c.hoverOpen, c.detailWidth),
-              c.expected);
+    EXPECT_EQ(BrowserRootView::geometry(c.width, c.pinned, c.hoverOpen, c.detailWidth), c.expected);
 }
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -229,17 +228,17 @@ constexpr auto shift = Qt::ShiftModifier;
 
 INSTANTIATE_TEST_SUITE_P(
     BrowserRootView, RootRepeatClickTest,
-    ::testing::Values(
-        RepeatCase{"AllBrandsWhileAllAreShown", false, {}, {QString()}, false},
-        RepeatCase{"TheChosenBrandAgain", false, {{u"cooke"_s}}, {u"cooke"_s}, false},
-        RepeatCase{"AllWhileEveryBoxIsTicked", true, {}, {u"*"_s}, false},
-        RepeatCase{"TheSameShiftRange",
-                   false,
-                   {{u"arri"_s}, {u"cooke"_s, shift}},
-                   {u"cooke"_s, shift},
-                   false},
-        RepeatCase{"AnotherBrand", false, {{u"cooke"_s}}, {u"zeiss"_s}, true},
-        RepeatCase{"AllBrandsAfterAChoice", false, {{u"cooke"_s}}, {QString()}, true}),
+    ::testing::Values(RepeatCase{"AllBrandsWhileAllAreShown", false, {}, {QString()}, false},
+                      RepeatCase{"TheChosenBrandAgain", false, {{u"cooke"_s}}, {u"cooke"_s}, false},
+                      RepeatCase{"AllWhileEveryBoxIsTicked", true, {}, {u"*"_s}, false},
+                      RepeatCase{"TheSameShiftRange",
+                                 false,
+                                 {{u"arri"_s}, {u"cooke"_s, shift}},
+                                 {u"cooke"_s, shift},
+                                 false},
+                      RepeatCase{"AnotherBrand", false, {{u"cooke"_s}}, {u"zeiss"_s}, true},
+                      RepeatCase{
+                          "AllBrandsAfterAChoice", false, {{u"cooke"_s}}, {QString()}, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The sample catalog without Cooke, as a sync might bring it.
@@ -319,10 +318,7 @@ constexpr auto ctrl = Qt::ControlModifier;
 INSTANTIATE_TEST_SUITE_P(
     BrowserRootView, RootVanishedBrandTest,
     ::testing::Values(
-        VanishCase{"OnlyChosenBrandGone",
-                   {{u"cooke"_s}},
-                   std::nullopt,
-                   QSet<QString>{u"arri"_s}},
+        VanishCase{"OnlyChosenBrandGone", {{u"cooke"_s}}, std::nullopt, QSet<QString>{u"arri"_s}},
         // Ctrl-click on the one brand left chosen: none left, so all brands.
         VanishCase{"OneOfTwoGone",
                    {{u"cooke"_s}, {u"arri"_s, ctrl}},
@@ -424,7 +420,8 @@ TEST_F(RootViewTest, BackgroundLoadFillsTheWindow)
 TEST_F(RootViewTest, ClosingTheBannerClearsThenCallsBack)
 {
     std::vector<bool> noticeAtCallback;
-    env.store.setOnDismissNotice([&] { noticeAtCallback.push_back(env.store.dataNotice().has_value()); });
+    env.store.setOnDismissNotice(
+        [&] { noticeAtCallback.push_back(env.store.dataNotice().has_value()); });
     LensCore::DataUpdateNotice notice;
     notice.lensesAdded = 3;
     notice.totalLenses = 1234;

@@ -1,16 +1,16 @@
 #include "Optarium/Kit/Keyboard.h"
-#include "Optarium/Browser/BrandSidebar.h"
 #include "Optarium/Browser/BrowserRootView.h"
-#include "Optarium/Browser/ChipButton.h"
-#include "Optarium/Browser/LensDetailView.h"
-#include "Optarium/Browser/LensTable.h"
-#include "Optarium/Browser/LensTableModel.h"
-#include "Optarium/Browser/OverflowRow.h"
-#include "Optarium/Browser/SearchField.h"
-#include "Optarium/Browser/SeriesListView.h"
-#include "Optarium/Browser/SidebarBehaviour.h"
-#include "Optarium/Browser/SidebarPinButton.h"
-#include "Optarium/Browser/WindowToolbar.h"
+#include "Optarium/Browser/LensDetail/LensDetailView.h"
+#include "Optarium/Browser/LensTable/LensTable.h"
+#include "Optarium/Browser/LensTable/LensTableModel.h"
+#include "Optarium/Browser/SeriesList/SeriesListView.h"
+#include "Optarium/Browser/Sidebar/BrandSidebar.h"
+#include "Optarium/Browser/Sidebar/SearchField.h"
+#include "Optarium/Browser/Sidebar/SidebarBehaviour.h"
+#include "Optarium/Browser/Sidebar/SidebarPinButton.h"
+#include "Optarium/Browser/Toolbar/ChipButton.h"
+#include "Optarium/Browser/Toolbar/OverflowRow.h"
+#include "Optarium/Browser/Toolbar/WindowToolbar.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/QVSegmented.h"
 #include "tests/app/browser/RootTestSupport.h"
@@ -20,8 +20,6 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
-#include <string_view>
-#include <typeinfo>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -33,6 +31,8 @@
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <string_view>
+#include <typeinfo>
 
 #include <iostream>
 
@@ -255,9 +255,9 @@ TEST_F(KeyboardWindow, ArrowsMoveThroughTheBrandsAndTheSeriesAndReturnPicks)
     EXPECT_EQ(focus(), all);
     QTest::keyClick(focus(), Qt::Key_Down);
     QTest::keyClick(focus(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return root->sidebar()->selection() == std::make_optional(QSet<QString>{key}); }))
-        << "Return presses the row";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return root->sidebar()->selection() == std::make_optional(QSet<QString>{key});
+    })) << "Return presses the row";
     EXPECT_TRUE(QTest::qWaitFor([&] { return env.store.brands().has_value(); }));
 
     // Tab leaves the list and Shift+Tab comes back to the same row.

@@ -1,9 +1,9 @@
-#include "Optarium/Browser/BrandSidebar.h"
 #include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Browser/DataUpdateBanner.h"
-#include "Optarium/Browser/LensDetailView.h"
-#include "Optarium/Browser/SearchField.h"
-#include "Optarium/Browser/SeriesListView.h"
+#include "Optarium/Browser/LensDetail/LensDetailView.h"
+#include "Optarium/Browser/SeriesList/SeriesListView.h"
+#include "Optarium/Browser/Sidebar/BrandSidebar.h"
+#include "Optarium/Browser/Sidebar/SearchField.h"
 #include "tests/app/shell/ShellFlowFixture.h"
 #include "tests/app/support/Screenshots.h"
 

@@ -1,6 +1,6 @@
 #include "Optarium/Account/AccountSection.h"
-#include "Optarium/Browser/LensTable.h"
-#include "Optarium/Browser/LensTableModel.h"
+#include "Optarium/Browser/LensTable/LensTable.h"
+#include "Optarium/Browser/LensTable/LensTableModel.h"
 #include "Optarium/Kit/QVSegmented.h"
 #include "Optarium/Kit/Theme.h"
 #include "Optarium/Kit/ViewSettings.h"
@@ -41,11 +41,14 @@ LensCore::CatalogSnapshot catalogOf(int manufacturers, int series, int lenses)
 {
     StoreTest::SnapshotBuilder builder;
     builder.brand(u"acme"_s, u"Acme"_s)
-        .series({.stableKey = u"acme-prime"_s, .manufacturerKey = u"acme"_s,
+        .series({.stableKey = u"acme-prime"_s,
+                 .manufacturerKey = u"acme"_s,
                  .displayName = u"Prime"_s});
     for (int i = 0; i < lenses; ++i)
-        builder.lens({.stableKey = u"acme-"_s + QString::number(i), .manufacturerKey = u"acme"_s,
-                      .seriesKey = u"acme-prime"_s, .displayName = QString::number(i) + u"mm"_s,
+        builder.lens({.stableKey = u"acme-"_s + QString::number(i),
+                      .manufacturerKey = u"acme"_s,
+                      .seriesKey = u"acme-prime"_s,
+                      .displayName = QString::number(i) + u"mm"_s,
                       .focalLengthMm = 10.0 + i});
     LensCore::CatalogSnapshot snapshot = builder.build();
     snapshot.catalogVersion = u"2026.12.1"_s;
@@ -80,24 +83,39 @@ const QVariantMap version{{u"CFBundleShortVersionString"_s, u"1.4.2"_s}};
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, AboutRowsTable,
-    testing::Values(
-        AboutCase{"BeforeACatalog", std::nullopt, version, "en_US",
-                  {u"—"_s, u"—"_s, u"—"_s, u"—"_s, u"0"_s, u"1.4.2"_s}},
-        AboutCase{"WithoutABuildVersion", std::nullopt, {}, "en_US",
-                  {u"—"_s, u"—"_s, u"—"_s, u"—"_s, u"0"_s, u"—"_s}},
-        AboutCase{"VersionThatIsNotText",
-                  std::nullopt,
-                  {{u"CFBundleShortVersionString"_s, 14}},
-                  "en_US",
-                  {u"—"_s, u"—"_s, u"—"_s, u"—"_s, u"0"_s, u"—"_s}},
-        AboutCase{"SmallCatalog", catalogOf(1, 1, 3), version, "en_US",
-                  {u"2026.12.1"_s, u"2026-12-01"_s, u"1"_s, u"1"_s, u"3"_s, u"1.4.2"_s}},
-        AboutCase{"GroupedInEnglish", catalogOf(1000, 2345, 1234), version, "en_US",
-                  {u"2026.12.1"_s, u"2026-12-01"_s, u"1,000"_s, u"2,345"_s, u"1,234"_s,
-                   u"1.4.2"_s}},
-        AboutCase{"GroupedInGerman", catalogOf(1000, 2345, 1234), version, "de_DE",
-                  {u"2026.12.1"_s, u"2026-12-01"_s, u"1.000"_s, u"2.345"_s, u"1.234"_s,
-                   u"1.4.2"_s}}),
+    testing::Values(AboutCase{"BeforeACatalog",
+                              std::nullopt,
+                              version,
+                              "en_US",
+                              {u"—"_s, u"—"_s, u"—"_s, u"—"_s, u"0"_s, u"1.4.2"_s}},
+                    AboutCase{"WithoutABuildVersion",
+                              std::nullopt,
+                              {},
+                              "en_US",
+                              {u"—"_s, u"—"_s, u"—"_s, u"—"_s, u"0"_s, u"—"_s}},
+                    AboutCase{"VersionThatIsNotText",
+                              std::nullopt,
+                              {{u"CFBundleShortVersionString"_s, 14}},
+                              "en_US",
+                              {u"—"_s, u"—"_s, u"—"_s, u"—"_s, u"0"_s, u"—"_s}},
+                    AboutCase{
+                        "SmallCatalog",
+                        catalogOf(1, 1, 3),
+                        version,
+                        "en_US",
+                        {u"2026.12.1"_s, u"2026-12-01"_s, u"1"_s, u"1"_s, u"3"_s, u"1.4.2"_s}},
+                    AboutCase{"GroupedInEnglish",
+                              catalogOf(1000, 2345, 1234),
+                              version,
+                              "en_US",
+                              {u"2026.12.1"_s, u"2026-12-01"_s, u"1,000"_s, u"2,345"_s, u"1,234"_s,
+                               u"1.4.2"_s}},
+                    AboutCase{"GroupedInGerman",
+                              catalogOf(1000, 2345, 1234),
+                              version,
+                              "de_DE",
+                              {u"2026.12.1"_s, u"2026-12-01"_s, u"1.000"_s, u"2.345"_s, u"1.234"_s,
+                               u"1.4.2"_s}}),
     [](const testing::TestParamInfo<AboutCase> &info) { return info.param.name; });
 
 // The rows on screen follow the store when a catalog arrives while the window is open.
@@ -213,8 +231,7 @@ protected:
     SettingsView *openSettings()
     {
         app->settingsAction()->trigger();
-        return app->settingsWindow() ? app->settingsWindow()->findChild<SettingsView *>()
-                                     : nullptr;
+        return app->settingsWindow() ? app->settingsWindow()->findChild<SettingsView *>() : nullptr;
     }
 
     void clickSegment(SettingsView *view, const QString &key, const QString &value)
@@ -247,8 +264,9 @@ protected:
 TEST_F(SettingsFlow, ThemeAndUnitsChangeEveryOpenWindowAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(signInWithCatalog());
-    ASSERT_TRUE(waitUntil([&] { return closeFocusCell(first) != u"(no lens)"_s &&
-                                       closeFocusCell(second) != u"(no lens)"_s; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return closeFocusCell(first) != u"(no lens)"_s && closeFocusCell(second) != u"(no lens)"_s;
+    }));
     SettingsView *view = openSettings();
     ASSERT_NE(view, nullptr);
     OptariumTest::shoot(view, u"settings-signed-in"_s);
