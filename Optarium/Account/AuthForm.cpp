@@ -1,6 +1,7 @@
 #include "Optarium/Account/AuthForm.h"
 
 #include "Optarium/Account/AccountStyle.h"
+#include "Optarium/Account/DrawnTabOrder.h"
 #include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Palette.h"
@@ -65,6 +66,7 @@ AuthForm::AuthForm(QWidget *parent) : QScrollArea(parent)
     row->addWidget(holder, 1000);
     row->addStretch(1);
     setWidget(page);
+    keepDrawnTabOrder(this);
 }
 
 void AuthForm::addWidget(QWidget *widget)

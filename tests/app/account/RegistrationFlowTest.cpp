@@ -26,12 +26,6 @@ const QString setupFailed = u"Your account was created, but setup could not fini
                             u"Finish Account Setup to retry safely."_s;
 const QString completionPath = u"/api/trpc/auth.completeEmailPasswordRegistration"_s;
 
-QCoro::Task<> signInStep(LensBackend::SessionCoordinator *coordinator, QString email)
-{
-    co_await coordinator->auth().signIn(email, AccountFlow::password, std::nullopt);
-    co_await coordinator->didAuthenticate();
-}
-
 // Registration and e-mail verification through the real screens. Links that would leave the
 // application are only recorded.
 class RegistrationFlow : public AccountFlow
@@ -72,16 +66,6 @@ public:
         fillIn(email);
         click(u"register.submit"_s);
         ASSERT_TRUE(waitUntil([&] { return text(u"register.error"_s) == setupFailed; }));
-    }
-
-    // Signs in behind the screens' backs, as another window would, and waits at most five
-    // seconds for the coordinator to take the account.
-    void signInDirectly(const QString &email)
-    {
-        Running step(signInStep(&app->coordinator, email));
-        std::exception_ptr error;
-        ASSERT_TRUE(step.wait(error)) << "the sign-in did not end";
-        ASSERT_FALSE(error);
     }
 
     QString text(const QString &name)
