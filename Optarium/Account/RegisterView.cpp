@@ -598,8 +598,11 @@ void RegisterView::refresh()
                                         [] { return Kit::color(Kit::Color::Indigo); })
                                   : std::function<QColor()>(&systemRed));
     }
-    if (m_turnstile)
-        m_turnstile->setVisible(!pending && m_turnstile->isActive());
+    if (m_turnstile) {
+        // While a completion is pending the check is not only hidden but inactive: a failed
+        // completion's reset then loads and announces nothing.
+        m_turnstile->setActive(!pending && bootstrap && bootstrap->turnstileActive);
+    }
     m_submit->setTitle(model.stepTitle());
     m_submit->setAccessibleName(model.stepTitle());
     m_submit->setEnabled(model.canSubmit());

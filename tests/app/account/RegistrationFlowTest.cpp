@@ -1,4 +1,5 @@
 #include "tests/app/account/AccountFlowFixture.h"
+#include "tests/app/account/FakeWebModule.h"
 
 #include "Optarium/Account/AuthButton.h"
 #include "Optarium/Account/AuthForm.h"
@@ -8,6 +9,7 @@
 #include "Optarium/Account/TurnstileSection.h"
 #include "Optarium/Account/VerifyEmailView.h"
 #include "Optarium/Kit/LinkOpener.h"
+#include "tests/app/platform/RecordingAnnouncer.h"
 #include "tests/app/support/WebEngineTests.h"
 #include "tests/support/QtPrinters.h"
 
@@ -326,6 +328,53 @@ TEST_F(RegistrationFlow, FailedCompletionFinishesWithTheSameIntentAndOneSignUp)
     ASSERT_TRUE(showing(GateScreen::content));
     EXPECT_FALSE(
         control(u"account"_s, {{u"email"_s, email}})[u"account"_s][u"emailVerified"_s].toBool());
+}
+
+TEST_F(RegistrationFlow, FinishPhaseCheckIsInactiveLoadingAndAnnouncingNothing)
+{
+    FakeWebModule pages;
+    OptariumTest::RecordingAnnouncer announcer;
+    control(u"configure"_s, {{u"turnstileActive"_s, true}});
+    control(u"fault"_s, {{u"path"_s, completionPath}, {u"status"_s, 500}, {u"times"_s, 1}});
+    launch();
+    ASSERT_NO_FATAL_FAILURE(openRegistration());
+    auto *section = find<TurnstileSection>(u""_s);
+    ASSERT_TRUE(section);
+    section->setAnnouncer(&announcer);
+    fillIn(u"hidden@optarium.test"_s);
+    section->setToken(
+        control(u"issueTurnstileToken"_s, {{u"action"_s, u"signup"_s}})[u"token"_s].toString());
+    ASSERT_TRUE(waitUntil([&] { return section->isPassed(); }));
+    const QStringList passed{u"Security check passed"_s};
+    ASSERT_EQ(announcer.messages, passed);
+    const int loads = pages.loads;
+
+    // The completion fails: the finish phase shows no check, and its reset of the token
+    // brings no page back behind the user's back.
+    click(u"register.submit"_s);
+    ASSERT_TRUE(waitUntil([&] { return text(u"register.error"_s) == setupFailed; }));
+    QTest::qWait(100);
+    EXPECT_FALSE(section->isActive());
+    EXPECT_FALSE(section->isVisible());
+    EXPECT_EQ(section->view(), nullptr);
+    EXPECT_EQ(pages.loads, loads);
+    EXPECT_EQ(announcer.messages, passed);
+
+    // Failing again changes nothing either.
+    control(u"fault"_s, {{u"path"_s, completionPath}, {u"status"_s, 500}, {u"times"_s, 2}});
+    click(u"register.submit"_s);
+    auto *screen = find<RegisterView>(u"register.view"_s);
+    ASSERT_TRUE(waitUntil([&] { return !screen->model()->task()->isRunning(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(section->view(), nullptr);
+    EXPECT_EQ(pages.loads, loads);
+    EXPECT_EQ(announcer.messages, passed);
+    shoot(u"register-finish-phase-no-check"_s);
+
+    // Finishing leaves for the verification screen without calling the check needed again.
+    click(u"register.submit"_s);
+    ASSERT_TRUE(showing(GateScreen::verifyEmail));
+    EXPECT_EQ(announcer.messages, passed);
 }
 
 TEST_F(RegistrationFlow, RefusedIntentIsReplacedOnceAndKeptWhenThatFailsToo)
