@@ -544,8 +544,9 @@ void RegisterView::refreshHeader()
     }
     m_header->layout()->addWidget(new AuthTitle(
         tr("Finish account setup"),
-        m_shownEmail ? std::optional<QString>(tr("Signed in as %1.").arg(*m_shownEmail))
-                     : std::nullopt,
+        m_shownEmail
+            ? std::optional<QString>(tr("Signed in as %1.").arg(breakableAddress(*m_shownEmail)))
+            : std::nullopt,
         m_header));
 }
 

@@ -1,6 +1,7 @@
 #include "tests/app/account/AccountFlowFixture.h"
 #include "tests/app/account/FakeWebModule.h"
 
+#include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/AuthButton.h"
 #include "Optarium/Account/AuthForm.h"
 #include "Optarium/Account/NavigationStack.h"
@@ -72,8 +73,9 @@ public:
 
     QString text(const QString &name)
     {
+        // An address in a label carries break points; the text read is without them.
         if (auto *label = visibleNow<QLabel>(name))
-            return label->text();
+            return withoutAddressBreaks(label->text());
         if (auto *symbol = visibleNow<SymbolLabel>(name))
             return symbol->text();
         if (auto *error = visibleNow<AuthErrorText>(name))
