@@ -30,6 +30,37 @@ QString trimmedEmail(const QString &email)
     return email.mid(begin, end - begin);
 }
 
+namespace {
+
+constexpr QChar breakPoint = u'\u200B';
+
+} // namespace
+
+QString breakableAddress(const QString &address)
+{
+    QString shown;
+    shown.reserve(address.size() + address.size() / 4);
+    qsizetype run = 0;
+    for (const QChar c : address) {
+        shown.append(c);
+        ++run;
+        const bool longRun = run >= longestRun && !c.isHighSurrogate();
+        if (c == QLatin1Char('@') || c == QLatin1Char('.') || longRun) {
+            shown.append(breakPoint);
+            run = 0;
+        }
+    }
+    // Nothing to break after the last character.
+    if (shown.endsWith(breakPoint))
+        shown.chop(1);
+    return shown;
+}
+
+QString withoutAddressBreaks(const QString &shown)
+{
+    return QString(shown).remove(breakPoint);
+}
+
 QString longDateFormatWithoutWeekday(const QLocale &locale)
 {
     const QString format = locale.dateFormat(QLocale::LongFormat);

@@ -11,6 +11,15 @@ namespace Optarium::Account {
 // the backend, not rewritten.
 QString trimmedEmail(const QString &email);
 
+// An address as a word-wrapping label shows it. A label breaks lines only between words, so a
+// long address would run past the column: this puts a zero-width space after every "@" and
+// "." and, in a longer run without either, after every `longestRun` characters. For the
+// label's text only; what a screen reader reads keeps the address as typed.
+inline constexpr qsizetype longestRun = 20;
+QString breakableAddress(const QString &address);
+// The shown text with those break points taken out again.
+QString withoutAddressBreaks(const QString &shown);
+
 // "December 15, 2026" in US English: the locale's long date, without the weekday that Qt's
 // long format adds, in local time.
 QString longDateWithoutWeekday(const QDateTime &moment, const QLocale &locale = QLocale());

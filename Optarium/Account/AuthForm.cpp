@@ -1,6 +1,8 @@
 #include "Optarium/Account/AuthForm.h"
 
 #include "Optarium/Account/AccountStyle.h"
+#include "Optarium/Account/AccountText.h"
+#include "Optarium/Account/DrawnTabOrder.h"
 #include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Palette.h"
@@ -65,6 +67,7 @@ AuthForm::AuthForm(QWidget *parent) : QScrollArea(parent)
     row->addWidget(holder, 1000);
     row->addStretch(1);
     setWidget(page);
+    keepDrawnTabOrder(this);
 }
 
 void AuthForm::addWidget(QWidget *widget)
@@ -94,11 +97,16 @@ void AuthTitle::setSubtitle(const std::optional<QString> &subtitle)
         m_subtitle->setWordWrap(true);
         layout()->addWidget(m_subtitle);
     }
+    // A subtitle naming an address may carry break points for the label; a reader gets
+    // the address as it is.
+    const std::optional<QString> spoken =
+        subtitle ? std::optional<QString>(withoutAddressBreaks(*subtitle)) : std::nullopt;
     if (m_subtitle) {
         m_subtitle->setText(subtitle.value_or(QString()));
+        m_subtitle->setAccessibleName(spoken.value_or(QString()));
         m_subtitle->setVisible(subtitle.has_value());
     }
-    setAccessibleName(subtitle ? m_title + QStringLiteral(", ") + *subtitle : m_title);
+    setAccessibleName(spoken ? m_title + QStringLiteral(", ") + *spoken : m_title);
 }
 
 namespace {

@@ -155,7 +155,8 @@ ForgotPasswordView::ForgotPasswordView(LensBackend::SessionCoordinator *coordina
 void ForgotPasswordView::refresh()
 {
     const std::optional<QString> &sentTo = m_model->sentTo();
-    m_sent->setText(sentTo ? sentText(*sentTo) : QString());
+    m_sent->setText(sentTo ? sentText(breakableAddress(*sentTo)) : QString());
+    m_sent->setAccessibleName(sentTo ? sentText(*sentTo) : QString());
     m_sent->setVisible(sentTo.has_value());
     m_submit->setTitle(sentTo ? tr("Send again") : tr("Send reset link"));
     m_submit->setEnabled(m_model->canSubmit());

@@ -1,6 +1,7 @@
 #include "Optarium/Account/ProviderConsentView.h"
 
 #include "Optarium/Account/AccountStyle.h"
+#include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/AuthButton.h"
 #include "Optarium/Account/BusySpinner.h"
 #include "Optarium/Account/LegalLinks.h"
@@ -119,8 +120,9 @@ void ProviderConsentView::refresh()
 
 void ProviderConsentView::setEmail(const std::optional<QString> &email)
 {
-    m_title->setSubtitle(email ? std::optional<QString>(tr("Signed in as %1.").arg(*email))
-                               : std::nullopt);
+    m_title->setSubtitle(
+        email ? std::optional<QString>(tr("Signed in as %1.").arg(breakableAddress(*email)))
+              : std::nullopt);
 }
 
 void ProviderConsentView::accept()

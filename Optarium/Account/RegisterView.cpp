@@ -544,8 +544,9 @@ void RegisterView::refreshHeader()
     }
     m_header->layout()->addWidget(new AuthTitle(
         tr("Finish account setup"),
-        m_shownEmail ? std::optional<QString>(tr("Signed in as %1.").arg(*m_shownEmail))
-                     : std::nullopt,
+        m_shownEmail
+            ? std::optional<QString>(tr("Signed in as %1.").arg(breakableAddress(*m_shownEmail)))
+            : std::nullopt,
         m_header));
 }
 
@@ -598,8 +599,11 @@ void RegisterView::refresh()
                                         [] { return Kit::color(Kit::Color::Indigo); })
                                   : std::function<QColor()>(&systemRed));
     }
-    if (m_turnstile)
-        m_turnstile->setVisible(!pending && m_turnstile->isActive());
+    if (m_turnstile) {
+        // While a completion is pending the check is not only hidden but inactive: a failed
+        // completion's reset then loads and announces nothing.
+        m_turnstile->setActive(!pending && bootstrap && bootstrap->turnstileActive);
+    }
     m_submit->setTitle(model.stepTitle());
     m_submit->setAccessibleName(model.stepTitle());
     m_submit->setEnabled(model.canSubmit());

@@ -161,6 +161,10 @@ void TurnstileSection::setActive(bool active)
     if (m_active == active)
         return;
     m_active = active;
+    // An inactive card keeps nothing of its check: shown again it starts afresh, without
+    // telling a reader the check is needed again.
+    if (!active)
+        m_fold.widgetAppeared();
     setVisible(active);
     rebuild();
 }

@@ -1,6 +1,7 @@
 #include "Optarium/Account/VerifyEmailView.h"
 
 #include "Optarium/Account/AccountStyle.h"
+#include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/AuthButton.h"
 #include "Optarium/Account/TurnstileSection.h"
 #include "Optarium/Kit/Typography.h"
@@ -230,10 +231,11 @@ VerifyEmailView::VerifyEmailView(SessionCoordinator *coordinator, const QString 
 
 void VerifyEmailView::setEmail(const QString &email)
 {
-    m_message->setText(tr("We sent a verification link to %1. Open it on any device to verify "
-                          "your vantrel account.")
-                           .arg(email));
-    m_message->setAccessibleName(m_message->text());
+    const QString message =
+        tr("We sent a verification link to %1. Open it on any device to verify your vantrel "
+           "account.");
+    m_message->setText(message.arg(breakableAddress(email)));
+    m_message->setAccessibleName(message.arg(email));
     refresh();
 }
 

@@ -99,4 +99,9 @@ void setFolderForTesting(const QString &folder)
     state() = State{false, nullptr, QString(), folder};
 }
 
+void setFactoryForTesting(WebViewFactory *factory)
+{
+    state() = State{true, factory, QString(), QString()};
+}
+
 } // namespace Optarium::Platform::WebModule

@@ -68,6 +68,8 @@ QString failure();
 QString folder();
 // Tests point the loader elsewhere; forgets an earlier answer (an empty folder = the default).
 void setFolderForTesting(const QString &folder);
+// Tests that need no engine hand in pages of their own; setFolderForTesting forgets them.
+void setFactoryForTesting(WebViewFactory *factory);
 
 } // namespace WebModule
 

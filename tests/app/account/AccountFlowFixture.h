@@ -134,11 +134,27 @@ public:
         ASSERT_TRUE(find(QStringLiteral("signIn.email")));
     }
 
+    // Signs in behind the screens' backs, as another window would, and waits at most five
+    // seconds for the coordinator to take the account.
+    void signInDirectly(const QString &email)
+    {
+        Running step(signInStep(&app->coordinator, email));
+        std::exception_ptr error;
+        ASSERT_TRUE(step.wait(error)) << "the sign-in did not end";
+        ASSERT_FALSE(error);
+    }
+
     // The application comes to the front after the 30 seconds.
     void activate()
     {
         now = now.addSecs(31);
         QCoro::waitFor(app->coordinator.becameActive());
+    }
+
+    static QCoro::Task<> signInStep(LensBackend::SessionCoordinator *coordinator, QString email)
+    {
+        co_await coordinator->auth().signIn(email, password, std::nullopt);
+        co_await coordinator->didAuthenticate();
     }
 
     TestBackendProcess backend;

@@ -1,5 +1,6 @@
 #include "tests/app/account/AccountFlowFixture.h"
 
+#include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/AuthButton.h"
 #include "Optarium/Account/AuthForm.h"
 #include "Optarium/Account/ForgotPasswordView.h"
@@ -29,10 +30,11 @@ QString errorText(AccountFlow &flow, const QString &name)
     return error ? error->text() : QString();
 }
 
+// Without the break points an address gets for wrapping.
 QString labelText(AccountFlow &flow, const QString &name)
 {
     auto *label = flow.find<QLabel>(name);
-    return label ? label->text() : QString();
+    return label ? withoutAddressBreaks(label->text()) : QString();
 }
 
 QString bannerText(AccountFlow &flow)

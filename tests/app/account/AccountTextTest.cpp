@@ -123,6 +123,34 @@ TEST(ReasonText, DeletionDateFollowsTheLocale)
                     ->contains(u" on 15. Dezember 2026. "_s));
 }
 
+struct AddressCase
+{
+    QString address;
+    QString shown; // "|" marks a break point
+};
+
+class BreakableAddress : public ::testing::TestWithParam<AddressCase>
+{};
+
+TEST_P(BreakableAddress, BreaksAfterAtAndDotsAndInLongRuns)
+{
+    const QString shown = breakableAddress(GetParam().address);
+    EXPECT_EQ(QString(shown).replace(QChar(0x200B), u'|'), GetParam().shown);
+    EXPECT_EQ(withoutAddressBreaks(shown), GetParam().address);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, BreakableAddress,
+    ::testing::Values(AddressCase{u"ann@example.com"_s, u"ann@|example.|com"_s},
+                      AddressCase{u""_s, u""_s}, AddressCase{u"a.b.@c."_s, u"a.|b.|@|c."_s},
+                      // A run longer than a line of the column breaks every 20 characters.
+                      AddressCase{u"abcdefghijklmnopqrstuvwxyz0123456789abcdefghij@x.io"_s,
+                                  u"abcdefghijklmnopqrst|uvwxyz0123456789abcd|efghij@|x.|io"_s},
+                      AddressCase{u"abcdefghijklmnopqrst"_s, u"abcdefghijklmnopqrst"_s},
+                      // Never inside a surrogate pair.
+                      AddressCase{u"abcdefghijklmnopqrs\U0001F600z@x"_s,
+                                  u"abcdefghijklmnopqrs\U0001F600|z@|x"_s}));
+
 TEST(ButtonText, DoublesEveryAmpersand)
 {
     EXPECT_EQ(buttonText(u"Privacy & Data"_s), u"Privacy && Data"_s);

@@ -1,5 +1,7 @@
 #include "tests/app/account/AccountFlowFixture.h"
+#include "tests/app/account/FakeWebModule.h"
 
+#include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/AuthButton.h"
 #include "Optarium/Account/AuthForm.h"
 #include "Optarium/Account/NavigationStack.h"
@@ -8,6 +10,7 @@
 #include "Optarium/Account/TurnstileSection.h"
 #include "Optarium/Account/VerifyEmailView.h"
 #include "Optarium/Kit/LinkOpener.h"
+#include "tests/app/platform/RecordingAnnouncer.h"
 #include "tests/app/support/WebEngineTests.h"
 #include "tests/support/QtPrinters.h"
 
@@ -25,12 +28,6 @@ namespace {
 const QString setupFailed = u"Your account was created, but setup could not finish. Select "
                             u"Finish Account Setup to retry safely."_s;
 const QString completionPath = u"/api/trpc/auth.completeEmailPasswordRegistration"_s;
-
-QCoro::Task<> signInStep(LensBackend::SessionCoordinator *coordinator, QString email)
-{
-    co_await coordinator->auth().signIn(email, AccountFlow::password, std::nullopt);
-    co_await coordinator->didAuthenticate();
-}
 
 // Registration and e-mail verification through the real screens. Links that would leave the
 // application are only recorded.
@@ -74,20 +71,11 @@ public:
         ASSERT_TRUE(waitUntil([&] { return text(u"register.error"_s) == setupFailed; }));
     }
 
-    // Signs in behind the screens' backs, as another window would, and waits at most five
-    // seconds for the coordinator to take the account.
-    void signInDirectly(const QString &email)
-    {
-        Running step(signInStep(&app->coordinator, email));
-        std::exception_ptr error;
-        ASSERT_TRUE(step.wait(error)) << "the sign-in did not end";
-        ASSERT_FALSE(error);
-    }
-
     QString text(const QString &name)
     {
+        // An address in a label carries break points; the text read is without them.
         if (auto *label = visibleNow<QLabel>(name))
-            return label->text();
+            return withoutAddressBreaks(label->text());
         if (auto *symbol = visibleNow<SymbolLabel>(name))
             return symbol->text();
         if (auto *error = visibleNow<AuthErrorText>(name))
@@ -342,6 +330,53 @@ TEST_F(RegistrationFlow, FailedCompletionFinishesWithTheSameIntentAndOneSignUp)
     ASSERT_TRUE(showing(GateScreen::content));
     EXPECT_FALSE(
         control(u"account"_s, {{u"email"_s, email}})[u"account"_s][u"emailVerified"_s].toBool());
+}
+
+TEST_F(RegistrationFlow, FinishPhaseCheckIsInactiveLoadingAndAnnouncingNothing)
+{
+    FakeWebModule pages;
+    OptariumTest::RecordingAnnouncer announcer;
+    control(u"configure"_s, {{u"turnstileActive"_s, true}});
+    control(u"fault"_s, {{u"path"_s, completionPath}, {u"status"_s, 500}, {u"times"_s, 1}});
+    launch();
+    ASSERT_NO_FATAL_FAILURE(openRegistration());
+    auto *section = find<TurnstileSection>(u""_s);
+    ASSERT_TRUE(section);
+    section->setAnnouncer(&announcer);
+    fillIn(u"hidden@optarium.test"_s);
+    section->setToken(
+        control(u"issueTurnstileToken"_s, {{u"action"_s, u"signup"_s}})[u"token"_s].toString());
+    ASSERT_TRUE(waitUntil([&] { return section->isPassed(); }));
+    const QStringList passed{u"Security check passed"_s};
+    ASSERT_EQ(announcer.messages, passed);
+    const int loads = pages.loads;
+
+    // The completion fails: the finish phase shows no check, and its reset of the token
+    // brings no page back behind the user's back.
+    click(u"register.submit"_s);
+    ASSERT_TRUE(waitUntil([&] { return text(u"register.error"_s) == setupFailed; }));
+    QTest::qWait(100);
+    EXPECT_FALSE(section->isActive());
+    EXPECT_FALSE(section->isVisible());
+    EXPECT_EQ(section->view(), nullptr);
+    EXPECT_EQ(pages.loads, loads);
+    EXPECT_EQ(announcer.messages, passed);
+
+    // Failing again changes nothing either.
+    control(u"fault"_s, {{u"path"_s, completionPath}, {u"status"_s, 500}, {u"times"_s, 2}});
+    click(u"register.submit"_s);
+    auto *screen = find<RegisterView>(u"register.view"_s);
+    ASSERT_TRUE(waitUntil([&] { return !screen->model()->task()->isRunning(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(section->view(), nullptr);
+    EXPECT_EQ(pages.loads, loads);
+    EXPECT_EQ(announcer.messages, passed);
+    shoot(u"register-finish-phase-no-check"_s);
+
+    // Finishing leaves for the verification screen without calling the check needed again.
+    click(u"register.submit"_s);
+    ASSERT_TRUE(showing(GateScreen::verifyEmail));
+    EXPECT_EQ(announcer.messages, passed);
 }
 
 TEST_F(RegistrationFlow, RefusedIntentIsReplacedOnceAndKeptWhenThatFailsToo)

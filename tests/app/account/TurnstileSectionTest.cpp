@@ -1,5 +1,7 @@
 #include "Optarium/Account/TurnstileSection.h"
+#include "Optarium/Account/AuthForm.h"
 #include "Optarium/Account/TurnstileView.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Platform/WebViews.h"
 #include "tests/app/account/WebFlowFixture.h"
@@ -8,11 +10,13 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
@@ -332,6 +336,48 @@ TEST_F(TurnstileSectionFlow, CheckAndPassedLineFadeIntoEachOther)
     ASSERT_TRUE(QTest::qWaitFor([&] { return view() != nullptr; }));
     EXPECT_LT(section->fadeProgress(), 1.0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return section->fadeProgress() == 1.0; }, 3000));
+}
+
+TEST_F(TurnstileSectionFlow, PageStandsInTheTabChainWhereTheCheckIsDrawn)
+{
+    // A screen's column: a field, the check, a button. The engine makes the page's own
+    // widget once it renders, after all of them.
+    AuthForm form;
+    auto *field = new QLineEdit(&form);
+    form.addWidget(field);
+    auto *check =
+        new TurnstileSection(&app.coordinator, LensBackend::TurnstileAction::signin, &form);
+    QPointer<ManualClock> c(&clock);
+    check->setTiming(LensBackend::TurnstileTiming(
+        [c](std::chrono::milliseconds d) { return manualSleep(c, d); }));
+    form.addWidget(check);
+    auto *button = new QPushButton(u"After"_s, &form);
+    form.addWidget(button);
+    form.resize(468, 320);
+    form.show();
+    const auto expectChainAsDrawn = [&] {
+        const QList<QWidget *> stops = Optarium::Kit::tabStops(&form);
+        ASSERT_EQ(stops.size(), 3);
+        EXPECT_EQ(stops.first(), field);
+        EXPECT_TRUE(check->isAncestorOf(stops.at(1)));
+        EXPECT_EQ(stops.last(), button);
+        QList<QWidget *> chained;
+        for (QWidget *w = form.nextInFocusChain(); w != &form; w = w->nextInFocusChain())
+            if (stops.contains(w))
+                chained.append(w);
+        EXPECT_EQ(chained, stops);
+    };
+
+    check->setActive(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check->token().has_value(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(expectChainAsDrawn());
+
+    // Passed, then needed again: a new page, in the same place.
+    clock.release(LensBackend::TurnstileTiming::successPause);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check->isPassed(); }));
+    check->reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check->token().has_value(); }, 30000));
+    ASSERT_NO_FATAL_FAILURE(expectChainAsDrawn());
 }
 
 // The page cannot load: the card stays empty (no engine error page) and no token comes.

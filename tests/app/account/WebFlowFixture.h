@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/AuthGateView.h"
 #include "Optarium/Account/OAuthButtons.h"
 #include "Optarium/Platform/WebAuthSession.h"
@@ -105,12 +106,13 @@ struct TestCertificate
 
 using TestBackend::control;
 
-// The texts of the labels inside `widget`, in creation order.
+// The texts of the labels inside `widget`, in creation order, as read: without the break
+// points an address gets for wrapping.
 inline QStringList labelTexts(const QWidget *widget)
 {
     QStringList all;
     for (const QLabel *label : widget->findChildren<QLabel *>())
-        all.append(label->text());
+        all.append(Optarium::Account::withoutAddressBreaks(label->text()));
     return all;
 }
 
