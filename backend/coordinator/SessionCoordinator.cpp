@@ -541,7 +541,8 @@ void SessionCoordinator::didRegister(QString email)
 }
 
 template <typename T>
-QCoro::Task<T> SessionCoordinator::endingSessionOnRefusal(QCoro::Task<T> step)
+QCoro::Task<T> SessionCoordinator::endingSessionOnRefusal(QCoro::Task<T> step,
+                                                          std::optional<qint64> generation)
 {
     const QPointer<SessionCoordinator> self(this);
     std::optional<AuthFailure> refusal;
@@ -557,8 +558,9 @@ QCoro::Task<T> SessionCoordinator::endingSessionOnRefusal(QCoro::Task<T> step)
             throw;
         refusal = failure;
     }
-    // The screen showing the failure is replaced by the welcome screen first.
-    if (self)
+    // The screen showing the failure is replaced by the welcome screen first, unless the
+    // refused session was dropped meanwhile and another one may be in place.
+    if (self && (!generation || m_sessionGeneration == *generation))
         co_await expireSession();
     throw *refusal;
 }
@@ -591,11 +593,14 @@ QCoro::Task<> SessionCoordinator::declineProviderConsent()
 QCoro::Task<> SessionCoordinator::deleteAccount()
 {
     const QPointer<SessionCoordinator> self(this);
+    // The request may outlast its session: a sign-out, and another account signed in, while
+    // it waits. Its answer then ends the sheet's task and touches nothing of the new session.
+    const qint64 generation = m_sessionGeneration;
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     // Whether the deletion had been requested before makes no difference.
     const DeletionScheduled deletion =
-        co_await endingSessionOnRefusal(auth->requestAccountDeletion());
-    if (!self)
+        co_await endingSessionOnRefusal(auth->requestAccountDeletion(), generation);
+    if (!self || m_sessionGeneration != generation)
         co_return;
     co_await wipeLocalData(SignedOutReason::deletionScheduled(deletion.scheduledFor));
 }

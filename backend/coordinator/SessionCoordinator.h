@@ -142,8 +142,11 @@ private:
     QCoro::Task<> wipeLocalData(SignedOutReason reason);
     QCoro::Task<> connectivityRestored();
     QCoro::Task<> enterSignedOut(std::optional<SignedOutReason> reason);
+    // Passes `step`'s outcome on; a refused session is ended first, but with `generation`
+    // only while that session is still the current one.
     template <typename T>
-    QCoro::Task<T> endingSessionOnRefusal(QCoro::Task<T> step);
+    QCoro::Task<T> endingSessionOnRefusal(QCoro::Task<T> step,
+                                          std::optional<qint64> generation = std::nullopt);
     void registerReconnectHandler();
     void publishWatchContext();
     std::optional<QString> currentEmail() const;

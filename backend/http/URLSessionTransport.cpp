@@ -40,8 +40,7 @@ public:
         m_waiter = waiter;
         // Queued, as a signal's own awaiter is: the caller goes on after the reply's signal.
         m_finished = QObject::connect(
-            m_reply, &QNetworkReply::finished, m_reply, [this] { resume(); },
-            Qt::QueuedConnection);
+            m_reply, &QNetworkReply::finished, m_reply, [this] { resume(); }, Qt::QueuedConnection);
         m_destroyed = QObject::connect(m_reply, &QObject::destroyed, [this] {
             m_deleted = true;
             resume();
@@ -304,8 +303,14 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     if (coding == Coding::identity && body.size <= inlineBodyBytes) {
         result.body = body.joined();
     } else {
+        // The manager may go away while the worker decodes, and its replies with it.
+        const QPointer<QNetworkReply> alive(raw);
         QFuture<Decoded> decoding = QtConcurrent::run(decodeBody, std::move(body), coding, maxBody);
         Decoded decoded = co_await std::move(decoding);
+        if (!alive) {
+            (void)reply.release();
+            throw URLError{URLError::Code::cancelled};
+        }
         if (decoded.failure)
             throw *decoded.failure;
         result.body = std::move(decoded.bytes);

@@ -92,6 +92,8 @@ export class Backend {
     this.demo = demo;
     this.faults = [];
     this.nextFaultId = 1;
+    // Requests held by a fault, until the control route releases them.
+    this.held = [];
     this.requests = [];
     this.nextRequestSeq = 1;
     this.origin = null;
@@ -115,6 +117,7 @@ export class Backend {
     this.shelf.reset();
     this.updates.reset();
     this.faults.length = 0;
+    this.releaseHeld();
     this.requests.length = 0;
     await this.seed();
   }
@@ -143,8 +146,17 @@ export class Backend {
     return fault;
   }
 
+  // Lets the requests held by the fault `faultId` (every held one when absent) go on; their count.
+  releaseHeld(faultId = null) {
+    const released = this.held.filter((h) => faultId === null || h.faultId === faultId);
+    this.held = this.held.filter((h) => !released.includes(h));
+    for (const h of released) h.resume();
+    return released.length;
+  }
+
   // Returns true when the fault answered (or dropped) the request itself.
   async applyFault(fault, req, res) {
+    if (fault.hold) await new Promise((resume) => { this.held.push({ faultId: fault.id, resume }); });
     if (fault.delayMs > 0) await sleep(fault.delayMs);
     if (fault.drop) {
       req.socket.destroy();

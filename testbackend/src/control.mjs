@@ -65,6 +65,7 @@ const OPERATIONS = {
       id: backend.nextFaultId++,
       path: body.path,
       method: typeof body.method === 'string' ? body.method.toUpperCase() : null,
+      hold: body.hold === true,
       delayMs: Number(body.delayMs) || 0,
       drop: body.drop === true,
       malformed: body.malformed === true,
@@ -80,7 +81,15 @@ const OPERATIONS = {
 
   clearFaults(backend) {
     backend.faults.length = 0;
+    backend.releaseHeld();
     return {};
+  },
+
+  // Held requests go on as their fault says: {faultId} for one fault's, none for all.
+  release(backend, body) {
+    const faultId = body.faultId === undefined ? null : body.faultId;
+    if (faultId !== null && !Number.isInteger(faultId)) throw new Error('faultId must be an integer');
+    return { released: backend.releaseHeld(faultId) };
   },
 
   expireAccessTokens(backend) {

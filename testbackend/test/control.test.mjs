@@ -57,6 +57,30 @@ describe('faults', () => {
     assert.deepEqual(order, ['other 200', 'delayed 200']);
   });
 
+  test('a held request waits until released, then answers as its fault says', async () => {
+    const { faultId } = await server.control('fault', { path: PATH, hold: true, status: 503, times: 1 });
+    const order = [];
+    const held = call().then(async (response) => { order.push(`held ${response.status}`); await response.arrayBuffer(); });
+    while ((await server.control('requests', { path: PATH })).requests.length === 0) await new Promise((resolve) => { setTimeout(resolve, 10); });
+    const other = await call();
+    order.push(`other ${other.status}`);
+    await other.arrayBuffer();
+    assert.deepEqual(await server.control('release', { faultId: faultId + 1 }), { released: 0 });
+    assert.deepEqual(await server.control('release', { faultId }), { released: 1 });
+    await held;
+    assert.deepEqual(order, ['other 200', 'held 503']);
+  });
+
+  test('reset lets held requests go on', async () => {
+    await server.control('fault', { path: PATH, hold: true });
+    const held = call();
+    while ((await server.control('requests', { path: PATH })).requests.length === 0) await new Promise((resolve) => { setTimeout(resolve, 10); });
+    await server.control('reset');
+    const response = await held;
+    assert.equal(response.status, 200);
+    await response.arrayBuffer();
+  });
+
   test('"*" matches every path; clearFaults removes all faults', async () => {
     await server.control('fault', { path: '*', status: 500 });
     assert.equal((await trpcQuery(server.url, 'auth.turnstileActive').catch(() => ({ status: 500 }))).status, 500);

@@ -6,6 +6,9 @@
 #include "tests/support/WaitFor.h"
 
 #include <QNetworkAccessManager>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +237,31 @@ TEST_F(TransportOnLoopback, CorruptContentFailsAsUndecodable)
     EXPECT_EQ(failureOf(get()), C::cannotDecodeContentData);
 }
 
+// Waits for the send's end, which must be a failure as cancelled.
+void expectCancelled(Running &running)
+{
+    std::exception_ptr error;
+    ASSERT_TRUE(running.wait(error));
+    ASSERT_TRUE(error);
+    try {
+        std::rethrow_exception(error);
+    } catch (const URLError &failure) {
+        EXPECT_EQ(failure.code, C::cancelled);
+    } catch (...) {
+        ADD_FAILURE() << "the send did not fail as cancelled";
+    }
+}
+
+Running sending(URLSessionTransport &transport, const LoopbackServer &server)
+{
+    HTTPRequest request;
+    request.url = server.url(QStringLiteral("/body"));
+    request.maxBodyBytes = 8 * 1024 * 1024;
+    return Running([](URLSessionTransport &t, HTTPRequest r) -> QCoro::Task<> {
+        co_await t.send(std::move(r));
+    }(transport, request));
+}
+
 // A manager that goes away deletes its replies without `finished`; a send waiting on one
 // must still end (as cancelled), or it and every caller awaiting it stay suspended for good.
 TEST(TransportManager, GoingAwayEndsAWaitingSendAsCancelled)
@@ -245,25 +273,48 @@ TEST(TransportManager, GoingAwayEndsAWaitingSendAsCancelled)
     });
     auto manager = std::make_unique<QNetworkAccessManager>();
     URLSessionTransport transport(manager.get());
-    HTTPRequest request;
-    request.url = server.url(QStringLiteral("/body"));
-    Running running([](URLSessionTransport &t, HTTPRequest r) -> QCoro::Task<> {
-        co_await t.send(std::move(r));
-    }(transport, request));
+    Running running = sending(transport, server);
     ASSERT_TRUE(RunningTask::waitUntil([&] { return server.count("/body") == 1; }));
     ASSERT_FALSE(running.done());
 
     manager.reset();
-    std::exception_ptr error;
-    ASSERT_TRUE(running.wait(error));
-    ASSERT_TRUE(error);
-    try {
-        std::rethrow_exception(error);
-    } catch (const URLError &failure) {
-        EXPECT_EQ(failure.code, C::cancelled);
-    } catch (...) {
-        ADD_FAILURE() << "the send did not fail as cancelled";
+    expectCancelled(running);
+}
+
+// The same while the finished reply's body is decoded on a worker: the reply is gone when
+// the worker is done, and nothing of it may be read.
+TEST(TransportManager, GoingAwayWhileTheBodyIsDecodedEndsTheSendAsCancelled)
+{
+    LoopbackServer server([](const LoopbackServer::Request &) {
+        return LoopbackServer::Reply{200, {{"Content-Encoding", "gzip"}}, gzipped(large)};
+    });
+    // The decoding waits behind this task until the manager is gone.
+    QThreadPool &pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    QSemaphore gate;
+    pool.start([&gate] { gate.acquire(); });
+
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    // Posted twice: the send resumes after `finished` in an event already queued, and the
+    // manager goes once it has handed the body to the worker.
+    QObject::connect(manager.get(), &QNetworkAccessManager::finished, manager.get(), [&] {
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                manager.reset();
+                gate.release();
+            });
+        });
+    });
+    URLSessionTransport transport(manager.get());
+    Running running = sending(transport, server);
+    expectCancelled(running);
+    if (manager) {
+        ADD_FAILURE() << "the manager was not reset";
+        gate.release();
     }
+    pool.waitForDone();
+    pool.setMaxThreadCount(threads);
 }
 
 } // namespace

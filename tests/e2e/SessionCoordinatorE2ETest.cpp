@@ -312,4 +312,71 @@ TEST_F(SessionCoordinatorFlow, DeletionWipesSignOutKeepsTheCatalog)
     EXPECT_FALSE(staying->hasStoredSession());
 }
 
+// The deletion's answer, held by the backend until another account has signed in on the
+// same installation: a refusal (the sign-out revoked the first session) or a schedule.
+struct LateDeletionCase
+{
+    const char *name;
+    bool scheduled;
+};
+
+void PrintTo(const LateDeletionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LateDeletionAnswer : public SessionCoordinatorFlow,
+                           public ::testing::WithParamInterface<LateDeletionCase>
+{};
+
+TEST_P(LateDeletionAnswer, LeavesTheNextSessionAlone)
+{
+    const QString deletionPath = u"/api/trpc/accountDeletion.requestDeletion"_s;
+    QJsonObject fault{
+        {u"op"_s, u"fault"_s}, {u"path"_s, deletionPath}, {u"hold"_s, true}, {u"times"_s, 1}};
+    if (GetParam().scheduled) {
+        fault[u"status"_s] = 200;
+        fault[u"body"_s] =
+            uR"({"result":{"data":{"json":{"success":true,"scheduledFor":"2030-01-02T03:04:05.000Z"}}}})"_s;
+    }
+    const int faultId = backend.control(fault).value(u"faultId"_s).toInt();
+
+    std::unique_ptr<Launch> app = signedIn(u"flow8a@optarium.test"_s);
+    Running deletion(app->coordinator.deleteAccount());
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(deletionPath) == 1; }));
+    // The sheet is closed while the request waits; the user signs out, and in as another.
+    run(app->coordinator.signOut());
+    createAccount(u"flow8b@optarium.test"_s);
+    EXPECT_FALSE(run(app->auth().signIn(u"flow8b@optarium.test"_s, password, std::nullopt)));
+    EXPECT_FALSE(run(app->coordinator.didAuthenticate()));
+    const AuthState second = app->coordinator.authState();
+    ASSERT_EQ(app->coordinator.account()->email, u"flow8b@optarium.test"_s);
+
+    EXPECT_EQ(backend.control({{u"op"_s, u"release"_s}, {u"faultId"_s, faultId}})
+                  .value(u"released"_s)
+                  .toInt(),
+              1);
+    const std::optional<AuthFailure> failure = failureOf<AuthFailure>(deletion);
+    if (GetParam().scheduled)
+        EXPECT_FALSE(failure);
+    else
+        EXPECT_EQ(failure, AuthFailure::of(AuthFailure::Kind::unauthenticated));
+    EXPECT_EQ(app->coordinator.authState(), second);
+    EXPECT_TRUE(app->hasStoredSession());
+    EXPECT_TRUE(app->coordinator.catalog());
+    EXPECT_EQ(app->coordinator.catalogState(), CatalogState::ready());
+    EXPECT_TRUE(app->cacheFileExists());
+    // Nor was the answer taken as a refusal of the new session and retried with it.
+    EXPECT_TRUE(backend.control({{u"op"_s, u"account"_s}, {u"email"_s, u"flow8b@optarium.test"_s}})
+                    .value(u"account"_s)
+                    .toObject()
+                    .value(u"deletionScheduledFor"_s)
+                    .isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LateDeletionAnswer,
+                         ::testing::Values(LateDeletionCase{"Refused", false},
+                                           LateDeletionCase{"Scheduled", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
