@@ -14,7 +14,8 @@
 // against `gzip -dc` on the same file. The d_ benchmarks measure the peak memory of one
 // sync (the process's resident high-water mark, reset before it) as a multiple of the
 // inflated artifact: of the generated catalog, and of that catalog padded with a list
-// of zeros to the largest artifact accepted, the costliest shape to decode. They also
+// of zeros to the largest artifact accepted, the costliest shape to decode (as the backend
+// sends it, and as plain JSON, which the transport holds whole as it arrives). They also
 // give the peak of the heap in use (heap_peak_x: every malloc of every thread counted,
 // free memory that the allocator keeps aside not counted), and the resident peak of the
 // first measured sync apart from the later ones (first_peak_x, later_peak_x): the first
@@ -404,10 +405,11 @@ void fullSync(benchmark::State &state, Form form, qsizetype padTo)
 }
 
 // One sync from `previous` to `next`, its peak memory above what the process held before.
-void syncPeak(benchmark::State &state, const Version &previous, const Version &next)
+void syncPeak(benchmark::State &state, const Version &previous, const Version &next,
+              Form form = Form::gzipArtifact)
 {
     const heap::Counting counting;
-    SyncRig rig(&previous, &next);
+    SyncRig rig(&previous, &next, form);
     MemoryBackend &server = rig.server;
     CatalogRepository &repository = *rig.repository;
 
@@ -462,11 +464,11 @@ void syncPeakCatalog(benchmark::State &state)
     syncPeak(state, v0, v1);
 }
 
-void syncPeakTinyValues(benchmark::State &state)
+void syncPeakTinyValues(benchmark::State &state, Form form)
 {
     const Version v0 = makeVersion(0);
     const Version padded = makeVersion(1, LiveCatalogAPI::maxArtifactBytes);
-    syncPeak(state, v0, padded);
+    syncPeak(state, v0, padded, form);
 }
 
 // What one step takes at its peak and leaves behind, above what was in use before it,
@@ -584,7 +586,13 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("d_sync_peak_memory_catalog", syncPeakCatalog)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
-    benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit", syncPeakTinyValues)
+    benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit", syncPeakTinyValues,
+                                 Form::gzipArtifact)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(4);
+    // The same artifact as plain JSON: the transport holds all of it as it arrives.
+    benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit_plain",
+                                 syncPeakTinyValues, Form::plain)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
     benchmark::RegisterBenchmark("e_sync_stages_catalog", syncStages)

@@ -210,7 +210,7 @@ bool inflatesPast(const QByteArray &data, std::uint32_t limit)
     }
 }
 
-Content inflateContent(const QList<QByteArray> &pieces, qsizetype limit)
+Content inflateContent(QList<QByteArray> pieces, qsizetype limit)
 {
     using Status = Content::Status;
     // Told apart by their headers, as a client that announces both must.
@@ -228,7 +228,7 @@ Content inflateContent(const QList<QByteArray> &pieces, qsizetype limit)
     qsizetype produced = 0;
     bool ended = false;
 
-    for (const QByteArray &piece : pieces) {
+    for (QByteArray &piece : pieces) {
         const auto *next = reinterpret_cast<const Bytef *>(piece.constData());
         qsizetype inLeft = piece.size();
         bool pending = false; // the output filled up, and the inflater may hold more
@@ -253,6 +253,7 @@ Content inflateContent(const QList<QByteArray> &pieces, qsizetype limit)
                 return {Status::corrupt, {}};
             }
         }
+        piece = QByteArray(); // read through: its memory goes to what is inflated next
     }
     if (produced > limit)
         return {Status::tooLarge, {}};

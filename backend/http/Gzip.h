@@ -43,8 +43,8 @@ struct Content
     QByteArray bytes; // only when complete
 };
 // Corrupt when the data is broken or ends before its stream does; too large when the
-// content would pass `limit` bytes.
-Content inflateContent(const QList<QByteArray> &pieces, qsizetype limit);
+// content would pass `limit` bytes. Each piece is freed once it is read through.
+Content inflateContent(QList<QByteArray> pieces, qsizetype limit);
 
 } // namespace Gzip
 } // namespace LensBackend

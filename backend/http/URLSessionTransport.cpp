@@ -121,13 +121,15 @@ struct Body
     QList<QByteArray> pieces;
     qsizetype size = 0;
 
-    QByteArray joined() const
+    // Empties `pieces`, each freed once it is copied, so that the body is not held twice.
+    QByteArray joined()
     {
         if (pieces.size() == 1)
-            return pieces.front();
+            return pieces.takeFirst();
         QByteArray out(size, Qt::Uninitialized);
         qsizetype at = 0;
-        for (const QByteArray &piece : pieces) {
+        while (!pieces.isEmpty()) {
+            const QByteArray piece = pieces.takeFirst();
             std::memcpy(out.data() + at, piece.constData(), size_t(piece.size()));
             at += piece.size();
         }
@@ -155,11 +157,12 @@ struct Decoded
     std::optional<URLError> failure;
 };
 
-Decoded decodeBody(const Body &body, Coding coding, qint64 maxBody)
+Decoded decodeBody(Body &body, Coding coding, qint64 maxBody)
 {
     if (coding != Coding::inflate || body.size == 0)
         return {body.joined(), std::nullopt};
-    Gzip::Content content = Gzip::inflateContent(body.pieces, qsizetype(maxBody));
+    Gzip::Content content =
+        Gzip::inflateContent(std::exchange(body.pieces, {}), qsizetype(maxBody));
     switch (content.status) {
     case Gzip::Content::Status::complete:
         return {std::move(content.bytes), std::nullopt};
@@ -305,7 +308,11 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     } else {
         // The manager may go away while the worker decodes, and its replies with it.
         const QPointer<QNetworkReply> alive(raw);
-        QFuture<Decoded> decoding = QtConcurrent::run(decodeBody, std::move(body), coding, maxBody);
+        // The worker's own body, so that each piece is freed there as soon as it is used.
+        QFuture<Decoded> decoding =
+            QtConcurrent::run([body = std::move(body), coding, maxBody]() mutable {
+                return decodeBody(body, coding, maxBody);
+            });
         Decoded decoded = co_await std::move(decoding);
         if (!alive) {
             (void)reply.release();
