@@ -256,6 +256,9 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     // Taken as it arrives: each piece as Qt holds it, without a copy, and the limit checked
     // on the exact count.
     Body body;
+    // Bounded, so Qt stops reading the socket until this side has taken what it holds:
+    // each piece is then a small copy on the main thread, never one of a whole burst.
+    raw->setReadBufferSize(readBufferBytes);
     const auto take = [&] {
         while (raw->bytesAvailable() > 0) {
             QByteArray piece = raw->read(raw->bytesAvailable());

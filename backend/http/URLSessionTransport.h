@@ -30,6 +30,9 @@ public:
     // Plain bodies up to this size are put together on the main thread; larger ones, and
     // every encoded one, on a worker.
     static constexpr qsizetype inlineBodyBytes = 64 * 1024;
+    // What Qt may hold of a body before this side takes it: the most the main thread copies
+    // at once.
+    static constexpr qint64 readBufferBytes = 1024 * 1024;
 
     // `manager` is not owned and must outlive every send.
     explicit URLSessionTransport(QNetworkAccessManager *manager);
