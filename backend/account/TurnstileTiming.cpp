@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 namespace LensBackend {
 
@@ -15,7 +15,8 @@ QCoro::Task<> preciseSleep(std::chrono::milliseconds duration)
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
     timer.start(duration);
-    co_await qCoro(&timer, &QTimer::timeout);
+    // Awaited as a timer: awaiting its private timeout signal binds a null argument.
+    co_await timer;
 }
 
 // Runs the sleep; false when it was cut short.

@@ -1,5 +1,6 @@
 #include "tests/app/account/AccountFlowFixture.h"
 #include "tests/app/account/FakeWebModule.h"
+#include "tests/app/account/UnexpiringTiming.h"
 
 #include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/AuthButton.h"
@@ -343,6 +344,7 @@ TEST_F(RegistrationFlow, FinishPhaseCheckIsInactiveLoadingAndAnnouncingNothing)
     auto *section = find<TurnstileSection>(u""_s);
     ASSERT_TRUE(section);
     section->setAnnouncer(&announcer);
+    section->setTiming(OptariumTest::unexpiringTiming());
     fillIn(u"hidden@optarium.test"_s);
     section->setToken(
         control(u"issueTurnstileToken"_s, {{u"action"_s, u"signup"_s}})[u"token"_s].toString());

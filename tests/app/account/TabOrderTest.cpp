@@ -1,5 +1,6 @@
 #include "tests/app/account/AccountFlowFixture.h"
 #include "tests/app/account/FakeWebModule.h"
+#include "tests/app/account/UnexpiringTiming.h"
 
 #include "Optarium/Account/DeleteAccountSheet.h"
 #include "Optarium/Account/ProviderConsentView.h"
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 using namespace Optarium::Account;
 using namespace Qt::Literals::StringLiterals;
@@ -39,7 +41,7 @@ QCoro::Task<> sleepFor(QPointer<Expiry> expiry, std::chrono::milliseconds durati
         QTimer timer;
         timer.setSingleShot(true);
         timer.start(10);
-        co_await qCoro(&timer, &QTimer::timeout);
+        co_await timer;
         co_return;
     }
     if (!expiry)
@@ -187,6 +189,7 @@ TEST_F(TabOrderFlow, ResetScreenCheckStandsBetweenTheFieldAndTheSubmit)
     type(u"forgotPassword.email"_s, u"someone@optarium.test"_s);
     ASSERT_NO_FATAL_FAILURE(
         expectTabFollowsDrawnOrder(gate.get(), {back, u"forgotPassword.email"_s, check}));
+    find<TurnstileSection>(u""_s)->setTiming(OptariumTest::unexpiringTiming());
     ASSERT_NO_FATAL_FAILURE(pass(find<TurnstileSection>(u""_s), u"password-reset"_s));
     ASSERT_NO_FATAL_FAILURE(expectTabFollowsDrawnOrder(
         gate.get(), {back, u"forgotPassword.email"_s, u"forgotPassword.submit"_s}));
@@ -210,6 +213,7 @@ TEST_F(TabOrderFlow, RegistrationLinksComeBeforeTheSubmitAndTheCheckAfterThem)
     type(u"register.password"_s, password);
     type(u"register.confirmPassword"_s, password);
     click(u"register.legalToggle"_s);
+    find<TurnstileSection>(u""_s)->setTiming(OptariumTest::unexpiringTiming());
     ASSERT_NO_FATAL_FAILURE(pass(find<TurnstileSection>(u""_s), u"signup"_s));
     const QStringList legal{u"register.legalToggle"_s, u"register.termsLink"_s,
                             u"register.privacyLink"_s};
@@ -265,6 +269,7 @@ TEST_F(TabOrderFlow, VerificationCheckAfterTheFirstMinuteComesBeforeTheResend)
     now = now.addSecs(61);
     ASSERT_TRUE(waitUntil([&] { return visibleNow<TurnstileSection>(u""_s) != nullptr; }));
     ASSERT_NO_FATAL_FAILURE(expectTabFollowsDrawnOrder(gate.get(), {recheck, check, next}));
+    find<TurnstileSection>(u""_s)->setTiming(OptariumTest::unexpiringTiming());
     ASSERT_NO_FATAL_FAILURE(pass(find<TurnstileSection>(u""_s), u"email-verification"_s));
     ASSERT_NO_FATAL_FAILURE(expectTabFollowsDrawnOrder(gate.get(), {recheck, resend, next}));
     shoot(u"tab-order-verify-email"_s);
