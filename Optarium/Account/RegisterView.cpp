@@ -284,6 +284,8 @@ QCoro::Task<> RegisterModel::finishAccountSetup(std::shared_ptr<RegisterModel> s
                                                 AuthBootstrap bootstrap)
 {
     const std::shared_ptr<LensBackend::AuthAPI> auth = authOf(self->m_coordinator);
+    // A completion that lands after a sign-out belongs to a session that is gone.
+    const SessionCoordinator::SessionMark since = self->m_coordinator->sessionMark();
     bool done = false;
     if (const std::optional<QString> pending = self->m_pendingIntentId) {
         std::exception_ptr failure;
@@ -317,7 +319,7 @@ QCoro::Task<> RegisterModel::finishAccountSetup(std::shared_ptr<RegisterModel> s
 
     if (self->m_mode == Mode::finishSetup) {
         if (self->m_coordinator)
-            co_await self->m_coordinator->didAuthenticate();
+            co_await self->m_coordinator->didAuthenticate(since);
         co_return;
     }
     try {

@@ -30,13 +30,15 @@ QCoro::Task<> recheckStep([[maybe_unused]] std::shared_ptr<VerifyEmailModel> sel
                           QPointer<SessionCoordinator> coordinator, std::function<void()> notYet)
 {
     const std::shared_ptr<LensBackend::AuthAPI> auth = authOf(coordinator);
+    // An answer that lands after a sign-out belongs to a session that is gone.
+    const SessionCoordinator::SessionMark since = coordinator->sessionMark();
     const bool verified = co_await auth->isEmailVerified();
     if (!verified) {
         notYet();
         co_return;
     }
     if (coordinator)
-        co_await coordinator->continueFromVerification();
+        co_await coordinator->continueFromVerification(since);
 }
 
 QCoro::Task<> resendStep(QPointer<SessionCoordinator> coordinator, std::optional<QString> token,

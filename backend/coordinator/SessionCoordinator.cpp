@@ -472,12 +472,23 @@ QCoro::Task<> SessionCoordinator::connectivityRestored()
 
 QCoro::Task<> SessionCoordinator::didAuthenticate()
 {
+    co_await completeSignIn(m_sessionGeneration);
+}
+
+QCoro::Task<> SessionCoordinator::didAuthenticate(SessionMark since)
+{
+    co_await completeSignIn(since.generation);
+}
+
+QCoro::Task<> SessionCoordinator::completeSignIn(qint64 generation)
+{
     const QPointer<SessionCoordinator> self(this);
-    // A sign-out (or expiry) during these awaits wins: nothing is entered then.
-    const qint64 generation = m_sessionGeneration;
+    // A sign-out (or expiry) before or during these awaits wins: nothing is entered then.
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     const std::shared_ptr<SessionManager> session = m_deps.session;
     const auto current = [&] { return self && m_sessionGeneration == generation; };
+    if (!current())
+        co_return;
 
     const std::optional<MeResponse> me = co_await auth->me();
     if (!current())
@@ -529,6 +540,11 @@ QCoro::Task<> SessionCoordinator::continueFromVerification()
     co_await didAuthenticate();
 }
 
+QCoro::Task<> SessionCoordinator::continueFromVerification(SessionMark since)
+{
+    co_await didAuthenticate(since);
+}
+
 void SessionCoordinator::didRegister(QString email)
 {
     Batch batch(*this);
@@ -568,20 +584,25 @@ QCoro::Task<T> SessionCoordinator::endingSessionOnRefusal(QCoro::Task<T> step,
 QCoro::Task<> SessionCoordinator::acceptProviderConsent()
 {
     const QPointer<SessionCoordinator> self(this);
+    // The answer may outlast its session (a sign-out, and maybe another sign-in, while it
+    // waits): it then changes nothing here.
+    const qint64 generation = m_sessionGeneration;
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
-    co_await endingSessionOnRefusal(auth->acceptInitialProviderLegal());
+    co_await endingSessionOnRefusal(auth->acceptInitialProviderLegal(), generation);
     if (!self)
         co_return;
-    co_await didAuthenticate();
+    co_await completeSignIn(generation);
 }
 
 QCoro::Task<> SessionCoordinator::declineProviderConsent()
 {
     const QPointer<SessionCoordinator> self(this);
+    const qint64 generation = m_sessionGeneration;
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     const std::shared_ptr<SessionManager> session = m_deps.session;
-    co_await endingSessionOnRefusal(auth->deleteUnconsentedProviderAccount());
-    if (!self)
+    co_await endingSessionOnRefusal(auth->deleteUnconsentedProviderAccount(), generation);
+    // The stored session is no longer the deleted account's.
+    if (!self || m_sessionGeneration != generation)
         co_return;
     ++m_sessionGeneration;
     co_await session->clear();
@@ -590,17 +611,32 @@ QCoro::Task<> SessionCoordinator::declineProviderConsent()
     co_await enterSignedOut(SignedOutReason::providerAccountDeleted());
 }
 
+bool SessionCoordinator::anotherAccountIn(const std::optional<AccountSummary> &account) const
+{
+    if (m_authState.is<AuthState::SignedOut>() || m_authState.is<AuthState::Launching>())
+        return false;
+    if (!account)
+        return true;
+    if (const auto *signedIn = m_authState.getIf<AuthState::SignedIn>())
+        return signedIn->account.userId != account->userId;
+    // A sign-in still under way names its account by the address alone.
+    const std::optional<QString> email = currentEmail();
+    return !email || !account->email || *email != *account->email;
+}
+
 QCoro::Task<> SessionCoordinator::deleteAccount()
 {
     const QPointer<SessionCoordinator> self(this);
-    // The request may outlast its session: a sign-out, and another account signed in, while
-    // it waits. Its answer then ends the sheet's task and touches nothing of the new session.
+    // The request may outlast its session: the sheet is closed, the user signs out, maybe in
+    // again. The account is scheduled for deletion all the same, so its outcome still holds,
+    // except over another account's session, which it must not touch.
     const qint64 generation = m_sessionGeneration;
+    const std::optional<AccountSummary> deleting = account();
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     // Whether the deletion had been requested before makes no difference.
     const DeletionScheduled deletion =
         co_await endingSessionOnRefusal(auth->requestAccountDeletion(), generation);
-    if (!self || m_sessionGeneration != generation)
+    if (!self || (m_sessionGeneration != generation && anotherAccountIn(deleting)))
         co_return;
     co_await wipeLocalData(SignedOutReason::deletionScheduled(deletion.scheduledFor));
 }

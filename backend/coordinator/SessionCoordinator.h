@@ -31,11 +31,11 @@ namespace LensBackend {
 // state; single account steps go straight to auth().
 //
 // Main thread only. Operations are coroutines that may interleave at each co_await; a
-// session generation, raised on every path that drops the session, makes validations and
-// syncs that started under an older session discard their results. Properties notify only
-// on a real change, except `catalog`, which notifies on every assignment. Assignments made
-// in a row are announced together once the last of them is stored, so a slot never sees a
-// half-made transition.
+// session generation, raised on every path that drops the session, makes validations, syncs
+// and account steps that started under an older session discard their results. Properties
+// notify only on a real change, except `catalog`, which notifies on every assignment.
+// Assignments made in a row are announced together once the last of them is stored, so a
+// slot never sees a half-made transition.
 //
 // Operations that can fail throw AuthFailure (didAuthenticate, continueFromVerification,
 // acceptProviderConsent, declineProviderConsent, deleteAccount); the others never fail and
@@ -107,15 +107,27 @@ public:
     // once per 30 seconds counted from start() or the previous check.
     QCoro::Task<> becameActive();
     QCoro::Task<> loadBootstrap();
+    // The session in place now. A screen takes it before an account step whose reply
+    // completes the sign-in, so that a reply landing after that session ended changes nothing.
+    struct SessionMark
+    {
+        qint64 generation = 0;
+    };
+    SessionMark sessionMark() const { return {m_sessionGeneration}; }
+
     // After every successful sign-in step: fetches the account and enters the state it
-    // calls for. Throws AuthFailure.
+    // calls for. Throws AuthFailure. With `since`, does nothing once that session was dropped.
     QCoro::Task<> didAuthenticate();
+    QCoro::Task<> didAuthenticate(SessionMark since);
     QCoro::Task<> continueFromVerification();
+    QCoro::Task<> continueFromVerification(SessionMark since);
     // A registration is done; waits for the e-mail verification.
     void didRegister(QString email);
+    // Both change nothing local when the consent's session was dropped before the answer.
     QCoro::Task<> acceptProviderConsent();
     QCoro::Task<> declineProviderConsent();
-    // Schedules the account's deletion, wipes the local data and signs out.
+    // Schedules the account's deletion, wipes the local data and signs out. An answer that
+    // comes after a sign-out is still applied, unless another account is signed in by then.
     QCoro::Task<> deleteAccount();
     // The catalog stays.
     QCoro::Task<> signOut();
@@ -141,6 +153,9 @@ private:
     // Removes everything held for the account, then signs out with `reason`.
     QCoro::Task<> wipeLocalData(SignedOutReason reason);
     QCoro::Task<> connectivityRestored();
+    QCoro::Task<> completeSignIn(qint64 generation);
+    // Whether a session of an account other than `account` (unknown: any account) is in.
+    bool anotherAccountIn(const std::optional<AccountSummary> &account) const;
     QCoro::Task<> enterSignedOut(std::optional<SignedOutReason> reason);
     // Passes `step`'s outcome on; a refused session is ended first, but with `generation`
     // only while that session is still the current one.

@@ -312,71 +312,208 @@ TEST_F(SessionCoordinatorFlow, DeletionWipesSignOutKeepsTheCatalog)
     EXPECT_FALSE(staying->hasStoredSession());
 }
 
-// The deletion's answer, held by the backend until another account has signed in on the
-// same installation: a refusal (the sign-out revoked the first session) or a schedule.
-struct LateDeletionCase
-{
-    const char *name;
-    bool scheduled;
-};
+// Who is signed in on the installation when an answer held by the backend comes back, after
+// the user signed out of the session that asked.
+enum class Since { anotherAccount, nobody, sameAccount };
 
-void PrintTo(const LateDeletionCase &c, std::ostream *os)
+const char *nameOf(Since since)
 {
-    *os << c.name;
+    switch (since) {
+    case Since::anotherAccount:
+        return "AnotherAccountIn";
+    case Since::nobody:
+        return "NobodyIn";
+    case Since::sameAccount:
+        return "SameAccountBack";
+    }
+    return "";
 }
 
-class LateDeletionAnswer : public SessionCoordinatorFlow,
-                           public ::testing::WithParamInterface<LateDeletionCase>
-{};
-
-TEST_P(LateDeletionAnswer, LeavesTheNextSessionAlone)
+// A backend answer given for the held request instead of its own.
+struct LateAnswer
 {
-    const QString deletionPath = u"/api/trpc/accountDeletion.requestDeletion"_s;
-    QJsonObject fault{
-        {u"op"_s, u"fault"_s}, {u"path"_s, deletionPath}, {u"hold"_s, true}, {u"times"_s, 1}};
-    if (GetParam().scheduled) {
-        fault[u"status"_s] = 200;
-        fault[u"body"_s] =
-            uR"({"result":{"data":{"json":{"success":true,"scheduledFor":"2030-01-02T03:04:05.000Z"}}}})"_s;
+    const char *name;
+    const char *path;
+    std::optional<QString> body; // absent: the backend answers itself, refusing the old session
+};
+
+// Late answers to account steps: the step's request is held by the backend while the user
+// signs out and, maybe, in again; then it is let go.
+class LateAnswerFlow : public SessionCoordinatorFlow,
+                       public ::testing::WithParamInterface<std::tuple<LateAnswer, Since>>
+{
+public:
+    const LateAnswer &answer() const { return std::get<0>(GetParam()); }
+    Since since() const { return std::get<1>(GetParam()); }
+
+    // Holds the next request to the answer's path; the fault's id.
+    int hold()
+    {
+        QJsonObject fault{{u"op"_s, u"fault"_s},
+                          {u"path"_s, QString::fromLatin1(answer().path)},
+                          {u"hold"_s, true},
+                          {u"times"_s, 1}};
+        if (answer().body) {
+            fault[u"status"_s] = 200;
+            fault[u"body"_s] = *answer().body;
+        }
+        return backend.control(fault).value(u"faultId"_s).toInt();
     }
-    const int faultId = backend.control(fault).value(u"faultId"_s).toInt();
 
-    std::unique_ptr<Launch> app = signedIn(u"flow8a@optarium.test"_s);
-    Running deletion(app->coordinator.deleteAccount());
-    ASSERT_TRUE(waitUntil([&] { return requestsTo(deletionPath) == 1; }));
-    // The sheet is closed while the request waits; the user signs out, and in as another.
-    run(app->coordinator.signOut());
-    createAccount(u"flow8b@optarium.test"_s);
-    EXPECT_FALSE(run(app->auth().signIn(u"flow8b@optarium.test"_s, password, std::nullopt)));
-    EXPECT_FALSE(run(app->coordinator.didAuthenticate()));
-    const AuthState second = app->coordinator.authState();
-    ASSERT_EQ(app->coordinator.account()->email, u"flow8b@optarium.test"_s);
+    void signIn(Launch &app, const QString &email)
+    {
+        EXPECT_FALSE(run(app.auth().signIn(email, password, std::nullopt)));
+        EXPECT_FALSE(run(app.coordinator.didAuthenticate()));
+    }
 
-    EXPECT_EQ(backend.control({{u"op"_s, u"release"_s}, {u"faultId"_s, faultId}})
-                  .value(u"released"_s)
-                  .toInt(),
-              1);
-    const std::optional<AuthFailure> failure = failureOf<AuthFailure>(deletion);
-    if (GetParam().scheduled)
+    // Once the step's request waits: signs out, then in as `since` says.
+    void signOutAndBack(Launch &app, const QString &first, const QString &other)
+    {
+        ASSERT_TRUE(waitUntil([&] { return requestsTo(QString::fromLatin1(answer().path)) == 1; }));
+        run(app.coordinator.signOut());
+        if (since() == Since::anotherAccount) {
+            createAccount(other);
+            signIn(app, other);
+            ASSERT_EQ(app.coordinator.account()->email, other);
+        } else if (since() == Since::sameAccount) {
+            signIn(app, first);
+        }
+        ASSERT_EQ(app.hasStoredSession(), since() != Since::nobody);
+    }
+
+    int release(int faultId)
+    {
+        return backend.control({{u"op"_s, u"release"_s}, {u"faultId"_s, faultId}})
+            .value(u"released"_s)
+            .toInt();
+    }
+
+    QJsonValue deletionScheduledFor(const QString &email)
+    {
+        return backend.control({{u"op"_s, u"account"_s}, {u"email"_s, email}})
+            .value(u"account"_s)
+            .toObject()
+            .value(u"deletionScheduledFor"_s);
+    }
+};
+
+void PrintTo(Since since, std::ostream *os)
+{
+    *os << nameOf(since);
+}
+
+void PrintTo(const LateAnswer &answer, std::ostream *os)
+{
+    *os << answer.name;
+}
+
+std::string nameOf(const ::testing::TestParamInfo<std::tuple<LateAnswer, Since>> &info)
+{
+    return std::string(std::get<0>(info.param).name) + nameOf(std::get<1>(info.param));
+}
+
+const QString trpcSuccess = uR"({"result":{"data":{"json":{"success":true}}}})"_s;
+
+// The provider consent's answer belongs to the session that asked: it changes nothing here
+// once that session is gone, whoever is in by then.
+using LateConsentAnswer = LateAnswerFlow;
+
+TEST_P(LateConsentAnswer, ChangesNothingHere)
+{
+    const QString first = u"late-consent-a@optarium.test"_s;
+    const QString other = u"late-consent-b@optarium.test"_s;
+    createAccount(first, {{u"providerConsentRequired"_s, true}});
+    const int faultId = hold();
+    std::unique_ptr<Launch> app = launch();
+    run(app->coordinator.start());
+    signIn(*app, first);
+    ASSERT_EQ(app->coordinator.authState(), AuthState::providerConsentRequired(first));
+
+    const bool accepting = QString::fromLatin1(answer().path).endsWith(u"Legal"_s);
+    Running step(accepting ? app->coordinator.acceptProviderConsent()
+                           : app->coordinator.declineProviderConsent());
+    ASSERT_NO_FATAL_FAILURE(signOutAndBack(*app, first, other));
+    const AuthState before = app->coordinator.authState();
+    backend.control({{u"op"_s, u"clearRequests"_s}});
+
+    EXPECT_EQ(release(faultId), 1);
+    const std::optional<AuthFailure> failure = failureOf<AuthFailure>(step);
+    if (answer().body)
         EXPECT_FALSE(failure);
     else
         EXPECT_EQ(failure, AuthFailure::of(AuthFailure::Kind::unauthenticated));
-    EXPECT_EQ(app->coordinator.authState(), second);
-    EXPECT_TRUE(app->hasStoredSession());
-    EXPECT_TRUE(app->coordinator.catalog());
-    EXPECT_EQ(app->coordinator.catalogState(), CatalogState::ready());
-    EXPECT_TRUE(app->cacheFileExists());
-    // Nor was the answer taken as a refusal of the new session and retried with it.
-    EXPECT_TRUE(backend.control({{u"op"_s, u"account"_s}, {u"email"_s, u"flow8b@optarium.test"_s}})
-                    .value(u"account"_s)
-                    .toObject()
-                    .value(u"deletionScheduledFor"_s)
-                    .isNull());
+    EXPECT_EQ(app->coordinator.authState(), before);
+    EXPECT_EQ(app->hasStoredSession(), since() != Since::nobody);
+    // Nor is the sign-in completed again from whatever session is in now.
+    EXPECT_EQ(requestsTo(u"/api/trpc/auth.me"_s), 0);
+    EXPECT_EQ(requestsTo(u"/api/lens-app/catalog/manifest"_s), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(All, LateDeletionAnswer,
-                         ::testing::Values(LateDeletionCase{"Refused", false},
-                                           LateDeletionCase{"Scheduled", true}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    All, LateConsentAnswer,
+    ::testing::Combine(
+        ::testing::Values(
+            LateAnswer{"AcceptRefused", "/api/trpc/auth.acceptInitialProviderLegal", {}},
+            LateAnswer{"Accepted", "/api/trpc/auth.acceptInitialProviderLegal", trpcSuccess},
+            LateAnswer{"DeclineRefused", "/api/trpc/auth.deleteUnconsentedProviderAccount", {}},
+            LateAnswer{"Declined", "/api/trpc/auth.deleteUnconsentedProviderAccount", trpcSuccess}),
+        ::testing::Values(Since::anotherAccount, Since::nobody, Since::sameAccount)),
+    [](const auto &info) { return nameOf(info); });
+
+// The deletion's answer, after the sheet was closed and the user signed out: a schedule still
+// ends the account's use here (also when the same account came back), except while another
+// account is in; a refusal of the old session changes nothing.
+using LateDeletionAnswer = LateAnswerFlow;
+
+TEST_P(LateDeletionAnswer, AppliesUnlessAnotherAccountIsIn)
+{
+    const QString first = u"late-deletion-a@optarium.test"_s;
+    const QString other = u"late-deletion-b@optarium.test"_s;
+    const int faultId = hold();
+    std::unique_ptr<Launch> app = signedIn(first);
+    Running deletion(app->coordinator.deleteAccount());
+    ASSERT_NO_FATAL_FAILURE(signOutAndBack(*app, first, other));
+    const AuthState before = app->coordinator.authState();
+
+    EXPECT_EQ(release(faultId), 1);
+    const std::optional<AuthFailure> failure = failureOf<AuthFailure>(deletion);
+    const bool scheduled = answer().body.has_value();
+    if (scheduled)
+        EXPECT_FALSE(failure);
+    else
+        EXPECT_EQ(failure, AuthFailure::of(AuthFailure::Kind::unauthenticated));
+
+    if (scheduled && since() != Since::anotherAccount) {
+        EXPECT_EQ(app->coordinator.authState(),
+                  AuthState::signedOut(SignedOutReason::deletionScheduled(
+                      QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC))));
+        EXPECT_FALSE(app->hasStoredSession());
+        EXPECT_FALSE(app->coordinator.catalog());
+        EXPECT_EQ(app->coordinator.catalogState(), CatalogState::empty());
+        EXPECT_FALSE(app->cacheFileExists());
+    } else {
+        EXPECT_EQ(app->coordinator.authState(), before);
+        EXPECT_EQ(app->hasStoredSession(), since() != Since::nobody);
+        EXPECT_TRUE(app->coordinator.catalog());
+        EXPECT_EQ(app->coordinator.catalogState(), CatalogState::ready());
+        EXPECT_TRUE(app->cacheFileExists());
+    }
+    // Nor was the answer taken as a refusal of the new session and retried with it.
+    EXPECT_TRUE(deletionScheduledFor(first).isNull());
+    if (since() == Since::anotherAccount) {
+        EXPECT_TRUE(deletionScheduledFor(other).isNull());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, LateDeletionAnswer,
+    ::testing::Combine(
+        ::testing::Values(
+            LateAnswer{"Refused", "/api/trpc/accountDeletion.requestDeletion", {}},
+            LateAnswer{
+                "Scheduled", "/api/trpc/accountDeletion.requestDeletion",
+                uR"({"result":{"data":{"json":{"success":true,"scheduledFor":"2030-01-02T03:04:05.000Z"}}}})"_s}),
+        ::testing::Values(Since::anotherAccount, Since::nobody, Since::sameAccount)),
+    [](const auto &info) { return nameOf(info); });
 
 } // namespace
