@@ -23,7 +23,8 @@ namespace Optarium {
 
 namespace {
 
-// Text on a tinted and/or outlined rounded rectangle, sized to its text.
+// Text on a tinted and/or outlined rounded rectangle, sized to its text; narrowed, the text
+// is elided at its end.
 class TagLabel final : public QWidget
 {
 public:
@@ -65,7 +66,12 @@ protected:
                                                  : QColor());
         p.setFont(m_font);
         p.setPen(Kit::color(m_color));
-        p.drawText(QRectF(rect()).marginsRemoved(m_padding), Qt::AlignCenter, m_text);
+        // Narrowed by the flow layout to its line, the text keeps its start and ends with an
+        // ellipsis. Half a point of slack so a text measured to fit is not elided by rounding.
+        const QRectF box = QRectF(rect()).marginsRemoved(m_padding);
+        const QString shown =
+            QFontMetricsF(m_font).elidedText(m_text, Qt::ElideRight, box.width() + 0.5);
+        p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
     }
 
     void changeEvent(QEvent *event) override

@@ -93,6 +93,28 @@ QSize StickyLensHeader::sizeHint() const
     return QSize(300, int(std::ceil(9 + content + 9 + 1)));
 }
 
+StickyLensHeader::Arrangement StickyLensHeader::arrange() const
+{
+    Arrangement a;
+    const qreal mid = (height() - 1) / 2.0;
+    const QSizeF pill = Kit::Pill::sizeFor(m_pill, false);
+    a.pill = QRectF(QPointF(width() - 50 - pill.width(), mid - pill.height() / 2), pill);
+
+    const QFontMetricsF sf(seriesFont()), af(apertureFont());
+    const qreal apertureWidth = m_aperture.isEmpty() ? 0 : 8 + af.horizontalAdvance(m_aperture);
+    // Room for the series name, its gap and the box together.
+    const qreal room = qMax<qreal>(0, a.pill.left() - 4 - 16 - apertureWidth);
+    QSizeF box = Kit::CountBox::sizeFor(m_focal);
+    // The series name gives way first, down to a third of the room; then the box, which
+    // draws its text elided to the width it gets.
+    const qreal seriesFloor = qMin(sf.horizontalAdvance(m_series), room / 3);
+    a.series = sf.elidedText(m_series, Qt::ElideRight, qMax(seriesFloor, room - 8 - box.width()));
+    const qreal seriesWidth = a.series.isEmpty() ? 0 : sf.horizontalAdvance(a.series) + 8;
+    box.setWidth(qMin(box.width(), qMax<qreal>(0, room - seriesWidth)));
+    a.box = QRectF(QPointF(16 + seriesWidth, mid - box.height() / 2), box);
+    return a;
+}
+
 void StickyLensHeader::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -100,30 +122,18 @@ void StickyLensHeader::paintEvent(QPaintEvent *)
     p.setOpacity(m_opacity);
     p.fillRect(rect(), Kit::color(Color::Bg));
     const qreal rowHeight = height() - 1;
-    const qreal mid = rowHeight / 2;
-    const QSizeF pill = Kit::Pill::sizeFor(m_pill, false);
-    const qreal pillX = width() - 50 - pill.width();
-    Kit::Pill::paint(p, QRectF(QPointF(pillX, mid - pill.height() / 2), pill), m_pill, m_kind,
-                     false);
-
-    // The series name gives way first.
-    const QSizeF box = Kit::CountBox::sizeFor(m_focal);
+    const Arrangement a = arrange();
+    Kit::Pill::paint(p, a.pill, m_pill, m_kind, false);
     const QFontMetricsF sf(seriesFont()), af(apertureFont());
-    const qreal apertureWidth = m_aperture.isEmpty() ? 0 : 8 + af.horizontalAdvance(m_aperture);
-    const qreal room = pillX - 4 - 16 - 8 - box.width() - apertureWidth;
-    const QString series = sf.elidedText(m_series, Qt::ElideRight, qMax<qreal>(0, room));
-    qreal x = 16;
     p.setFont(seriesFont());
     p.setPen(Kit::color(Color::Fg));
-    p.drawText(QRectF(x, 0, sf.horizontalAdvance(series) + 1, rowHeight),
-               Qt::AlignLeft | Qt::AlignVCenter, series);
-    x += sf.horizontalAdvance(series) + 8;
-    Kit::CountBox::paint(p, QRectF(QPointF(x, mid - box.height() / 2), box), m_focal);
-    x += box.width();
+    p.drawText(QRectF(16, 0, sf.horizontalAdvance(a.series) + 1, rowHeight),
+               Qt::AlignLeft | Qt::AlignVCenter, a.series);
+    Kit::CountBox::paint(p, a.box, m_focal);
     if (!m_aperture.isEmpty()) {
         p.setFont(apertureFont());
         p.setPen(Kit::color(Color::Fg3));
-        p.drawText(QRectF(x + 8, 0, af.horizontalAdvance(m_aperture) + 1, rowHeight),
+        p.drawText(QRectF(a.box.right() + 8, 0, af.horizontalAdvance(m_aperture) + 1, rowHeight),
                    Qt::AlignLeft | Qt::AlignVCenter, m_aperture);
     }
     p.fillRect(QRectF(0, height() - 1, width(), 1), Kit::color(Color::Border, 0.55));

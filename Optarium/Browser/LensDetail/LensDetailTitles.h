@@ -47,10 +47,24 @@ public:
 
     QSize sizeHint() const override;
 
+    // Where the focal-or-name box and the pill are drawn.
+    QRectF focalBox() const { return arrange().box; }
+    QRectF pillRect() const { return arrange().pill; }
+
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
+    struct Arrangement
+    {
+        QString series;
+        QRectF box;
+        QRectF pill;
+    };
+    // Where the series name, the box and the pill go: the name and the box give way, so
+    // neither reaches the pill.
+    Arrangement arrange() const;
+
     QString m_series;
     QString m_focal;
     QString m_aperture;

@@ -185,7 +185,10 @@ LensDetailView::LensDetailView(CatalogStore *store, Kit::ViewSettings *settings,
     d->variant = new KitLabel(QString(), Color::Fg2, Kit::font(14), page);
     d->variant->setObjectName(u"detailVariant"_s);
     d->variant->setWordWrap(true);
-    header->addWidget(d->brand);
+    auto *brandRow = new QHBoxLayout;
+    brandRow->setContentsMargins(0, 0, closeButtonRoom, 0);
+    brandRow->addWidget(d->brand);
+    header->addLayout(brandRow);
     header->addWidget(d->title);
     header->addWidget(d->variant);
     column->addLayout(header);

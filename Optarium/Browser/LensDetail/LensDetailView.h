@@ -28,6 +28,10 @@ class LensDetailView final : public QWidget
     Q_OBJECT
 public:
     static constexpr int stickyThreshold = 96;
+    // The window lays the pane's close button over the page's top trailing corner, 22 wide
+    // and as far from the edge as the page's own padding: the first line of the header stops
+    // this much short of the page's padding.
+    static constexpr int closeButtonRoom = 22 + 8;
 
     LensDetailView(CatalogStore *store, Kit::ViewSettings *settings, const QString &lensId,
                    QWidget *parent = nullptr);

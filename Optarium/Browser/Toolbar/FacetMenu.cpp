@@ -71,7 +71,7 @@ void FacetMenu::setOpen(bool open)
     popover->setAccessibleName(m_title);
     m_popover = popover;
     connect(popover, &PopoverFrame::closed, this, [this] { Q_EMIT openChanged(false); });
-    popover->popUp(QRect(mapToGlobal(QPoint(0, 0)), size()));
+    popover->popUp(this);
     panel->focusFirstOption();
     Q_EMIT openChanged(true);
 }

@@ -76,6 +76,8 @@ FocalRangePanel::FocalRangePanel(CatalogStore *store, QWidget *parent)
     fields->addWidget(m_min);
     fields->addWidget(new KitLabel(u"–"_s, Color::Fg3, mono, this));
     fields->addWidget(m_max);
+    // A wider panel (the note shows) leaves the fields where they are.
+    fields->addStretch(1);
     column->addLayout(fields);
     m_note->setObjectName(u"focalNotAppliedNote"_s);
     m_note->hide();

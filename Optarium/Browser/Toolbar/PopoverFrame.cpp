@@ -144,6 +144,8 @@ PopoverFrame::PopoverFrame(QWidget *content, QWidget *opener)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
+    // The size of its content, also when that shrinks while shown.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(content);
     closeWithoutReopening(this, opener);
 }
@@ -188,6 +190,25 @@ void PopoverFrame::popUp(const QRect &anchor)
     adjustSize();
     place();
     show();
+}
+
+void PopoverFrame::popUp(QWidget *anchor)
+{
+    m_anchorWidget = anchor;
+    // The control moves with the widgets around it as well as on its own.
+    for (QWidget *w = anchor; w && !w->isWindow(); w = w->parentWidget())
+        w->installEventFilter(this);
+    popUp(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
+}
+
+bool PopoverFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_anchorWidget &&
+        m_anchorWidget->isVisible() && !m_anchor.isNull()) {
+        m_anchor = QRect(m_anchorWidget->mapToGlobal(QPoint(0, 0)), m_anchorWidget->size());
+        place();
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void PopoverFrame::place()

@@ -32,9 +32,12 @@ public:
     // Whether a frame (possibly already deleted) is showing.
     static bool isShowing(const PopoverFrame *frame) { return frame && frame->isVisible(); }
     // Shows the frame centred under `anchor` (global coordinates), kept on the screen; above
-    // the anchor when there is no room below. A frame that grows or shrinks while shown is
-    // placed again for the same anchor.
+    // the anchor when there is no room below. The frame keeps the size of its content, and
+    // is placed again for the same anchor as the content grows or shrinks while shown.
     void popUp(const QRect &anchor);
+    // The same under a control, placed again as the control moves or changes its size (a
+    // chip whose label grows).
+    void popUp(QWidget *anchor);
 
     // Where a frame of `size` goes for `anchor` on a screen's available area.
     static QPoint placement(const QRect &anchor, const QSize &size, const QRect &screen);
@@ -49,12 +52,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void place();
 
     QWidget *m_content;
     QRect m_anchor;
+    QPointer<QWidget> m_anchorWidget;
     QPointer<QWidget> m_opener;
     QPointer<QWidget> m_focusReturn;
 };

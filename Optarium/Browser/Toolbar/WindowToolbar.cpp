@@ -413,7 +413,7 @@ void WindowToolbar::setShowFocal(bool show)
         popover->setFocusReturn(m_moreChip);
     }
     m_focalPopover = popover;
-    popover->popUp(QRect(anchor->mapToGlobal(QPoint(0, 0)), anchor->size()));
+    popover->popUp(anchor);
     if (FocalRangePanel *panel = focalPanel())
         panel->minField()->setFocus(Qt::PopupFocusReason);
 }
@@ -433,7 +433,7 @@ void WindowToolbar::setMoreFacet(std::optional<Facet> facet)
     popover->setObjectName(u"moreFacetPopover"_s);
     popover->setAccessibleName(menu->title());
     m_moreFacetPopover = popover;
-    popover->popUp(QRect(m_moreChip->mapToGlobal(QPoint(0, 0)), m_moreChip->size()));
+    popover->popUp(m_moreChip);
     panel->focusFirstOption();
 }
 

@@ -1,9 +1,13 @@
 #include "Optarium/Browser/DataUpdateBanner.h"
+#include "tests/app/support/Screenshots.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
+
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Optarium;
@@ -120,6 +124,52 @@ TEST(DataUpdateBanner, TitleRowOnlyShowsWhatTheNoticeHas)
     auto *date = banner.findChild<QLabel *>(u"bannerDate"_s);
     EXPECT_TRUE(date->isVisible());
     EXPECT_EQ(date->textFormat(), Qt::PlainText);
+}
+
+// A chip wider than the banner's line is narrowed to it: its text then starts where a chip's
+// text starts and is cut at its end with an ellipsis, never at both ends.
+TEST(DataUpdateBanner, ANarrowedChipIsElidedAtItsEnd)
+{
+    DataUpdateBanner banner;
+    LensCore::DataUpdateNotice n;
+    n.lensesAdded = 3;
+    n.newBrands = {u"Sørvik Präzisionsoptik und Kinotechnik Gesellschaft mbH"_s};
+    n.totalLenses = 10;
+    banner.setNotice(n);
+    banner.resize(300, banner.heightForWidth(300));
+    banner.show();
+    QCoreApplication::processEvents();
+    QWidget *flow = banner.findChild<QWidget *>(u"bannerChips"_s);
+    const QList<QWidget *> chips = flow->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(chips.size(), 2);
+    QWidget *narrowed = chips.at(1);
+    ASSERT_EQ(narrowed->accessibleName(), u"new brand: "_s + n.newBrands.first());
+    ASSERT_LT(narrowed->width(), narrowed->sizeHint().width()) << "narrowed to the line";
+    ASSERT_LE(narrowed->geometry().right(), flow->width() - 1);
+    OptariumTest::shoot(&banner, u"banner-narrowed-chip"_s);
+
+    // The same chip at its full width, for what the start and the end of its text look like.
+    const QSize narrowSize = narrowed->size();
+    const QImage cut = narrowed->grab().toImage();
+    narrowed->resize(narrowed->sizeHint());
+    const QImage full = narrowed->grab().toImage();
+    narrowed->resize(narrowSize);
+    const qreal scale = cut.devicePixelRatio();
+    const int width = cut.width();
+    const int padEnd = int(std::ceil(7 * scale));
+    const auto columns = [](const QImage &image, int from, int to) {
+        return image.copy(from, 0, to - from, image.height());
+    };
+    // The beginning is the text's own beginning, as the chip shows it when it fits.
+    EXPECT_EQ(columns(cut, 0, width / 2), columns(full, 0, width / 2)) << "start kept";
+    // The end: an ellipsis in place of the text's tail, not the tail cut off by the edge.
+    const int tail = int(std::ceil(12 * scale));
+    EXPECT_NE(columns(cut, width - padEnd - tail, width - padEnd),
+              columns(full, width - padEnd - tail, width - padEnd))
+        << "elided, not clipped";
+    // The padding at the end stays clear of text, as at the start.
+    EXPECT_EQ(columns(cut, width - padEnd, width),
+              columns(full, full.width() - padEnd, full.width()));
 }
 
 } // namespace

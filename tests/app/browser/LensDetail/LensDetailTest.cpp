@@ -2,6 +2,7 @@
 #include "Optarium/Browser/LensDetail/LensDetailContent.h"
 #include "Optarium/Browser/LensDetail/LensDetailSiblings.h"
 #include "Optarium/Browser/LensDetail/LensDetailTiles.h"
+#include "Optarium/Browser/LensDetail/LensDetailTitles.h"
 #include "Optarium/Browser/LensDetail/LensDetailView.h"
 #include "Optarium/Browser/LensTable/LensTable.h"
 #include "Optarium/Browser/SeriesList/SeriesListView.h"
@@ -571,7 +572,8 @@ QWidget *focus()
 
 // A series of seven with two lenses at 50mm, a lens alone in its series with no sources, and
 // a second brand; `brand` names the first one.
-LensCore::CatalogSnapshot keysCatalog(const QString &brand = u"Maker"_s)
+LensCore::CatalogSnapshot keysCatalog(const QString &brand = u"Maker"_s,
+                                      const QList<RawDefinition> &more = {})
 {
     StoreTest::SnapshotBuilder b;
     b.brand(u"m"_s, brand);
@@ -594,6 +596,8 @@ LensCore::CatalogSnapshot keysCatalog(const QString &brand = u"Maker"_s)
                 .apertureStart = 2.0,
                 .weightKg = 1.2});
     }
+    for (const RawDefinition &def : more)
+        b.lens(def);
     b.series({.stableKey = u"solo"_s, .manufacturerKey = u"m"_s, .displayName = u"Solo"_s});
     b.lens({.stableKey = u"alone"_s,
             .manufacturerKey = u"m"_s,
@@ -779,6 +783,64 @@ TEST(DetailWidth, ALongBrandNameKeepsThePageInsideThePane)
         EXPECT_GT(label->height(), QFontMetrics(label->font()).height()) << "it wraps";
         if (width == 400)
             OptariumTest::shoot(&view, u"detail-long-brand"_s);
+    }
+}
+
+// The pane's close button lies over its top trailing corner. A long brand wraps short of it,
+// and in the header that slides in when scrolled, a long focal-or-name box is cut short
+// before the pill, which stays clear of the button.
+TEST(DetailCorner, TheCloseButtonsCornerStaysFree)
+{
+    const QString brand = u"Sørvik Präzisionsoptik und Kinotechnik Gesellschaft"_s;
+    RootTest::Env env;
+    env.load(keysCatalog(
+        brand, {{.stableKey = u"kit"_s,
+                 .manufacturerKey = u"m"_s,
+                 .seriesKey = u"s"_s,
+                 .displayName = u"Prime Relay Periscope Probe System with Every Adapter"_s}}));
+    BrowserRootView root(&env.store, env.settings.get(), nullptr);
+    root.resize(1320, 840);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    auto *close = root.findChild<QWidget *>(u"detailCloseButton"_s);
+    ASSERT_TRUE(close);
+    const auto inRoot = [&](const QWidget *w) {
+        return QRect(w->mapTo(&root, QPoint(0, 0)), w->size());
+    };
+    for (const QString &id : {u"p3"_s, u"kit"_s}) {
+        SCOPED_TRACE(id.toStdString());
+        root.selectLens(id);
+        ASSERT_TRUE(root.detailView());
+        QWidget *pane = root.detailView()->parentWidget();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return pane->mapTo(&root, QPoint(pane->width(), 0)).x() <= root.width(); }));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(close->isVisible());
+        const QRect button = inRoot(close);
+        auto *brandLabel = root.detailView()->findChild<QLabel *>(u"detailBrand"_s);
+        ASSERT_EQ(brandLabel->text(), brand.toUpper());
+        const QRect brandFrame = inRoot(brandLabel);
+        EXPECT_LT(brandFrame.right(), button.left()) << "the brand ends left of the button";
+        EXPECT_GT(brandLabel->height(), QFontMetrics(brandLabel->font()).height()) << "wraps";
+        EXPECT_FALSE(
+            inRoot(root.detailView()->findChild<QWidget *>(u"detailTitle"_s)).intersects(button));
+        if (id == u"p3"_s)
+            OptariumTest::shoot(&root, u"detail-corner-long-brand"_s);
+
+        QScrollBar *bar = root.detailView()->scrollArea()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), LensDetailView::stickyThreshold);
+        bar->setValue(bar->maximum());
+        auto *sticky = static_cast<StickyLensHeader *>(
+            root.detailView()->findChild<QWidget *>(u"stickyLensHeader"_s));
+        ASSERT_TRUE(sticky);
+        QTRY_VERIFY_WITH_TIMEOUT(sticky->isVisible() && sticky->y() == 0, 2000);
+        const QRectF box = sticky->focalBox();
+        const QRectF pill = sticky->pillRect();
+        EXPECT_LE(box.right(), pill.left() - 4) << "the box ends before the pill";
+        EXPECT_GE(box.width(), 22);
+        EXPECT_LT(sticky->mapTo(&root, pill.topRight().toPoint()).x(), button.left());
+        if (id == u"kit"_s)
+            OptariumTest::shoot(&root, u"detail-corner-sticky-long-name"_s);
     }
 }
 

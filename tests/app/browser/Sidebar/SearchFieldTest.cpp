@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Optarium;
@@ -107,6 +110,67 @@ TEST_F(SearchFieldTest, SpacesArePushedButShowNoChip)
     EXPECT_FALSE(button(u"searchScopeChip"_s)->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(env.store.query(), u"  "_s, 2000);
 }
+
+// The clear icon shows exactly while the field holds text, however the text changed: keys
+// on a selection, cut, undo and redo included.
+struct EditCase
+{
+    const char *name;
+    QList<QKeyCombination> keys;
+    QString left;
+};
+
+void PrintTo(const EditCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SearchFieldEditTest : public SearchFieldTest, public ::testing::WithParamInterface<EditCase>
+{};
+
+TEST_P(SearchFieldEditTest, ClearIconFollowsTheText)
+{
+    QLineEdit *editor = field->editor();
+    QApplication::setActiveWindow(field.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(field.get()));
+    editor->setFocus(Qt::OtherFocusReason);
+    // Through the window, as a real key comes: shortcuts and input methods see it first.
+    QWindow *window = field->windowHandle();
+    for (const char c : std::string_view("cooke"))
+        QTest::keyClick(window, c);
+    QAbstractButton *clear = button(u"searchClearButton"_s);
+    ASSERT_EQ(field->draft(), u"cooke"_s);
+    ASSERT_TRUE(clear->isVisible());
+    for (const QKeyCombination key : GetParam().keys)
+        QTest::keyClick(window, key.key(), key.keyboardModifiers());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(field->draft(), GetParam().left);
+    EXPECT_EQ(clear->isVisible(), !GetParam().left.isEmpty());
+    // What shows: the box as painted holds no icon where the button was.
+    if (GetParam().left.isEmpty()) {
+        const QImage box = field->findChild<QWidget *>(u"searchBox"_s)->grab().toImage();
+        const QRect where = clear->geometry();
+        const QRgb fill = box.pixel(where.left() - 2, box.height() / 2);
+        for (int x = where.left(); x <= where.right(); ++x)
+            EXPECT_EQ(box.pixel(x, box.height() / 2), fill) << "x " << x;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(env.store.query(), GetParam().left, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SearchField, SearchFieldEditTest,
+    ::testing::Values(
+        EditCase{"SelectAllBackspace",
+                 {Qt::CTRL | Qt::Key_A, QKeyCombination(Qt::Key_Backspace)},
+                 QString()},
+        EditCase{
+            "SelectAllDelete", {Qt::CTRL | Qt::Key_A, QKeyCombination(Qt::Key_Delete)}, QString()},
+        EditCase{"SelectAllCut", {Qt::CTRL | Qt::Key_A, Qt::CTRL | Qt::Key_X}, QString()},
+        EditCase{"SelectAllTypeOver", {Qt::CTRL | Qt::Key_A, QKeyCombination(Qt::Key_Z)}, u"z"_s},
+        EditCase{"Undo", {Qt::CTRL | Qt::Key_Z}, QString()},
+        EditCase{"UndoRedo", {Qt::CTRL | Qt::Key_Z, Qt::CTRL | Qt::SHIFT | Qt::Key_Z}, u"cooke"_s},
+        EditCase{"WordBackspace", {Qt::CTRL | Qt::Key_Backspace}, QString()}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SearchFieldTest, DestroyedFieldPushesNothing)
 {

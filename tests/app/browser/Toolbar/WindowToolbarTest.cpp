@@ -671,6 +671,70 @@ TEST_F(ToolbarTest, FocalTextTheFilterCannotUseIsShownAsNotApplied)
     QCoreApplication::processEvents();
 }
 
+// The focal popover fits its panel after every change, narrower again once the note has
+// gone; the fields stay where they are; and it stays centred on its chip as the chip's label
+// grows and shrinks with the limits.
+TEST_F(ToolbarTest, FocalPopoverFitsItsPanelAndFollowsItsChip)
+{
+    store.setFocalMin(35);
+    show();
+    clickInWindow(toolbar->focalChip());
+    ASSERT_TRUE(toolbar->showFocal());
+    PopoverFrame *popover = toolbar->focalPopover();
+    FocalRangePanel *panel = toolbar->focalPanel();
+    QLineEdit *max = panel->maxField();
+    const int minX = panel->minField()->x();
+    const int maxX = max->x();
+    const QSize opened = popover->size();
+    QWidget *chip = toolbar->focalChip();
+    const auto chipFrame = [chip] { return QRect(chip->mapToGlobal(QPoint(0, 0)), chip->size()); };
+    const auto check = [&](const char *when) {
+        SCOPED_TRACE(when);
+        const auto fits = [&] {
+            return popover->size() == panel->sizeHint().grownBy(QMargins(1, 1, 1, 1));
+        };
+        const auto centred = [&] {
+            return std::abs(popover->geometry().center().x() - chipFrame().center().x()) <= 1;
+        };
+        // Once the layouts have run (the panel's, then the frame's) and the chip has taken
+        // the width of its new label.
+        (void)QTest::qWaitFor(
+            [&] { return chip->width() == chip->sizeHint().width() && fits() && centred(); }, 1000);
+        EXPECT_EQ(chip->width(), chip->sizeHint().width());
+        EXPECT_EQ(popover->size(), panel->sizeHint().grownBy(QMargins(1, 1, 1, 1)));
+        EXPECT_EQ(panel->size(), panel->sizeHint());
+        EXPECT_EQ(panel->minField()->x(), minX);
+        EXPECT_EQ(max->x(), maxX);
+        EXPECT_NEAR(popover->geometry().center().x(), chipFrame().center().x(), 1);
+        EXPECT_GT(popover->y(), chipFrame().bottom());
+    };
+    check("opened");
+    struct Step
+    {
+        const char *typed;
+        bool note;
+        const char *chip;
+    };
+    for (const Step &step :
+         {Step{"85m", true, "≥ 35mm"}, Step{"85mm", false, "35–85mm"},
+          Step{"1200", false, "35–1200mm"}, Step{"x", true, "≥ 35mm"}, Step{"", false, "≥ 35mm"}}) {
+        max->clear();
+        QTest::keyClicks(max, QString::fromUtf8(step.typed));
+        ASSERT_EQ(panel->notAppliedNote()->isVisibleTo(panel), step.note) << step.typed;
+        ASSERT_EQ(toolbar->focalChip()->labelText(), QString::fromUtf8(step.chip));
+        const int chipWidth = chip->width();
+        check(step.typed);
+        if (step.typed == std::string_view("1200")) {
+            EXPECT_GT(chip->width(), chipWidth) << "the chip has widened";
+        }
+        if (step.typed == std::string_view("85m"))
+            OptariumTest::shoot(popover, u"toolbar-focal-note"_s);
+        if (step.typed == std::string_view("85mm"))
+            OptariumTest::shoot(popover, u"toolbar-focal-note-gone"_s);
+    }
+    EXPECT_EQ(popover->size(), opened) << "back to its first size";
+}
+
 TEST_F(ToolbarTest, PopoversOpenCentredUnderTheirChips)
 {
     show();
