@@ -4,6 +4,7 @@
 
 #include <QNetworkReply>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -33,6 +34,10 @@ public:
     // What Qt may hold of a body before this side takes it: the most the main thread copies
     // at once.
     static constexpr qint64 readBufferBytes = 1024 * 1024;
+
+    // Called each time a piece of a body is taken, with the bytes taken so far and the memory
+    // that holds them; lets tests see what a body costs as it arrives.
+    std::function<void(qsizetype bytes, qsizetype memory)> onBodyTaken;
 
     // `manager` is not owned and must outlive every send.
     explicit URLSessionTransport(QNetworkAccessManager *manager);
