@@ -123,88 +123,58 @@ URLError::Code codeOf(QNetworkReply::NetworkError error)
     }
 }
 
-// The body as it arrives. A large read is kept as the array it came in; small ones are
-// joined into a growing block, so that what the body takes follows its bytes, not the
-// number of reads (a server may send a chunk per byte).
+// The body as it arrives, in one array. Small reads are not kept apart, so what the body
+// takes follows its bytes, not the number of reads (a server may send a chunk per byte); and
+// a large body is not put together from pieces at its end, which would hold it twice.
 class Body
 {
 public:
-    static constexpr qsizetype blockBytes = 64 * 1024;
+    qsizetype size() const { return m_bytes.size(); }
 
-    qsizetype size() const { return m_size; }
-
-    // Takes `count` bytes of what `from` holds.
-    void read(QIODevice &from, qint64 count)
+    // Takes `count` bytes of what `from` holds. Up to `small` bytes the array grows as it
+    // goes; past that it makes room for `whole` at once, where pages never written take no
+    // memory, so that it is never copied again.
+    void read(QIODevice &from, qint64 count, qsizetype small, qsizetype whole)
     {
-        if (count >= blockBytes) {
-            close();
-            QByteArray piece = from.read(count);
-            m_size += piece.size();
-            m_pieces.append(std::move(piece));
-            return;
+        const qsizetype start = m_bytes.size();
+        const qsizetype needed = start + qsizetype(count);
+        if (needed > m_bytes.capacity()) {
+            m_reserved = needed > small;
+            m_bytes.reserve(m_reserved ? std::max(needed, whole)
+                                       : std::min(small, std::max({2 * m_bytes.capacity(), needed,
+                                                                   qsizetype(4096)})));
         }
-        const qsizetype at = m_block.size();
-        if (at + count > blockBytes)
-            close();
-        if (m_block.capacity() - m_block.size() < count)
-            m_block.reserve(std::min(
-                blockBytes, std::max({2 * m_block.capacity(), m_block.size() + qsizetype(count),
-                                      qsizetype(4096)})));
-        const qsizetype start = m_block.size();
-        m_block.resize(start + qsizetype(count));
-        const qint64 got = std::max<qint64>(0, from.read(m_block.data() + start, count));
-        m_block.resize(start + qsizetype(got));
-        m_size += qsizetype(got);
+        m_bytes.resize(needed);
+        const qint64 got = std::max<qint64>(0, from.read(m_bytes.data() + start, count));
+        m_bytes.resize(start + qsizetype(got));
     }
 
-    // The memory the body takes: the arrays' capacities, their headers and the list's slots.
+    // The memory the body takes: its array's header and capacity, or only the bytes written
+    // of room made for the whole.
     qsizetype memory() const
     {
-        constexpr qsizetype perArray = sizeof(QByteArray) + 32;
-        qsizetype out = m_block.capacity() + perArray;
-        for (const QByteArray &piece : m_pieces)
-            out += piece.capacity() + perArray;
-        return out;
+        return qsizetype(sizeof(QByteArray)) + 32 +
+               (m_reserved ? m_bytes.size() : m_bytes.capacity());
     }
 
-    // The pieces in order; the body is empty afterwards.
-    QList<QByteArray> takePieces()
+    // The body, without room left over; empty afterwards.
+    QByteArray take()
     {
-        close();
-        m_size = 0;
-        return std::exchange(m_pieces, {});
+        if (m_reserved)
+            m_bytes.squeeze();
+        m_reserved = false;
+        return std::exchange(m_bytes, {});
     }
 
-    // Empties the body, each piece freed once it is copied, so that it is not held twice.
-    QByteArray joined()
+    void clear()
     {
-        const qsizetype size = m_size;
-        QList<QByteArray> pieces = takePieces();
-        if (pieces.size() == 1)
-            return pieces.takeFirst();
-        QByteArray out(size, Qt::Uninitialized);
-        qsizetype at = 0;
-        while (!pieces.isEmpty()) {
-            const QByteArray piece = pieces.takeFirst();
-            std::memcpy(out.data() + at, piece.constData(), size_t(piece.size()));
-            at += piece.size();
-        }
-        return out;
+        m_bytes = QByteArray();
+        m_reserved = false;
     }
-
-    void clear() { (void)takePieces(); }
 
 private:
-    // Hands the growing block on to the pieces.
-    void close()
-    {
-        if (!m_block.isEmpty())
-            m_pieces.append(std::exchange(m_block, {}));
-    }
-
-    QList<QByteArray> m_pieces;
-    QByteArray m_block;
-    qsizetype m_size = 0;
+    QByteArray m_bytes;
+    bool m_reserved = false;
 };
 
 enum class Coding { identity, inflate, unknown };
@@ -220,18 +190,18 @@ Coding codingOf(const QByteArray &header)
 }
 
 // The body's content, decoded as its Content-Encoding says, or why that failed. Runs on a
-// worker thread for anything but a small plain body (a future carries no exception of ours).
+// worker thread (a future carries no exception of ours).
 struct Decoded
 {
     QByteArray bytes;
     std::optional<URLError> failure;
 };
 
-Decoded decodeBody(Body &body, Coding coding, qint64 maxBody)
+Decoded decodeBody(QByteArray body, qint64 maxBody)
 {
-    if (coding != Coding::inflate || body.size() == 0)
-        return {body.joined(), std::nullopt};
-    Gzip::Content content = Gzip::inflateContent(body.takePieces(), qsizetype(maxBody));
+    QList<QByteArray> pieces;
+    pieces.append(std::move(body));
+    Gzip::Content content = Gzip::inflateContent(std::move(pieces), qsizetype(maxBody));
     switch (content.status) {
     case Gzip::Content::Status::complete:
         return {std::move(content.bytes), std::nullopt};
@@ -349,7 +319,9 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
             stop(tooLarge);
             return false;
         }
-        body.read(*raw, std::min(held, readBufferBytes));
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        body.read(*raw, std::min(held, readBufferBytes), smallBodyBytes,
+                  qsizetype(length.isValid() ? length.toLongLong() : maxBody));
         if (onBodyTaken)
             onBodyTaken(body.size(), body.memory());
         return raw->bytesAvailable() > 0;
@@ -410,16 +382,15 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
 
     HTTPResult result;
     const Coding coding = codingOf(raw->rawHeader("Content-Encoding"));
-    if (coding == Coding::identity && body.size() <= inlineBodyBytes) {
-        result.body = body.joined();
+    if (coding != Coding::inflate || body.size() == 0) {
+        result.body = body.take();
     } else {
         // The manager may go away while the worker decodes, and its replies with it.
         const QPointer<QNetworkReply> alive(raw);
-        // The worker's own body, so that each piece is freed there as soon as it is used.
-        QFuture<Decoded> decoding =
-            QtConcurrent::run([body = std::move(body), coding, maxBody]() mutable {
-                return decodeBody(body, coding, maxBody);
-            });
+        // The worker's own body, so that it is freed there as soon as it is read through.
+        QFuture<Decoded> decoding = QtConcurrent::run([bytes = body.take(), maxBody]() mutable {
+            return decodeBody(std::move(bytes), maxBody);
+        });
         Decoded decoded = co_await std::move(decoding);
         if (!alive) {
             (void)reply.release();

@@ -28,9 +28,10 @@ public:
     // the main thread, and fails a body whose stream does not end as cannotDecodeContentData;
     // maxBodyBytes bounds the inflated content as well.
     static constexpr const char *acceptEncoding = "gzip, deflate";
-    // Plain bodies up to this size are put together on the main thread; larger ones, and
-    // every encoded one, on a worker.
-    static constexpr qsizetype inlineBodyBytes = 64 * 1024;
+    // A body grows as it arrives up to this size; a larger one gets room for all of it at once
+    // (its announced length, else its limit), so that it is never copied to grow. Encoded
+    // bodies are inflated on a worker.
+    static constexpr qsizetype smallBodyBytes = 64 * 1024;
     // What Qt may hold of a body before this side takes it: the most the main thread copies
     // at once.
     static constexpr qint64 readBufferBytes = 1024 * 1024;
