@@ -9,13 +9,15 @@
 // Reports the sync time, the longest stall of the main thread during it (a 1 ms
 // heartbeat timer; counter max_stall_ms, and max_stall_cpu_ms the main thread's own CPU
 // time in that gap), the main thread's CPU time per sync (main_cpu_ms), the same for an
-// artifact at the size limit in each form it can travel in (c_full_sync_at_limit_…),
+// artifact at the size limit in each form it can travel in, the plain one in each framing
+// (length, chunked, close-delimited) (c_full_sync_at_limit_…),
 // and the inflate throughput of Gzip::decompress
 // against `gzip -dc` on the same file. The d_ benchmarks measure the peak memory of one
 // sync (the process's resident high-water mark, reset before it) as a multiple of the
 // inflated artifact: of the generated catalog, and of that catalog padded with a list
 // of zeros to the largest artifact accepted, the costliest shape to decode (as the backend
-// sends it, and as plain JSON, which the transport holds whole as it arrives). They also
+// sends it, and as plain JSON in each framing, which the transport holds whole as it
+// arrives). They also
 // give the peak of the heap in use (heap_peak_x: every malloc of every thread counted,
 // free memory that the allocator keeps aside not counted), and the resident peak of the
 // first measured sync apart from the later ones (first_peak_x, later_peak_x): the first

@@ -13,8 +13,8 @@ namespace LensBackend {
 
 // HTTP over the application's one QNetworkAccessManager: no cookies stored or sent, no
 // cache, redirects followed only within the same origin (so tokens never reach another
-// host), an idle time-out of 30 s unless the request sets its own. Main thread only; bodies
-// are put together and decoded on a worker.
+// host), an idle time-out of 30 s unless the request sets its own. Main thread only; encoded
+// bodies are inflated on a worker.
 class URLSessionTransport final : public HTTPTransport
 {
 public:

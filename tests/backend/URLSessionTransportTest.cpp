@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,19 +240,27 @@ TEST_F(TransportOnLoopback, CorruptContentFailsAsUndecodable)
 }
 
 // A manager that notes the most a reply holds when it signals readyRead, before the
-// transport (connected after this) takes any of it.
+// transport (connected after this) takes any of it, up to the signal at which the transport
+// refuses the body for its size: what Qt gathers after that is never read.
 class WatchingManager final : public QNetworkAccessManager
 {
 public:
     qint64 mostHeld = 0;
+    qint64 limit = std::numeric_limits<qint64>::max();
+    qint64 taken = 0; // kept up to date by the test
 
 protected:
     QNetworkReply *createRequest(Operation op, const QNetworkRequest &request,
                                  QIODevice *data) override
     {
         QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
-        connect(reply, &QIODevice::readyRead, this,
-                [this, reply] { mostHeld = std::max(mostHeld, reply->bytesAvailable()); });
+        connect(reply, &QIODevice::readyRead, this, [this, reply] {
+            if (taken > limit)
+                return;
+            mostHeld = std::max(mostHeld, reply->bytesAvailable());
+            if (taken + reply->bytesAvailable() > limit)
+                taken = limit + 1;
+        });
         return reply;
     }
 };
@@ -282,8 +291,9 @@ void PrintTo(const HeldCase &c, std::ostream *os)
 }
 
 constexpr qsizetype mebibyte = 1024 * 1024;
-// What Qt takes from the socket in one go, beyond what it holds for the reader.
-constexpr qint64 oneNetworkRead = 64 * 1024;
+// What Qt takes from the socket in one go, beyond what it holds for the reader: all that the
+// kernel has buffered, a few hundred KiB on loopback when the machine is slow.
+constexpr qint64 oneNetworkRead = 1024 * 1024;
 
 // However fast an answer comes, Qt holds no more than the transport's read buffer (and what
 // it read from the socket last) before the transport takes it, and the transport copies no
@@ -316,9 +326,11 @@ TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
     r.maxBodyBytes = c.maxBodyBytes;
     qsizetype largestPiece = 0;
     qsizetype taken = 0;
+    nam.limit = c.maxBodyBytes;
     transport.onBodyTaken = [&](qsizetype bytes, qsizetype) {
         largestPiece = std::max(largestPiece, bytes - taken);
         taken = bytes;
+        nam.taken = bytes;
     };
     std::optional<C> failure;
     try {
