@@ -9,13 +9,15 @@
 // Reports the sync time, the longest stall of the main thread during it (a 1 ms
 // heartbeat timer; counter max_stall_ms, and max_stall_cpu_ms the main thread's own CPU
 // time in that gap), the main thread's CPU time per sync (main_cpu_ms), the same for an
-// artifact at the size limit in each form it can travel in (c_full_sync_at_limit_…),
+// artifact at the size limit in each form it can travel in, the plain one in each framing
+// (length, chunked, close-delimited) (c_full_sync_at_limit_…),
 // and the inflate throughput of Gzip::decompress
 // against `gzip -dc` on the same file. The d_ benchmarks measure the peak memory of one
 // sync (the process's resident high-water mark, reset before it) as a multiple of the
 // inflated artifact: of the generated catalog, and of that catalog padded with a list
 // of zeros to the largest artifact accepted, the costliest shape to decode (as the backend
-// sends it, and as plain JSON, which the transport holds whole as it arrives). They also
+// sends it, and as plain JSON in each framing, which the transport holds whole as it
+// arrives). They also
 // give the peak of the heap in use (heap_peak_x: every malloc of every thread counted,
 // free memory that the allocator keeps aside not counted), and the resident peak of the
 // first measured sync apart from the later ones (first_peak_x, later_peak_x): the first
@@ -203,15 +205,39 @@ Version makeVersion(int revision, qsizetype padTo = 0)
 // How the artifact travels: as the backend sends it (a gzip file), its JSON in the content
 // coding gzip, or its JSON as it is.
 enum class Form { gzipArtifact, contentEncoded, plain };
+// How the artifact's end is told: by its Content-Length, by the last chunk of the chunked
+// transfer coding (chunks of 16 KiB), or by the server closing the connection.
+enum class Framing { length, chunked, close };
+
+QByteArray chunked(const QByteArray &body)
+{
+    constexpr qsizetype chunk = 16 * 1024;
+    QByteArray out;
+    out.reserve(body.size() + (body.size() / chunk + 1) * 10 + 5);
+    for (qsizetype at = 0; at < body.size(); at += chunk) {
+        const qsizetype size = std::min(chunk, body.size() - at);
+        out += QByteArray::number(size, 16) + "\r\n";
+        out.append(body.constData() + at, size);
+        out += "\r\n";
+    }
+    out += "0\r\n\r\n";
+    return out;
+}
 
 // Answers the manifest of the published version and either artifact, from memory, on a
 // thread of its own, so that serving costs the measured main thread nothing.
 class MemoryBackend
 {
 public:
-    MemoryBackend(const Version *v0, const Version *v1, Form form = Form::gzipArtifact)
-        : m_versions{v0, v1}, m_form(form)
+    MemoryBackend(const Version *v0, const Version *v1, Form form = Form::gzipArtifact,
+                  Framing framing = Framing::length)
+        : m_versions{v0, v1}, m_form(form), m_framing(framing)
     {
+        // Framed once, before anything is measured.
+        if (framing == Framing::chunked) {
+            for (int i = 0; i < 2; ++i)
+                m_chunked[i] = chunked(artifact(*m_versions[i]));
+        }
         m_context->moveToThread(&m_thread);
         m_thread.start();
         QMetaObject::invokeMethod(
@@ -250,14 +276,20 @@ private:
                 if (target == "/api/lens-app/catalog/manifest") {
                     body = m_versions[published]->manifest;
                 } else {
-                    const Version *v = m_versions[target.endsWith('1') ? 1 : 0];
-                    body = m_form == Form::plain ? v->json : v->gzip;
+                    const int index = target.endsWith('1') ? 1 : 0;
+                    const Version *v = m_versions[index];
+                    body = artifact(*v);
                     if (m_form == Form::contentEncoded)
                         headers += "Content-Encoding: gzip\r\n";
                     headers += "ETag: W/\"" + v->sha256 + "\"\r\n";
+                    if (m_framing == Framing::chunked) {
+                        headers += "Transfer-Encoding: chunked\r\n";
+                        body = m_chunked[index];
+                    }
                 }
-                socket->write("HTTP/1.1 200 OK\r\n" + headers + "Content-Length: " +
-                              QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n");
+                if (m_framing == Framing::length || !target.startsWith("/artifact/"))
+                    headers += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+                socket->write("HTTP/1.1 200 OK\r\n" + headers + "Connection: close\r\n\r\n");
                 socket->write(body);
                 socket->disconnectFromHost();
             });
@@ -265,8 +297,12 @@ private:
         }
     }
 
+    QByteArray artifact(const Version &v) const { return m_form == Form::plain ? v.json : v.gzip; }
+
     const Version *m_versions[2];
     Form m_form;
+    Framing m_framing;
+    QByteArray m_chunked[2];
     QThread m_thread;
     QObject *m_context = new QObject;
     quint16 m_port = 0;
@@ -322,8 +358,9 @@ void run(QCoro::Task<> task)
 // its cache and settings in a folder of its own.
 struct SyncRig
 {
-    SyncRig(const Version *previous, const Version *next, Form form = Form::gzipArtifact)
-        : server(previous, next, form)
+    SyncRig(const Version *previous, const Version *next, Form form = Form::gzipArtifact,
+            Framing framing = Framing::length)
+        : server(previous, next, form, framing)
     {
         const BackendConfig config = BackendConfig::fromString(server.base());
         auto transport = std::make_shared<URLSessionTransport>(&manager);
@@ -347,11 +384,11 @@ struct SyncRig
 };
 
 // `padTo` 0: the generated catalog; else padded to that size.
-void fullSync(benchmark::State &state, Form form, qsizetype padTo)
+void fullSync(benchmark::State &state, Form form, qsizetype padTo, Framing framing)
 {
     const Version v0 = makeVersion(0, padTo);
     const Version v1 = makeVersion(1, padTo);
-    SyncRig rig(&v0, &v1, form);
+    SyncRig rig(&v0, &v1, form, framing);
     MemoryBackend &server = rig.server;
     CatalogRepository &repository = *rig.repository;
 
@@ -406,10 +443,10 @@ void fullSync(benchmark::State &state, Form form, qsizetype padTo)
 
 // One sync from `previous` to `next`, its peak memory above what the process held before.
 void syncPeak(benchmark::State &state, const Version &previous, const Version &next,
-              Form form = Form::gzipArtifact)
+              Form form = Form::gzipArtifact, Framing framing = Framing::length)
 {
     const heap::Counting counting;
-    SyncRig rig(&previous, &next, form);
+    SyncRig rig(&previous, &next, form, framing);
     MemoryBackend &server = rig.server;
     CatalogRepository &repository = *rig.repository;
 
@@ -464,11 +501,11 @@ void syncPeakCatalog(benchmark::State &state)
     syncPeak(state, v0, v1);
 }
 
-void syncPeakTinyValues(benchmark::State &state, Form form)
+void syncPeakTinyValues(benchmark::State &state, Form form, Framing framing)
 {
     const Version v0 = makeVersion(0);
     const Version padded = makeVersion(1, LiveCatalogAPI::maxArtifactBytes);
-    syncPeak(state, v0, padded, form);
+    syncPeak(state, v0, padded, form, framing);
 }
 
 // What one step takes at its peak and leaves behind, above what was in use before it,
@@ -568,31 +605,50 @@ int main(int argc, char **argv)
     benchmark::RegisterBenchmark("b_inflate_gzip_dc", inflateGzipDc)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    benchmark::RegisterBenchmark("c_full_sync", fullSync, Form::gzipArtifact, 0)
+    benchmark::RegisterBenchmark("c_full_sync", fullSync, Form::gzipArtifact, 0, Framing::length)
         ->Unit(benchmark::kMillisecond);
     // The largest artifact accepted, in each form it can travel in.
     const qsizetype limit = LiveCatalogAPI::maxArtifactBytes;
     benchmark::RegisterBenchmark("c_full_sync_at_limit_gzip_artifact", fullSync, Form::gzipArtifact,
-                                 limit)
+                                 limit, Framing::length)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
     benchmark::RegisterBenchmark("c_full_sync_at_limit_content_encoded", fullSync,
-                                 Form::contentEncoded, limit)
+                                 Form::contentEncoded, limit, Framing::length)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
-    benchmark::RegisterBenchmark("c_full_sync_at_limit_plain", fullSync, Form::plain, limit)
+    // Plain JSON in each framing: the transport takes it as it arrives.
+    benchmark::RegisterBenchmark("c_full_sync_at_limit_plain", fullSync, Form::plain, limit,
+                                 Framing::length)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(4);
+    benchmark::RegisterBenchmark("c_full_sync_at_limit_plain_chunked", fullSync, Form::plain, limit,
+                                 Framing::chunked)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(4);
+    benchmark::RegisterBenchmark("c_full_sync_at_limit_plain_close_delimited", fullSync,
+                                 Form::plain, limit, Framing::close)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
     benchmark::RegisterBenchmark("d_sync_peak_memory_catalog", syncPeakCatalog)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
     benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit", syncPeakTinyValues,
-                                 Form::gzipArtifact)
+                                 Form::gzipArtifact, Framing::length)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
-    // The same artifact as plain JSON: the transport holds all of it as it arrives.
+    // The same artifact as plain JSON, in each framing: the transport holds all of it as it
+    // arrives.
     benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit_plain",
-                                 syncPeakTinyValues, Form::plain)
+                                 syncPeakTinyValues, Form::plain, Framing::length)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(4);
+    benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit_plain_chunked",
+                                 syncPeakTinyValues, Form::plain, Framing::chunked)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(4);
+    benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit_plain_close_delimited",
+                                 syncPeakTinyValues, Form::plain, Framing::close)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
     benchmark::RegisterBenchmark("e_sync_stages_catalog", syncStages)

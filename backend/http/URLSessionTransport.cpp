@@ -10,8 +10,10 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
 #include <coroutine>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -25,23 +27,34 @@ struct ReplyDeleter
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
-// Waits until the reply finishes or is deleted. A manager that goes away deletes its replies
-// without `finished`; a send waiting only for that signal would stay suspended for good and
-// keep its callers' frames, and all they hold, alive.
-class ReplyEnd
+// Waits until the reply finishes, or for the next turn of the event loop, or until the reply
+// is deleted. A manager that goes away deletes its replies without `finished`; a send waiting
+// only for that signal would stay suspended for good and keep its callers' frames, and all
+// they hold, alive.
+class ReplyWait
 {
 public:
-    explicit ReplyEnd(QNetworkReply *reply) : m_reply(reply) {}
-    ~ReplyEnd() { disconnect(); }
+    enum class Until { finished, nextTurn };
+    ReplyWait(QNetworkReply *reply, Until until) : m_reply(reply), m_until(until) {}
 
-    bool await_ready() const noexcept { return m_reply->isFinished(); }
+    bool await_ready() const noexcept
+    {
+        return m_until == Until::finished && m_reply->isFinished();
+    }
     void await_suspend(std::coroutine_handle<> waiter)
     {
         m_waiter = waiter;
+        // Every call goes through the context, so none outlives this awaiter.
+        m_context = std::make_unique<QObject>();
         // Queued, as a signal's own awaiter is: the caller goes on after the reply's signal.
-        m_finished = QObject::connect(
-            m_reply, &QNetworkReply::finished, m_reply, [this] { resume(); }, Qt::QueuedConnection);
-        m_destroyed = QObject::connect(m_reply, &QObject::destroyed, [this] {
+        if (m_until == Until::finished)
+            QObject::connect(
+                m_reply, &QNetworkReply::finished, m_context.get(), [this] { resume(); },
+                Qt::QueuedConnection);
+        else
+            QMetaObject::invokeMethod(
+                m_context.get(), [this] { resume(); }, Qt::QueuedConnection);
+        QObject::connect(m_reply, &QObject::destroyed, m_context.get(), [this] {
             m_deleted = true;
             resume();
         });
@@ -50,21 +63,17 @@ public:
     bool await_resume() const noexcept { return m_deleted; }
 
 private:
-    void disconnect()
-    {
-        QObject::disconnect(m_finished);
-        QObject::disconnect(m_destroyed);
-    }
     void resume()
     {
-        disconnect();
-        std::exchange(m_waiter, {}).resume();
+        QObject::disconnect(m_reply, nullptr, m_context.get(), nullptr);
+        if (m_waiter)
+            std::exchange(m_waiter, {}).resume();
     }
 
     QNetworkReply *m_reply;
+    Until m_until;
+    std::unique_ptr<QObject> m_context;
     std::coroutine_handle<> m_waiter;
-    QMetaObject::Connection m_finished;
-    QMetaObject::Connection m_destroyed;
     bool m_deleted = false;
 };
 
@@ -114,27 +123,58 @@ URLError::Code codeOf(QNetworkReply::NetworkError error)
     }
 }
 
-// The body as it arrived, in the pieces Qt handed over, so that no piece is copied on the
-// main thread.
-struct Body
+// The body as it arrives, in one array. Small reads are not kept apart, so what the body
+// takes follows its bytes, not the number of reads (a server may send a chunk per byte); and
+// a large body is not put together from pieces at its end, which would hold it twice.
+class Body
 {
-    QList<QByteArray> pieces;
-    qsizetype size = 0;
+public:
+    qsizetype size() const { return m_bytes.size(); }
 
-    // Empties `pieces`, each freed once it is copied, so that the body is not held twice.
-    QByteArray joined()
+    // Takes `count` bytes of what `from` holds. Up to `small` bytes the array grows as it
+    // goes; past that it makes room for `whole` at once, where pages never written take no
+    // memory, so that it is never copied again.
+    void read(QIODevice &from, qint64 count, qsizetype small, qsizetype whole)
     {
-        if (pieces.size() == 1)
-            return pieces.takeFirst();
-        QByteArray out(size, Qt::Uninitialized);
-        qsizetype at = 0;
-        while (!pieces.isEmpty()) {
-            const QByteArray piece = pieces.takeFirst();
-            std::memcpy(out.data() + at, piece.constData(), size_t(piece.size()));
-            at += piece.size();
+        const qsizetype start = m_bytes.size();
+        const qsizetype needed = start + qsizetype(count);
+        if (needed > m_bytes.capacity()) {
+            m_reserved = needed > small;
+            m_bytes.reserve(m_reserved ? std::max(needed, whole)
+                                       : std::min(small, std::max({2 * m_bytes.capacity(), needed,
+                                                                   qsizetype(4096)})));
         }
-        return out;
+        m_bytes.resize(needed);
+        const qint64 got = std::max<qint64>(0, from.read(m_bytes.data() + start, count));
+        m_bytes.resize(start + qsizetype(got));
     }
+
+    // The memory the body takes: its array's header and capacity, or only the bytes written
+    // of room made for the whole.
+    qsizetype memory() const
+    {
+        return qsizetype(sizeof(QByteArray)) + 32 +
+               (m_reserved ? m_bytes.size() : m_bytes.capacity());
+    }
+
+    // The body, without room left over; empty afterwards.
+    QByteArray take()
+    {
+        if (m_reserved)
+            m_bytes.squeeze();
+        m_reserved = false;
+        return std::exchange(m_bytes, {});
+    }
+
+    void clear()
+    {
+        m_bytes = QByteArray();
+        m_reserved = false;
+    }
+
+private:
+    QByteArray m_bytes;
+    bool m_reserved = false;
 };
 
 enum class Coding { identity, inflate, unknown };
@@ -150,19 +190,18 @@ Coding codingOf(const QByteArray &header)
 }
 
 // The body's content, decoded as its Content-Encoding says, or why that failed. Runs on a
-// worker thread for anything but a small plain body (a future carries no exception of ours).
+// worker thread (a future carries no exception of ours).
 struct Decoded
 {
     QByteArray bytes;
     std::optional<URLError> failure;
 };
 
-Decoded decodeBody(Body &body, Coding coding, qint64 maxBody)
+Decoded decodeBody(QByteArray body, qint64 maxBody)
 {
-    if (coding != Coding::inflate || body.size == 0)
-        return {body.joined(), std::nullopt};
-    Gzip::Content content =
-        Gzip::inflateContent(std::exchange(body.pieces, {}), qsizetype(maxBody));
+    QList<QByteArray> pieces;
+    pieces.append(std::move(body));
+    Gzip::Content content = Gzip::inflateContent(std::move(pieces), qsizetype(maxBody));
     switch (content.status) {
     case Gzip::Content::Status::complete:
         return {std::move(content.bytes), std::nullopt};
@@ -219,8 +258,15 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
                           QNetworkRequest::SameOriginRedirectPolicy);
 
     const QByteArray method = request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method;
+    // Without a body, no device: Qt then starts the request at once and keeps the read
+    // buffer size set below. Methods whose content has a meaning still announce it empty.
+    const bool bodiless = request.body.isEmpty();
+    if (bodiless && !qrequest.hasRawHeader("Content-Length") &&
+        (method == "POST" || method == "PUT" || method == "PATCH"))
+        qrequest.setRawHeader("Content-Length", "0");
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        m_manager->sendCustomRequest(qrequest, method, request.body));
+        bodiless ? m_manager->sendCustomRequest(qrequest, method)
+                 : m_manager->sendCustomRequest(qrequest, method, request.body));
 
     // Qt's own transfer time-out ends a reply as "cancelled"; ours is marked so that it
     // reads as a time-out.
@@ -253,25 +299,47 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
         if (!tooLarge && length.isValid() && length.toLongLong() > maxBody)
             stop(tooLarge);
     });
-    // Taken as it arrives: each piece as Qt holds it, without a copy, and the limit checked
-    // on the exact count.
     Body body;
-    // Bounded, so Qt stops reading the socket until this side has taken what it holds:
-    // each piece is then a small copy on the main thread, never one of a whole burst.
+    // Bounded, so Qt stops reading the socket until this side has taken what it holds.
     raw->setReadBufferSize(readBufferBytes);
-    const auto take = [&] {
-        while (raw->bytesAvailable() > 0) {
-            QByteArray piece = raw->read(raw->bytesAvailable());
-            if (piece.isEmpty())
-                break;
-            body.size += piece.size();
-            if (!tooLarge)
-                body.pieces.append(std::move(piece));
-        }
-        if (!tooLarge && body.size > maxBody) {
-            body.pieces.clear();
+    // Qt starts a request with a body from the event loop and forgets a size set before
+    // then: set again once it has started.
+    if (!bodiless)
+        QMetaObject::invokeMethod(
+            raw, [raw] { raw->setReadBufferSize(readBufferBytes); }, Qt::QueuedConnection);
+    // Takes one read buffer's worth at most, so that the main thread never copies more at
+    // once; true while Qt holds more. The limit is checked on what Qt holds, before any of
+    // it is copied.
+    const auto takePiece = [&] {
+        const qint64 held = raw->bytesAvailable();
+        if (tooLarge || held <= 0)
+            return false;
+        if (body.size() + held > maxBody) {
+            body.clear();
             stop(tooLarge);
+            return false;
         }
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        body.read(*raw, std::min(held, readBufferBytes), smallBodyBytes,
+                  qsizetype(length.isValid() ? length.toLongLong() : maxBody));
+        if (onBodyTaken)
+            onBodyTaken(body.size(), body.memory());
+        return raw->bytesAvailable() > 0;
+    };
+    // What is left after a piece is taken on a later turn of the event loop.
+    bool moreQueued = false;
+    std::function<void()> take;
+    take = [&] {
+        if (!takePiece() || moreQueued)
+            return;
+        moreQueued = true;
+        QMetaObject::invokeMethod(
+            &idle,
+            [&] {
+                moreQueued = false;
+                take();
+            },
+            Qt::QueuedConnection);
     };
     QObject::connect(raw, &QIODevice::readyRead, &idle, [&] {
         idle.start();
@@ -289,33 +357,40 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
             QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
     }
 
-    if (co_await ReplyEnd(raw)) {
+    if (co_await ReplyWait(raw, ReplyWait::Until::finished)) {
         // Deleted with its manager: the request ends as cancelled, touching nothing of it.
         (void)reply.release();
         throw URLError{URLError::Code::cancelled};
     }
     idle.stop();
     deadline.stop();
-    take();
 
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const std::optional<int> status =
         statusAttribute.isValid() ? std::optional<int>(statusAttribute.toInt()) : std::nullopt;
     if (const std::optional<URLError> error = failure(status, raw->error(), timedOut, tooLarge))
         throw *error;
+    // The rest Qt holds, a piece a turn.
+    while (takePiece()) {
+        if (co_await ReplyWait(raw, ReplyWait::Until::nextTurn)) {
+            (void)reply.release();
+            throw URLError{URLError::Code::cancelled};
+        }
+    }
+    if (tooLarge)
+        throw URLError{URLError::Code::dataLengthExceedsMaximum};
 
     HTTPResult result;
     const Coding coding = codingOf(raw->rawHeader("Content-Encoding"));
-    if (coding == Coding::identity && body.size <= inlineBodyBytes) {
-        result.body = body.joined();
+    if (coding != Coding::inflate || body.size() == 0) {
+        result.body = body.take();
     } else {
         // The manager may go away while the worker decodes, and its replies with it.
         const QPointer<QNetworkReply> alive(raw);
-        // The worker's own body, so that each piece is freed there as soon as it is used.
-        QFuture<Decoded> decoding =
-            QtConcurrent::run([body = std::move(body), coding, maxBody]() mutable {
-                return decodeBody(body, coding, maxBody);
-            });
+        // The worker's own body, so that it is freed there as soon as it is read through.
+        QFuture<Decoded> decoding = QtConcurrent::run([bytes = body.take(), maxBody]() mutable {
+            return decodeBody(std::move(bytes), maxBody);
+        });
         Decoded decoded = co_await std::move(decoding);
         if (!alive) {
             (void)reply.release();

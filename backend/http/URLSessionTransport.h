@@ -4,6 +4,7 @@
 
 #include <QNetworkReply>
 
+#include <functional>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -12,8 +13,8 @@ namespace LensBackend {
 
 // HTTP over the application's one QNetworkAccessManager: no cookies stored or sent, no
 // cache, redirects followed only within the same origin (so tokens never reach another
-// host), an idle time-out of 30 s unless the request sets its own. Main thread only; bodies
-// are put together and decoded on a worker.
+// host), an idle time-out of 30 s unless the request sets its own. Main thread only; encoded
+// bodies are inflated on a worker.
 class URLSessionTransport final : public HTTPTransport
 {
 public:
@@ -27,12 +28,17 @@ public:
     // the main thread, and fails a body whose stream does not end as cannotDecodeContentData;
     // maxBodyBytes bounds the inflated content as well.
     static constexpr const char *acceptEncoding = "gzip, deflate";
-    // Plain bodies up to this size are put together on the main thread; larger ones, and
-    // every encoded one, on a worker.
-    static constexpr qsizetype inlineBodyBytes = 64 * 1024;
+    // A body grows as it arrives up to this size; a larger one gets room for all of it at once
+    // (its announced length, else its limit), so that it is never copied to grow. Encoded
+    // bodies are inflated on a worker.
+    static constexpr qsizetype smallBodyBytes = 64 * 1024;
     // What Qt may hold of a body before this side takes it: the most the main thread copies
     // at once.
     static constexpr qint64 readBufferBytes = 1024 * 1024;
+
+    // Called each time a piece of a body is taken, with the bytes taken so far and the memory
+    // that holds them; lets tests see what a body costs as it arrives.
+    std::function<void(qsizetype bytes, qsizetype memory)> onBodyTaken;
 
     // `manager` is not owned and must outlive every send.
     explicit URLSessionTransport(QNetworkAccessManager *manager);

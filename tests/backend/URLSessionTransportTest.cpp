@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +238,213 @@ TEST_F(TransportOnLoopback, CorruptContentFailsAsUndecodable)
     });
     EXPECT_EQ(failureOf(get()), C::cannotDecodeContentData);
 }
+
+// A manager that notes the most a reply holds when it signals readyRead, before the
+// transport (connected after this) takes any of it, up to the signal at which the transport
+// refuses the body for its size: what Qt gathers after that is never read.
+class WatchingManager final : public QNetworkAccessManager
+{
+public:
+    qint64 mostHeld = 0;
+    qint64 limit = std::numeric_limits<qint64>::max();
+    qint64 taken = 0; // kept up to date by the test
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request,
+                                 QIODevice *data) override
+    {
+        QNetworkReply *reply = QNetworkAccessManager::createRequest(op, request, data);
+        connect(reply, &QIODevice::readyRead, this, [this, reply] {
+            if (taken > limit)
+                return;
+            mostHeld = std::max(mostHeld, reply->bytesAvailable());
+            if (taken + reply->bytesAvailable() > limit)
+                taken = limit + 1;
+        });
+        return reply;
+    }
+};
+
+enum class Framing { length, chunked, close };
+
+struct HeldCase
+{
+    const char *name;
+    QByteArray method;
+    QByteArray requestBody;
+    Framing framing;
+    qint64 maxBodyBytes;
+    qsizetype answerBytes;
+    std::optional<C> failure; // absent: the body arrives whole
+};
+
+// At the close that ends an answer without a length, Qt empties the socket into the reply
+// whatever its read buffer size: there only the transport's own copies are bounded.
+bool qtHoldsTheReadBuffer(const HeldCase &c)
+{
+    return c.framing != Framing::close;
+}
+
+void PrintTo(const HeldCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+constexpr qsizetype mebibyte = 1024 * 1024;
+// What Qt takes from the socket in one go, beyond what it holds for the reader: all that the
+// kernel has buffered, a few hundred KiB on loopback when the machine is slow.
+constexpr qint64 oneNetworkRead = 1024 * 1024;
+
+// However fast an answer comes, Qt holds no more than the transport's read buffer (and what
+// it read from the socket last) before the transport takes it, and the transport copies no
+// more than that at once: the main thread never copies a whole burst in one go, nor an
+// answer it then refuses.
+class HeldAtOnce : public ::testing::TestWithParam<HeldCase>
+{
+protected:
+    WatchingManager nam;
+    LoopbackServer server;
+    URLSessionTransport transport{&nam};
+};
+
+TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
+{
+    const HeldCase &c = GetParam();
+    QByteArray answer(c.answerBytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i < answer.size(); ++i)
+        answer[i] = char('a' + i % 26);
+    server.setHandler([&](const LoopbackServer::Request &) {
+        LoopbackServer::Reply reply{200, {}, answer};
+        reply.chunkBytes = c.framing == Framing::chunked ? 16 * 1024 : 0;
+        reply.unsized = c.framing == Framing::close;
+        return reply;
+    });
+    HTTPRequest r;
+    r.method = c.method;
+    r.url = server.url(QStringLiteral("/body"));
+    r.body = c.requestBody;
+    r.maxBodyBytes = c.maxBodyBytes;
+    qsizetype largestPiece = 0;
+    qsizetype taken = 0;
+    nam.limit = c.maxBodyBytes;
+    transport.onBodyTaken = [&](qsizetype bytes, qsizetype) {
+        largestPiece = std::max(largestPiece, bytes - taken);
+        taken = bytes;
+        nam.taken = bytes;
+    };
+    std::optional<C> failure;
+    try {
+        const HTTPResult result = TestAsync::waitFor(transport.send(r));
+        EXPECT_TRUE(result.body == answer)
+            << result.body.size() << " bytes instead of " << answer.size();
+    } catch (const URLError &e) {
+        failure = e.code;
+    }
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_LE(largestPiece, URLSessionTransport::readBufferBytes);
+    if (qtHoldsTheReadBuffer(c)) {
+        EXPECT_LE(nam.mostHeld, URLSessionTransport::readBufferBytes + oneNetworkRead);
+    }
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].body, c.requestBody);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HeldAtOnce,
+    ::testing::Values(
+        HeldCase{
+            "getChunked", "GET", {}, Framing::chunked, 16 * mebibyte, 8 * mebibyte, std::nullopt},
+        HeldCase{"getSized", "GET", {}, Framing::length, 16 * mebibyte, 8 * mebibyte, std::nullopt},
+        HeldCase{"getCloseDelimited",
+                 "GET",
+                 {},
+                 Framing::close,
+                 16 * mebibyte,
+                 8 * mebibyte,
+                 std::nullopt},
+        HeldCase{"postChunked", "POST", "{\"a\":1}", Framing::chunked, 16 * mebibyte, 8 * mebibyte,
+                 std::nullopt},
+        HeldCase{"postChunkedOverLimit", "POST", "{\"a\":1}", Framing::chunked, 8 * mebibyte,
+                 8 * mebibyte + 1, C::dataLengthExceedsMaximum},
+        HeldCase{"postCloseDelimitedOverLimit", "POST", "{\"a\":1}", Framing::close, 8 * mebibyte,
+                 8 * mebibyte + 1, C::dataLengthExceedsMaximum}),
+    TestNames::readable);
+
+// A server that sends a chunk per byte, each on its own at first: what the transport keeps
+// follows the bytes, not the number of pieces they came in.
+TEST_F(TransportOnLoopback, TinyChunksCostAboutTheirBytes)
+{
+    QByteArray answer(mebibyte, Qt::Uninitialized);
+    for (qsizetype i = 0; i < answer.size(); ++i)
+        answer[i] = char('a' + i % 26);
+    const auto chunk = [&](qsizetype at) { return "1\r\n" + answer.mid(at, 1) + "\r\n"; };
+    // One byte at a time, the next once the transport has taken the last; then the rest.
+    constexpr qsizetype oneByOne = 32 * 1024;
+    server.setHandler([&](const LoopbackServer::Request &) {
+        LoopbackServer::Reply reply{200, {{"Transfer-Encoding", "chunked"}}, chunk(0)};
+        reply.unsized = true;
+        reply.held = true;
+        return reply;
+    });
+    qsizetype mostMemory = 0;
+    qsizetype pieces = 0;
+    transport.onBodyTaken = [&](qsizetype bytes, qsizetype memory) {
+        mostMemory = std::max(mostMemory, memory);
+        ++pieces;
+        if (bytes < oneByOne) {
+            server.write(chunk(bytes));
+        } else if (bytes == oneByOne) {
+            QByteArray rest;
+            for (qsizetype at = bytes; at < answer.size(); ++at)
+                rest += chunk(at);
+            server.write(rest + "0\r\n\r\n");
+            server.finish();
+        }
+    };
+    const HTTPResult result = TestAsync::waitFor(transport.send(get(2 * mebibyte)));
+    EXPECT_TRUE(result.body == answer) << result.body.size() << " bytes";
+    EXPECT_GE(pieces, oneByOne);
+    EXPECT_LE(mostMemory, 2 * mebibyte) << "in " << pieces << " pieces";
+}
+
+// A request without a body goes without one; one whose method carries content still
+// announces it, empty or not.
+struct SentCase
+{
+    const char *name;
+    QByteArray method;
+    QByteArray body;
+    std::optional<QByteArray> contentLength;
+};
+
+void PrintTo(const SentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SentRequest : public TransportOnLoopback, public ::testing::WithParamInterface<SentCase>
+{};
+
+TEST_P(SentRequest, CarriesItsBodyAndLength)
+{
+    HTTPRequest r = get();
+    r.method = GetParam().method;
+    r.body = GetParam().body;
+    EXPECT_EQ(TestAsync::waitFor(transport.send(r)).response.status, 200);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].method, GetParam().method.isEmpty() ? "GET" : GetParam().method);
+    EXPECT_EQ(server.requests()[0].header("Content-Length"), GetParam().contentLength);
+    EXPECT_EQ(server.requests()[0].body, GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, SentRequest,
+                         ::testing::Values(SentCase{"get", "GET", {}, std::nullopt},
+                                           SentCase{"noMethod", {}, {}, std::nullopt},
+                                           SentCase{"emptyPost", "POST", {}, "0"},
+                                           SentCase{"emptyPut", "PUT", {}, "0"},
+                                           SentCase{"post", "POST", "{\"a\":1}", "7"},
+                                           SentCase{"deleteWithBody", "DELETE", "{}", "2"}),
+                         TestNames::readable);
 
 // Waits for the send's end, which must be a failure as cancelled.
 void expectCancelled(Running &running)

@@ -4,6 +4,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <utility>
+
 std::optional<QByteArray> LoopbackServer::Request::header(const QByteArray &name) const
 {
     for (const Header &h : headers) {
@@ -81,14 +84,40 @@ void LoopbackServer::readFrom(QTcpSocket *socket)
         answer(socket, reply);
 }
 
+namespace {
+
+QByteArray chunked(const QByteArray &body, qsizetype chunkBytes)
+{
+    QByteArray out;
+    const QByteArray fullHead = QByteArray::number(chunkBytes, 16) + "\r\n";
+    out.reserve(body.size() + (body.size() / chunkBytes + 1) * (fullHead.size() + 2) + 5);
+    for (qsizetype at = 0; at < body.size(); at += chunkBytes) {
+        const qsizetype size = std::min(chunkBytes, body.size() - at);
+        out += size == chunkBytes ? fullHead : QByteArray::number(size, 16) + "\r\n";
+        out.append(body.constData() + at, size);
+        out += "\r\n";
+    }
+    out += "0\r\n\r\n";
+    return out;
+}
+
+} // namespace
+
 void LoopbackServer::answer(QTcpSocket *socket, const Reply &reply)
 {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
     for (const Header &h : reply.headers)
         out += h.first + ": " + h.second + "\r\n";
-    if (!reply.unsized)
+    if (reply.chunkBytes > 0)
+        out += "Transfer-Encoding: chunked\r\n";
+    else if (!reply.unsized)
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
+    if (reply.chunkBytes > 0) {
+        socket->write(out + chunked(reply.body, reply.chunkBytes));
+        socket->disconnectFromHost();
+        return;
+    }
     if (reply.drip.count() > 0) {
         socket->write(out);
         drip(socket, reply.body, reply.drip);
@@ -96,7 +125,22 @@ void LoopbackServer::answer(QTcpSocket *socket, const Reply &reply)
     }
     out += reply.body;
     socket->write(out);
-    socket->disconnectFromHost();
+    if (reply.held)
+        m_held = socket;
+    else
+        socket->disconnectFromHost();
+}
+
+void LoopbackServer::write(const QByteArray &bytes)
+{
+    if (m_held)
+        m_held->write(bytes);
+}
+
+void LoopbackServer::finish()
+{
+    if (m_held)
+        std::exchange(m_held, {})->disconnectFromHost();
 }
 
 void LoopbackServer::drip(QTcpSocket *socket, QByteArray rest, std::chrono::milliseconds interval)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -48,6 +49,11 @@ public:
         std::chrono::milliseconds drip{0};
         // Without Content-Length: the body ends when the connection closes.
         bool unsized = false;
+        // When set, the body goes in the chunked transfer coding, in chunks of this many
+        // bytes, all written at once.
+        qsizetype chunkBytes = 0;
+        // After `body`, the connection stays open: the test goes on with write() and finish().
+        bool held = false;
     };
 
     using Handler = std::function<Reply(const Request &)>;
@@ -61,6 +67,9 @@ public:
     QUrl url(const QString &path) const;
 
     const QList<Request> &requests() const { return m_requests; }
+    // More bytes on the wire of the held reply, and its end.
+    void write(const QByteArray &bytes);
+    void finish();
     qsizetype count(const QByteArray &path) const;
 
 private:
@@ -72,4 +81,5 @@ private:
     QTcpServer m_server;
     Handler m_handler;
     QList<Request> m_requests;
+    QPointer<QTcpSocket> m_held;
 };
