@@ -168,7 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                                   AuthFailure::general(u"providers"_s)},
                     BootstrapCase{
                         "silentQueryIsAborted",
-                        {providersFail, trpcResult(R"({"enabled":true})"), silent(), silent()},
+                        // The failure waits until the silent queries have surely reached
+                        // the server, which counts each of them.
+                        {slow(providersFail, 300ms), trpcResult(R"({"enabled":true})"), silent(),
+                         silent()},
                         AuthFailure::general(u"providers"_s)},
                     BootstrapCase{"undecodableIsServer",
                                   {trpcResult(providersOK), trpcResult(R"({"enabled":"yes"})"),
