@@ -545,7 +545,7 @@ void RegisterView::refreshHeader()
     m_header->layout()->addWidget(new AuthTitle(
         tr("Finish account setup"),
         m_shownEmail
-            ? std::optional<QString>(tr("Signed in as %1.").arg(breakableAddress(*m_shownEmail)))
+            ? std::optional<LabelText>(namingAddress(tr("Signed in as %1."), *m_shownEmail))
             : std::nullopt,
         m_header));
 }
