@@ -5,6 +5,8 @@
 # The keyring's folder holds what the app stores (a signed-in session), so it never
 # outlives the shell that made it: on exit, Ctrl+C or kill, its daemon is stopped and the
 # folder removed. Only SIGKILL of that shell leaves it behind.
+# The scripts start the private bus with run_in_group (below), so that a kill of the
+# script's own pid reaches that shell too, not only a Ctrl+C in its terminal.
 
 keyring_dir=""
 keyring_pid=""
@@ -18,8 +20,13 @@ start_keyring() {
     trap 'exit 129' HUP
     XDG_DATA_HOME="$keyring_dir" gnome-keyring-daemon --unlock --components=secrets \
         --daemonize >/dev/null <<<"$1" || return
-    # Asked now: a Ctrl+C also ends the bus, and with it the way to ask.
-    keyring_pid="$(keyring_daemon_pid)"
+    # Asked now: a Ctrl+C also ends the bus, and with it the way to ask. The daemon takes
+    # its name on the bus a moment after its start returns.
+    for _ in $(seq 1 50); do
+        keyring_pid="$(keyring_daemon_pid)" || true
+        [ -n "$keyring_pid" ] && break
+        sleep 0.1
+    done
 }
 
 # The daemon that owns the Secret Service name on this bus.
@@ -41,4 +48,55 @@ stop_keyring() {
     rm -rf -- "$keyring_dir"
     keyring_dir=""
     keyring_pid=""
+}
+
+# Runs "$@" in a process group of its own and returns its status. TERM, INT and HUP sent to
+# this shell go on to the whole group, as a Ctrl+C in a terminal reaches every process of
+# the foreground group: a kill of the script's pid stops what it started (the app or the
+# tests, the private bus, the shell that owns the keyring and removes its folder). HUP goes
+# on as TERM, since the bus daemon takes a HUP as an order to reload, not to stop. The
+# shell then waits for the group to end and exits with the signal's status.
+run_in_group() {
+    local leader status=0
+    # A group of its own; in it, unlike in a background job without job control, INT is
+    # not ignored.
+    set -m
+    "$@" &
+    leader=$!
+    set +m
+    # shellcheck disable=SC2064 # the leader's pid is meant to be expanded now
+    {
+        trap "end_group $leader INT 130" INT
+        trap "end_group $leader TERM 143" TERM
+        trap "end_group $leader TERM 129" HUP
+    }
+    wait "$leader" || status=$?
+    trap - INT TERM HUP
+    return "$status"
+}
+
+# Sends signal $2 to the group led by $1, waits until it has ended and exits with $3.
+end_group() {
+    kill -s "$2" -- "-$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+    # The rest of the group ends on its own, the keyring's owner after removing the folder
+    # (its daemon gets 5 s to stop); one that ignores the signal is not waited for forever.
+    for _ in $(seq 1 150); do
+        group_alive "$1" || break
+        sleep 0.1
+    done
+    exit "$3"
+}
+
+# Whether a process of group $1 is still running, not only waiting to be reaped (read from
+# /proc: a bare system may have no ps).
+group_alive() {
+    local file line state group
+    for file in /proc/[0-9]*/stat; do
+        read -r line 2>/dev/null <"$file" || continue
+        # After the command name, which may hold spaces: state, parent, group.
+        read -r state _ group _ <<<"${line##*) }"
+        [ "$group" = "$1" ] && [ "$state" != Z ] && return 0
+    done
+    return 1
 }

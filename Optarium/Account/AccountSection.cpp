@@ -1,6 +1,7 @@
 #include "Optarium/Account/AccountSection.h"
 
 #include "Optarium/Account/AccountStyle.h"
+#include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/DeleteAccountSheet.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/QVButton.h"
@@ -31,65 +32,6 @@ QCoro::Task<> signOut(QPointer<SessionCoordinator> coordinator)
         // Signing out always ends signed out.
     }
 }
-
-// A one-line value that gives way to the window: elided in the middle when its row is
-// narrower than the text, which stays whole in the tooltip and the accessible name.
-class MiddleElidedLabel final : public QLabel
-{
-public:
-    explicit MiddleElidedLabel(QWidget *parent) : QLabel(parent)
-    {
-        setTextFormat(Qt::PlainText);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-
-    QString fullText() const { return m_full; }
-    void setFullText(const QString &text)
-    {
-        m_full = text;
-        setToolTip(text);
-        setAccessibleName(text);
-        updateGeometry();
-        elide();
-    }
-
-    QSize sizeHint() const override
-    {
-        const QMargins m = contentsMargins();
-        return QSize(fontMetrics().horizontalAdvance(m_full) + 1 + m.left() + m.right(),
-                     QLabel::sizeHint().height());
-    }
-    QSize minimumSizeHint() const override
-    {
-        // Room for a few characters around the ellipsis.
-        return QSize(fontMetrics().horizontalAdvance(u"xx…xx"_s),
-                     QLabel::minimumSizeHint().height());
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        elide();
-    }
-    void changeEvent(QEvent *event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange)
-            elide();
-    }
-
-private:
-    void elide()
-    {
-        const QString shown =
-            fontMetrics().elidedText(m_full, Qt::ElideMiddle, contentsRect().width());
-        if (shown != text())
-            setText(shown);
-    }
-
-    QString m_full;
-};
 
 } // namespace
 
@@ -122,16 +64,16 @@ AccountSection::AccountSection(SessionCoordinator *coordinator, QWidget *parent)
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(10);
     auto *emailRow = new QHBoxLayout;
-    emailRow->addWidget(makeLabel(tr("Signed in as"), Kit::font(13), Kit::Color::Fg, m_card));
-    emailRow->addStretch(1);
-    auto *email = new MiddleElidedLabel(m_card);
-    email->setFont(Kit::font(13));
-    tint(email, {{QPalette::WindowText, Kit::Color::Fg2}});
-    m_email = email;
+    // Level with the address's first line when it wraps.
+    emailRow->addWidget(makeLabel(tr("Signed in as"), Kit::font(13), Kit::Color::Fg, m_card), 0,
+                        Qt::AlignTop);
+    // The whole address, wrapped at its break points when it is longer than the row, so the
+    // user sees which account this is. Not selectable: a copy would carry the break points.
+    m_email = makeLabel(QString(), Kit::font(13), Kit::Color::Fg2, m_card);
     m_email->setObjectName(QStringLiteral("settings.account.email"));
-    m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_email->setWordWrap(true);
     // Right-aligned: a value narrower than its room sits at the row's end.
-    m_email->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_email->setAlignment(Qt::AlignRight | Qt::AlignTop);
     emailRow->addWidget(m_email, 1);
     rows->addLayout(emailRow);
 
@@ -180,7 +122,10 @@ void AccountSection::refresh()
         hide();
         return;
     }
-    static_cast<MiddleElidedLabel *>(m_email)->setFullText(signedInAs(*account));
+    const QString shown = signedInAs(*account);
+    const bool isEmail = account->email && !account->email->isEmpty();
+    m_email->setText(isEmail ? breakableAddress(shown) : shown);
+    m_email->setAccessibleName(shown);
     show();
 }
 

@@ -1,5 +1,7 @@
 #include "Optarium/Account/AccountText.h"
 
+#include <QTextBoundaryFinder>
+
 namespace Optarium::Account {
 
 namespace {
@@ -40,25 +42,34 @@ QString breakableAddress(const QString &address)
 {
     QString shown;
     shown.reserve(address.size() + address.size() / 4);
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, address);
+    qsizetype start = 0;
     qsizetype run = 0;
-    for (const QChar c : address) {
-        shown.append(c);
+    for (qsizetype end = graphemes.toNextBoundary(); end > start;
+         start = end, end = graphemes.toNextBoundary()) {
+        const QStringView cluster = QStringView(address).mid(start, end - start);
+        shown.append(cluster);
         ++run;
-        const bool longRun = run >= longestRun && !c.isHighSurrogate();
-        if (c == QLatin1Char('@') || c == QLatin1Char('.') || longRun) {
+        // Nothing to break after the last character.
+        if (end == address.size())
+            break;
+        const QChar first = cluster.front();
+        if (first == QLatin1Char('@') || first == QLatin1Char('.') || run >= longestRun) {
             shown.append(breakPoint);
             run = 0;
         }
     }
-    // Nothing to break after the last character.
-    if (shown.endsWith(breakPoint))
-        shown.chop(1);
     return shown;
 }
 
 QString withoutAddressBreaks(const QString &shown)
 {
     return QString(shown).remove(breakPoint);
+}
+
+LabelText namingAddress(const QString &pattern, const QString &address)
+{
+    return {pattern.arg(breakableAddress(address)), pattern.arg(address)};
 }
 
 QString longDateFormatWithoutWeekday(const QLocale &locale)

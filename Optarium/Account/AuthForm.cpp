@@ -76,7 +76,7 @@ void AuthForm::addWidget(QWidget *widget)
     m_column->insertWidget(m_column->count() - 1, widget);
 }
 
-AuthTitle::AuthTitle(const QString &title, const std::optional<QString> &subtitle,
+AuthTitle::AuthTitle(const QString &title, const std::optional<LabelText> &subtitle,
                      QWidget *parent)
     : QWidget(parent), m_title(title)
 {
@@ -90,23 +90,19 @@ AuthTitle::AuthTitle(const QString &title, const std::optional<QString> &subtitl
     setSubtitle(subtitle);
 }
 
-void AuthTitle::setSubtitle(const std::optional<QString> &subtitle)
+void AuthTitle::setSubtitle(const std::optional<LabelText> &subtitle)
 {
     if (subtitle && !m_subtitle) {
         m_subtitle = makeLabel(QString(), Kit::font(14), Kit::Color::Fg2);
         m_subtitle->setWordWrap(true);
         layout()->addWidget(m_subtitle);
     }
-    // A subtitle naming an address may carry break points for the label; a reader gets
-    // the address as it is.
-    const std::optional<QString> spoken =
-        subtitle ? std::optional<QString>(withoutAddressBreaks(*subtitle)) : std::nullopt;
     if (m_subtitle) {
-        m_subtitle->setText(subtitle.value_or(QString()));
-        m_subtitle->setAccessibleName(spoken.value_or(QString()));
+        m_subtitle->setText(subtitle ? subtitle->shown : QString());
+        m_subtitle->setAccessibleName(subtitle ? subtitle->spoken : QString());
         m_subtitle->setVisible(subtitle.has_value());
     }
-    setAccessibleName(spoken ? m_title + QStringLiteral(", ") + *spoken : m_title);
+    setAccessibleName(subtitle ? m_title + QStringLiteral(", ") + subtitle->spoken : m_title);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Optarium/Account/AccountText.h"
+
 #include <QLabel>
 #include <QScrollArea>
 #include <QWidget>
@@ -52,11 +54,11 @@ class AuthTitle final : public QWidget
     Q_OBJECT
 
 public:
-    AuthTitle(const QString &title, const std::optional<QString> &subtitle,
+    AuthTitle(const QString &title, const std::optional<LabelText> &subtitle,
               QWidget *parent = nullptr);
 
     // The account shown under the title can change while the screen stays.
-    void setSubtitle(const std::optional<QString> &subtitle);
+    void setSubtitle(const std::optional<LabelText> &subtitle);
 
 private:
     QString m_title;

@@ -121,7 +121,7 @@ void ProviderConsentView::refresh()
 void ProviderConsentView::setEmail(const std::optional<QString> &email)
 {
     m_title->setSubtitle(
-        email ? std::optional<QString>(tr("Signed in as %1.").arg(breakableAddress(*email)))
+        email ? std::optional<LabelText>(namingAddress(tr("Signed in as %1."), *email))
               : std::nullopt);
 }
 

@@ -146,6 +146,12 @@ bool RegisterModel::agreementEnabled() const
     return !(m_mode == Mode::create && !m_pendingIntentId && !passwordsMatch());
 }
 
+bool RegisterModel::checkActive() const
+{
+    const std::optional<AuthBootstrap> current = bootstrap();
+    return m_mode == Mode::create && !m_signedUp && current && current->turnstileActive;
+}
+
 void RegisterModel::setEmail(const QString &email)
 {
     if (m_email == email)
@@ -259,7 +265,8 @@ QCoro::Task<> RegisterModel::createAccount(std::shared_ptr<RegisterModel> self,
         throw outcome.failure.value_or(AuthFailure::of(AuthFailure::Kind::server));
 
     // From here on the account exists: a failed completion is retried with this intent,
-    // never with a second sign-up.
+    // never with a second sign-up, and the check is not taken again.
+    self->m_signedUp = true;
     self->setPendingIntentId(intent.intentId);
     bool completed = true;
     try {
@@ -547,7 +554,7 @@ void RegisterView::refreshHeader()
     m_header->layout()->addWidget(new AuthTitle(
         tr("Finish account setup"),
         m_shownEmail
-            ? std::optional<QString>(tr("Signed in as %1.").arg(breakableAddress(*m_shownEmail)))
+            ? std::optional<LabelText>(namingAddress(tr("Signed in as %1."), *m_shownEmail))
             : std::nullopt,
         m_header));
 }
@@ -602,9 +609,10 @@ void RegisterView::refresh()
                                   : std::function<QColor()>(&systemRed));
     }
     if (m_turnstile) {
-        // While a completion is pending the check is not only hidden but inactive: a failed
-        // completion's reset then loads and announces nothing.
-        m_turnstile->setActive(!pending && bootstrap && bootstrap->turnstileActive);
+        // Once the account exists the check is not only hidden but inactive: a failed
+        // completion's reset loads and announces nothing, and the completion's success does
+        // not bring a fresh check back before the screen leaves.
+        m_turnstile->setActive(model.checkActive());
     }
     m_submit->setTitle(model.stepTitle());
     m_submit->setAccessibleName(model.stepTitle());

@@ -68,6 +68,9 @@ public:
     QString stepTitle() const;
     // The legal toggle can be used.
     bool agreementEnabled() const;
+    // The security check is required now: the backend asks for it and no account has been
+    // signed up by this screen yet.
+    bool checkActive() const;
 
     const QString &email() const { return m_email; }
     const QString &password() const { return m_password; }
@@ -111,6 +114,8 @@ private:
     bool m_agreed = false;
     std::optional<QString> m_token;
     std::optional<QString> m_pendingIntentId;
+    // Set once the sign-up succeeded; the check is never needed again after that.
+    bool m_signedUp = false;
     std::shared_ptr<AuthTask> m_task = std::make_shared<AuthTask>();
 };
 

@@ -233,11 +233,12 @@ VerifyEmailView::VerifyEmailView(SessionCoordinator *coordinator, const QString 
 
 void VerifyEmailView::setEmail(const QString &email)
 {
-    const QString message =
+    const LabelText message = namingAddress(
         tr("We sent a verification link to %1. Open it on any device to verify your vantrel "
-           "account.");
-    m_message->setText(message.arg(breakableAddress(email)));
-    m_message->setAccessibleName(message.arg(email));
+           "account."),
+        email);
+    m_message->setText(message.shown);
+    m_message->setAccessibleName(message.spoken);
     refresh();
 }
 

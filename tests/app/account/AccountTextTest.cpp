@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextBoundaryFinder>
 #include <QTimeZone>
 
 using namespace Optarium::Account;
@@ -126,30 +127,62 @@ TEST(ReasonText, DeletionDateFollowsTheLocale)
 struct AddressCase
 {
     QString address;
-    QString shown; // "|" marks a break point
+    QString shown; // "|" marks a break point; a zero-width space typed in the address stays
 };
+
+void PrintTo(const AddressCase &c, std::ostream *out)
+{
+    *out << c.address.toStdString();
+}
 
 class BreakableAddress : public ::testing::TestWithParam<AddressCase>
 {};
 
-TEST_P(BreakableAddress, BreaksAfterAtAndDotsAndInLongRuns)
+TEST_P(BreakableAddress, BreaksAfterAtAndDotsAndInLongRunsBetweenCharactersOnly)
 {
-    const QString shown = breakableAddress(GetParam().address);
-    EXPECT_EQ(QString(shown).replace(QChar(0x200B), u'|'), GetParam().shown);
-    EXPECT_EQ(withoutAddressBreaks(shown), GetParam().address);
+    const QString &address = GetParam().address;
+    const QString shown = breakableAddress(address);
+    EXPECT_EQ(shown, QString(GetParam().shown).replace(u'|', QChar(0x200B)));
+    EXPECT_EQ(withoutAddressBreaks(shown), withoutAddressBreaks(address));
+    // No break point added inside a user-perceived character: whatever the label adds ends
+    // where a character of the address ends.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, address);
+    qsizetype typed = 0;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (typed < address.size() && shown.at(i) == address.at(typed)) {
+            ++typed;
+            continue;
+        }
+        graphemes.setPosition(typed);
+        EXPECT_TRUE(graphemes.isAtBoundary()) << "break point before typed index " << typed;
+    }
+    EXPECT_EQ(typed, address.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, BreakableAddress,
-    ::testing::Values(AddressCase{u"ann@example.com"_s, u"ann@|example.|com"_s},
-                      AddressCase{u""_s, u""_s}, AddressCase{u"a.b.@c."_s, u"a.|b.|@|c."_s},
-                      // A run longer than a line of the column breaks every 20 characters.
-                      AddressCase{u"abcdefghijklmnopqrstuvwxyz0123456789abcdefghij@x.io"_s,
-                                  u"abcdefghijklmnopqrst|uvwxyz0123456789abcd|efghij@|x.|io"_s},
-                      AddressCase{u"abcdefghijklmnopqrst"_s, u"abcdefghijklmnopqrst"_s},
-                      // Never inside a surrogate pair.
-                      AddressCase{u"abcdefghijklmnopqrs\U0001F600z@x"_s,
-                                  u"abcdefghijklmnopqrs\U0001F600|z@|x"_s}));
+    ::testing::Values(
+        AddressCase{u"ann@example.com"_s, u"ann@|example.|com"_s}, AddressCase{u""_s, u""_s},
+        AddressCase{u"a.b.@c."_s, u"a.|b.|@|c."_s},
+        // A run longer than a line of the column breaks every 20 characters.
+        AddressCase{u"abcdefghijklmnopqrstuvwxyz0123456789abcdefghij@x.io"_s,
+                    u"abcdefghijklmnopqrst|uvwxyz0123456789abcd|efghij@|x.|io"_s},
+        AddressCase{u"abcdefghijklmnopqrst"_s, u"abcdefghijklmnopqrst"_s},
+        // Never inside a surrogate pair.
+        AddressCase{u"abcdefghijklmnopqrs\U0001F600z@x"_s, u"abcdefghijklmnopqrs\U0001F600|z@|x"_s},
+        // A combining accent stays with its letter; a run counts characters.
+        AddressCase{u"clotildeannemarielie\u0301lodie@x.fr"_s,
+                    u"clotildeannemarielie\u0301|lodie@|x.|fr"_s},
+        AddressCase{u"ann.\u0301b@\u0301x"_s, u"ann.\u0301|b@\u0301|x"_s},
+        AddressCase{QString(u"e\u0301"_s).repeated(21) + u"@x"_s,
+                    QString(u"e\u0301"_s).repeated(20) + u"|e\u0301@|x"_s},
+        // A family emoji (joined by zero-width joiners) is one character.
+        AddressCase{u"abcdefghijklmnopqrs\U0001F468\u200D\U0001F469\u200D"
+                    u"\U0001F467z@x"_s,
+                    u"abcdefghijklmnopqrs\U0001F468\u200D\U0001F469\u200D"
+                    u"\U0001F467|z@|x"_s},
+        // A zero-width space typed in the address stays, also at its end.
+        AddressCase{u"ann\u200Bmarie@x.io\u200B"_s, u"ann\u200Bmarie@|x.|io\u200B"_s}));
 
 TEST(ButtonText, DoublesEveryAmpersand)
 {

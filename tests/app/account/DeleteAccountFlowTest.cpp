@@ -1,4 +1,5 @@
 #include "Optarium/Account/AccountSection.h"
+#include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/DeleteAccountSheet.h"
 #include "Optarium/Account/SymbolLabel.h"
 #include "tests/app/account/WebFlowFixture.h"
@@ -63,7 +64,9 @@ TEST_F(DeleteAccountFlow, TheSheetSignsOutWithTheDeletionDate)
 {
     ASSERT_EQ(gate.screen(), GateScreen::content);
     ASSERT_TRUE(section->isVisible());
-    EXPECT_EQ(find<QLabel>(u"settings.account.email"_s)->text(), member);
+    // Shown with break points where the address may wrap; read as it is.
+    EXPECT_EQ(find<QLabel>(u"settings.account.email"_s)->accessibleName(), member);
+    EXPECT_EQ(withoutAddressBreaks(find<QLabel>(u"settings.account.email"_s)->text()), member);
 
     DeleteAccountSheet *sheet = openSheet();
     ASSERT_TRUE(sheet);

@@ -381,6 +381,46 @@ TEST_F(RegistrationFlow, FinishPhaseCheckIsInactiveLoadingAndAnnouncingNothing)
     EXPECT_EQ(announcer.messages, passed);
 }
 
+// Once the account exists the check stays off: the completion's success brings back no page
+// and no second "Security check passed" while the screen waits for the verification mail.
+TEST_F(RegistrationFlow, SuccessKeepsTheCheckOffUntilTheScreenLeaves)
+{
+    FakeWebModule pages;
+    OptariumTest::RecordingAnnouncer announcer;
+    control(u"configure"_s, {{u"turnstileActive"_s, true}});
+    const QString mailPath = u"/api/auth/user/email/verify/token"_s;
+    control(u"fault"_s, {{u"path"_s, mailPath}, {u"hold"_s, true}, {u"times"_s, 1}});
+    launch();
+    ASSERT_NO_FATAL_FAILURE(openRegistration());
+    auto *section = find<TurnstileSection>(u""_s);
+    ASSERT_TRUE(section);
+    section->setAnnouncer(&announcer);
+    section->setTiming(OptariumTest::unexpiringTiming());
+    fillIn(u"passed@optarium.test"_s);
+    section->setToken(
+        control(u"issueTurnstileToken"_s, {{u"action"_s, u"signup"_s}})[u"token"_s].toString());
+    ASSERT_TRUE(waitUntil([&] { return section->isPassed(); }));
+    const QStringList passed{u"Security check passed"_s};
+    ASSERT_EQ(announcer.messages, passed);
+    const int loads = pages.loads;
+
+    click(u"register.submit"_s);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(mailPath).size() == 1; }));
+    // Many settle pauses of the test's timing: a returning check would have folded by now.
+    QTest::qWait(200);
+    ASSERT_EQ(gate->screen(), GateScreen::welcome);
+    EXPECT_FALSE(section->isActive());
+    EXPECT_FALSE(section->isVisible());
+    EXPECT_EQ(section->view(), nullptr);
+    EXPECT_EQ(pages.loads, loads);
+    EXPECT_EQ(announcer.messages, passed);
+
+    control(u"release"_s);
+    ASSERT_TRUE(showing(GateScreen::verifyEmail));
+    EXPECT_EQ(pages.loads, loads);
+    EXPECT_EQ(announcer.messages, passed);
+}
+
 TEST_F(RegistrationFlow, RefusedIntentIsReplacedOnceAndKeptWhenThatFailsToo)
 {
     const QString email = u"refused@optarium.test"_s;

@@ -1,4 +1,5 @@
 #include "Optarium/Account/AccountSection.h"
+#include "Optarium/Account/AccountText.h"
 #include "Optarium/Browser/LensTable/LensTable.h"
 #include "Optarium/Browser/LensTable/LensTableModel.h"
 #include "Optarium/Kit/QVSegmented.h"
@@ -13,6 +14,7 @@
 #include "tests/app/shell/ShellFlowFixture.h"
 #include "tests/app/store/StoreCatalog.h"
 #include "tests/app/support/Screenshots.h"
+#include "tests/app/support/WrappedLabel.h"
 #include "tests/support/RunningTask.h"
 
 #include <QAbstractButton>
@@ -391,13 +393,26 @@ INSTANTIATE_TEST_SUITE_P(Settings, SettingsReopen, testing::Bool(),
                              return info.param ? "SignedOutWhileClosed" : "SignedInWhileClosed";
                          });
 
-// A long address (Latin or CJK) is cut in the middle; the form keeps the window's width, so
-// every control stays reachable.
-TEST_F(SettingsFlow, ALongEmailIsElidedInTheMiddleAndTheFormKeepsItsWidth)
+// A long address shows whole, wrapped at its break points, so the user sees which account
+// this is; a reader hears it as typed. The form keeps the window's width, so every control
+// stays reachable, and the window grows to the taller form.
+struct LongEmailCase
 {
-    const QString longEmail =
-        u"someone.with.a.rather.long.name.at.work.%1@subdivision.optarium.test"_s.arg(
-            u"例子例子例子例子例子例子例子例子例子例子"_s);
+    const char *name;
+    QString email;
+};
+
+void PrintTo(const LongEmailCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SettingsLongEmail : public SettingsFlow, public testing::WithParamInterface<LongEmailCase>
+{};
+
+TEST_P(SettingsLongEmail, ShowsWholeWrappedAndTheFormKeepsItsWidth)
+{
+    const QString longEmail = GetParam().email;
     backend.control(
         {{u"op"_s, u"createAccount"_s}, {u"email"_s, longEmail}, {u"password"_s, demoPassword}});
     LensBackend::SessionCoordinator *c = app->coordinator();
@@ -413,12 +428,14 @@ TEST_F(SettingsFlow, ALongEmailIsElidedInTheMiddleAndTheFormKeepsItsWidth)
     ASSERT_TRUE(waitUntil([&] { return email->isVisible(); }));
     QCoreApplication::processEvents();
 
-    EXPECT_EQ(email->toolTip(), longEmail);
     EXPECT_EQ(email->accessibleName(), longEmail);
-    EXPECT_NE(email->text(), longEmail);
-    EXPECT_TRUE(email->text().contains(u"…"_s)) << email->text().toStdString();
-    EXPECT_TRUE(email->text().startsWith(u"some"_s)) << email->text().toStdString();
-    EXPECT_TRUE(email->text().endsWith(u".test"_s)) << email->text().toStdString();
+    EXPECT_EQ(Account::withoutAddressBreaks(email->text()), longEmail);
+    EXPECT_FALSE(email->text().contains(u"…"_s)) << email->text().toStdString();
+    EXPECT_TRUE(email->wordWrap());
+    EXPECT_GT(OptariumTest::wrappedLabel(email).lines.size(), 1u);
+    EXPECT_TRUE(OptariumTest::showsWhole(email));
+    // The window fits the taller form: nothing of it is scrolled away.
+    EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
     // Nothing of the form lies beyond the window's right edge.
     EXPECT_LE(view->widget()->width(), view->viewport()->width());
     for (const QString &key : {u"theme"_s, u"unitDist"_s, u"unitWeight"_s, u"unitDim"_s}) {
@@ -429,8 +446,19 @@ TEST_F(SettingsFlow, ALongEmailIsElidedInTheMiddleAndTheFormKeepsItsWidth)
     }
     const QRect value(email->mapTo(view->viewport(), QPoint()), email->size());
     EXPECT_TRUE(view->viewport()->rect().contains(value));
-    OptariumTest::shoot(view, u"settings-long-email"_s);
+    OptariumTest::shoot(view, u"settings-long-email-"_s + QString::fromLatin1(GetParam().name));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SettingsLongEmail,
+    testing::Values(
+        LongEmailCase{
+            "cjk", u"someone.with.a.rather.long.name.at.work.例子例子例子例子例子例子例子例子例子"
+                   u"例子@subdivision.optarium.test"_s},
+        // Three lines and more, and a long run without a dot that breaks every 20 characters.
+        LongEmailCase{"latin", u"alexandra.konstantinopoulou-featherstonehaugh-worthington@"
+                               u"research.department.subdivision.example.test"_s}),
+    [](const testing::TestParamInfo<LongEmailCase> &info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFlow, SignOutFromSettingsAsksThenKeepsTheCatalog)
 {
@@ -441,7 +469,7 @@ TEST_F(SettingsFlow, SignOutFromSettingsAsksThenKeepsTheCatalog)
     auto *section = view->findChild<Account::AccountSection *>();
     ASSERT_NE(section, nullptr);
     ASSERT_TRUE(waitUntil([&] { return section->isVisible(); }));
-    EXPECT_EQ(view->findChild<QLabel *>(u"settings.account.email"_s)->text(), demoEmail);
+    EXPECT_EQ(view->findChild<QLabel *>(u"settings.account.email"_s)->accessibleName(), demoEmail);
 
     const int signedInHeight = app->settingsWindow()->height();
     auto *signOut = view->findChild<QAbstractButton *>(u"settings.account.signOut"_s);
