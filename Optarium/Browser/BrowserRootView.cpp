@@ -391,6 +391,9 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
+        // The slid-open sidebar with the focus in it first: it lies over the rest.
+        if (m_behaviour->dismissFromKeyboard())
+            return;
         if (m_selectedLens)
             closeDetail();
     });

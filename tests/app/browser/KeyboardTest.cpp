@@ -780,4 +780,83 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldKeyCase{"ColumnHeaderReturn", HeldKeyCase::columnHeader, Qt::Key_Return}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct OverlayCase
+{
+    const char *name;
+    enum From { searchField, brandRow } from;
+    enum Leave { escape, tab, shiftTab } leave;
+    bool pointerOver; // the pointer rests over the slid-open sidebar
+    bool open;        // whether it is still open after the close check
+};
+
+void PrintTo(const OverlayCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SidebarOverlayKeys : public KeyboardWindow, public ::testing::WithParamInterface<OverlayCase>
+{};
+
+// The sidebar slid open with Ctrl+F over a collapsed rail can be left from the keyboard:
+// Escape inside it closes it at once and puts the focus on "Pin sidebar"; the focus leaving
+// it closes it unless the pointer rests over it, which keeps it open as before.
+TEST_P(SidebarOverlayKeys, TheKeyboardClosesIt)
+{
+    const OverlayCase &c = GetParam();
+    SidebarBehaviour *behaviour = root->sidebarBehaviour();
+    root->resize(1000, 840);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !behaviour->sidebarVisible(); }));
+    // Where the pointer rests, as the window last saw it.
+    QTest::mouseMove(root->windowHandle(), c.pointerOver ? QPoint(120, 400) : QPoint(700, 400));
+    QTest::keyClick(focus(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return root->sidebar()->searchField()->editor()->hasFocus(); }));
+    ASSERT_TRUE(behaviour->hoverOpen());
+    if (c.from == OverlayCase::brandRow) {
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        ASSERT_TRUE(root->sidebar()->isAncestorOf(focus())) << stopOf(focus());
+        ASSERT_NE(focus(), root->sidebar()->searchField()->editor());
+    }
+    switch (c.leave) {
+    case OverlayCase::escape:
+        QTest::keyClick(focus(), Qt::Key_Escape);
+        EXPECT_FALSE(behaviour->hoverOpen()) << "at once";
+        EXPECT_EQ(focus(), root->pinButton()) << stopOf(focus());
+        break;
+    case OverlayCase::tab:
+    case OverlayCase::shiftTab:
+        // Out of the sidebar, the way the key goes.
+        for (int i = 0; i < 12 && root->sidebar()->isAncestorOf(focus()); ++i)
+            QTest::keyClick(focus(), Qt::Key_Tab,
+                            c.leave == OverlayCase::tab ? Qt::NoModifier : Qt::ShiftModifier);
+        ASSERT_FALSE(root->sidebar()->isAncestorOf(focus()));
+        break;
+    }
+    QTest::qWait(SidebarBehaviour::hoverCloseMs + 80);
+    EXPECT_EQ(behaviour->hoverOpen(), c.open);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root->sidebar()->isVisible() == c.open; }, 1500));
+    if (!c.open) {
+        EXPECT_FALSE(root->sidebar()->isAncestorOf(focus())) << stopOf(focus());
+    }
+    if (c.leave == OverlayCase::escape)
+        OptariumTest::shoot(root.get(),
+                            u"keyboard-overlay-escape-"_s + QString::fromLatin1(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SidebarOverlayKeys,
+    ::testing::Values(
+        OverlayCase{"EscapeInTheField", OverlayCase::searchField, OverlayCase::escape, false,
+                    false},
+        OverlayCase{"EscapeOnABrandRow", OverlayCase::brandRow, OverlayCase::escape, false, false},
+        OverlayCase{"EscapeWithThePointerOver", OverlayCase::searchField, OverlayCase::escape, true,
+                    false},
+        OverlayCase{"ShiftTabOutOfTheField", OverlayCase::searchField, OverlayCase::shiftTab, false,
+                    false},
+        OverlayCase{"TabOutOfTheList", OverlayCase::brandRow, OverlayCase::tab, false, false},
+        OverlayCase{"TabOutWithThePointerOver", OverlayCase::brandRow, OverlayCase::tab, true,
+                    true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 } // namespace
