@@ -509,6 +509,10 @@ QWidget *BrowserRootView::results() const
 
 void BrowserRootView::selectLens(const QString &lensId)
 {
+    // The lens the open pane shows already (a second Return, a second click): nothing is
+    // shown or announced anew.
+    if (m_selectedLens == lensId && m_detail && m_detail->currentId() == lensId)
+        return;
     m_selectedLens = lensId;
     m_lensTable->setSelectedLens(m_selectedLens);
     if (!m_detail) {

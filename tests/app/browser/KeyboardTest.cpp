@@ -629,36 +629,41 @@ TEST_F(KeyboardWindow, FocusInACollapsingSidebarGoesToThePinButton)
     OptariumTest::shoot(root.get(), u"keyboard-collapsed-sidebar-focus"_s);
 }
 
+// Accessibility on as a screen reader's bridge turns it on, so Qt sends its events; what it
+// sends is kept in `heard`.
+struct AccessibilityListener
+{
+    static inline QList<QPair<QAccessible::Event, QObject *>> heard;
+
+    AccessibilityListener()
+    {
+        heard.clear();
+        previous = QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+            heard.append({event->type(), event->object()});
+        });
+        platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        if (platform)
+            platform->setActive(true);
+        QAccessible::setActive(true);
+    }
+    ~AccessibilityListener()
+    {
+        QAccessible::installUpdateHandler(previous);
+        QAccessible::setActive(false);
+        if (platform)
+            platform->setActive(false);
+    }
+    QAccessible::UpdateHandler previous = nullptr;
+    QPlatformAccessibility *platform = nullptr;
+};
+
 // A screen reader hears only what is shown: picking a lens in the series list opens the
 // pane and tells nothing of the hidden lens table, whose cells read neither focused nor
 // selected. Shown, the table has the lens selected.
 TEST_F(KeyboardWindow, TheHiddenLensTableReportsNoFocus)
 {
-    static QList<QPair<QAccessible::Event, QObject *>> heard;
-    heard.clear();
-    // Accessibility on as a screen reader's bridge turns it on, so Qt sends its events.
-    struct Listening
-    {
-        Listening()
-        {
-            previous = QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
-                heard.append({event->type(), event->object()});
-            });
-            platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
-            if (platform)
-                platform->setActive(true);
-            QAccessible::setActive(true);
-        }
-        ~Listening()
-        {
-            QAccessible::installUpdateHandler(previous);
-            QAccessible::setActive(false);
-            if (platform)
-                platform->setActive(false);
-        }
-        QAccessible::UpdateHandler previous = nullptr;
-        QPlatformAccessibility *platform = nullptr;
-    } listening;
+    AccessibilityListener listening;
+    auto &heard = AccessibilityListener::heard;
     ASSERT_TRUE(QAccessible::isActive()) << "this platform has no accessibility";
     LensTable *table = root->lensTable();
     const auto fromTable = [table](QObject *o) {
@@ -1116,5 +1121,40 @@ INSTANTIATE_TEST_SUITE_P(
         OverlayCase{"TabOutWithThePointerOver", OverlayCase::brandRow, OverlayCase::tab, true,
                     true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Choosing the lens the pane shows again (a second Return, a click) leaves the pane as it is:
+// nothing is announced anew, nothing moves, its scroll position stays.
+TEST_F(KeyboardWindow, ChoosingTheShownLensAgainChangesNothing)
+{
+    list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list(), Qt::Key_Return);
+    QTest::qWait(50);
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Return);
+    ASSERT_TRUE(root->selectedLens().has_value());
+    LensDetailView *pane = root->detailView();
+    ASSERT_NE(pane, nullptr);
+    QTest::qWait(100);
+    QScrollBar *scroll = pane->scrollArea()->verticalScrollBar();
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolled = scroll->value();
+    QCoreApplication::processEvents();
+
+    AccessibilityListener listening;
+    ASSERT_TRUE(QAccessible::isActive()) << "this platform has no accessibility";
+    QSignalSpy titles(pane, &LensDetailView::navigationTitleChanged);
+    QSignalSpy windowTitles(root.get(), &QWidget::windowTitleChanged);
+    QTest::keyClick(list(), Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_EQ(root->detailView(), pane);
+    EXPECT_TRUE(titles.isEmpty());
+    EXPECT_TRUE(windowTitles.isEmpty());
+    EXPECT_EQ(scroll->value(), scrolled);
+    for (const auto &[type, object] : std::as_const(AccessibilityListener::heard)) {
+        auto *w = qobject_cast<QWidget *>(object);
+        EXPECT_FALSE(w && pane->isAncestorOf(w))
+            << "event 0x" << std::hex << int(type) << " from " << w->metaObject()->className();
+    }
+}
 
 } // namespace
