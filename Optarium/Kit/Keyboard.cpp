@@ -336,6 +336,57 @@ private:
     int m_tries = 0;
 };
 
+// Holds a screen's focus on the screen itself from its first show; Tab from there enters it.
+class FocusHold final : public QObject
+{
+public:
+    explicit FocusHold(QWidget *screen) : QObject(screen), m_screen(screen)
+    {
+        screen->installEventFilter(this);
+        if (screen->isVisible())
+            later();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_screen)
+            return false;
+        if (event->type() == QEvent::Show && !m_taken) {
+            later();
+        } else if (event->type() == QEvent::KeyPress && m_screen->hasFocus()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+            const auto others = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+            if (tab && others == Qt::NoModifier) {
+                const bool back =
+                    key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+                const QList<QWidget *> stops = tabStops(m_screen);
+                if (!stops.isEmpty()) {
+                    (back ? stops.last() : stops.first())
+                        ->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    // The screen it replaces hides after it shows, and hiding hands its focus on.
+    void later()
+    {
+        m_taken = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_screen->isVisible())
+                m_screen->setFocus(Qt::OtherFocusReason);
+        });
+    }
+
+    QWidget *m_screen;
+    bool m_taken = false;
+};
+
 bool isField(const QWidget *w)
 {
     return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w) ||
@@ -504,6 +555,12 @@ void focusFirstControlOnShow(QWidget *screen)
 {
     if (screen)
         new FirstFocus(screen);
+}
+
+void holdFocusOnShow(QWidget *screen)
+{
+    if (screen)
+        new FocusHold(screen);
 }
 
 void focusFirstControl(QWidget *screen)

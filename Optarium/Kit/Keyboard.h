@@ -62,6 +62,12 @@ void focusFirstControl(QWidget *screen);
 // after it is shown, or now if it is).
 void focusFirstControlOnShow(QWidget *screen);
 
+// Gives a screen that has just come up the focus itself, as the main window opens: no
+// control is aimed at, so a stray key (Space, Return) acts on nothing and no ring shows; the
+// first Tab reaches the screen's first stop, Shift+Tab its last. Taken a turn after the screen
+// is shown, also from a control of the screen it replaces.
+void holdFocusOnShow(QWidget *screen);
+
 // Escape and the platform's Close keys (Ctrl+W among them) close `window`, a secondary
 // window such as Settings or About, while it is the active window.
 void closeWithKeys(QWidget *window);
