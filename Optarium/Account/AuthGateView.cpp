@@ -85,7 +85,7 @@ AuthGateView::AuthGateView(LensBackend::SessionCoordinator *coordinator, Content
                              : GateScreen::launch;
     m_current = makeScreen(m_screen);
     m_layout->addWidget(m_current);
-    Kit::focusFirstControlOnShow(m_current);
+    focusOnShow(m_current);
 }
 
 AuthGateView::~AuthGateView() = default;
@@ -120,7 +120,7 @@ void AuthGateView::refresh()
     m_current = makeScreen(next);
     m_layout->addWidget(m_current);
     m_layout->setCurrentWidget(m_current);
-    Kit::focusFirstControlOnShow(m_current);
+    focusOnShow(m_current);
     if (old) {
         m_layout->removeWidget(old);
         old->hide();
@@ -130,6 +130,16 @@ void AuthGateView::refresh()
     }
     if (authChanged)
         fadeIn(m_current);
+}
+
+void AuthGateView::focusOnShow(QWidget *screen)
+{
+    // The welcome screen opens as the main window does, holding the focus itself, however it
+    // came (at launch, after a sign-out); the others on their first control.
+    if (qobject_cast<WelcomeView *>(screen))
+        Kit::holdFocusOnShow(screen);
+    else
+        Kit::focusFirstControlOnShow(screen);
 }
 
 QWidget *AuthGateView::makeScreen(GateScreen screen)

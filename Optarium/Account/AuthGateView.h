@@ -69,6 +69,7 @@ private:
     void refresh();
     QWidget *makeScreen(GateScreen screen);
     void fadeIn(QWidget *screen);
+    static void focusOnShow(QWidget *screen);
 
     QPointer<LensBackend::SessionCoordinator> m_coordinator;
     ContentFactory m_content;

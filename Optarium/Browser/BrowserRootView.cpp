@@ -391,6 +391,9 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] {
+        // The slid-open sidebar with the focus in it first: it lies over the rest.
+        if (m_behaviour->dismissFromKeyboard())
+            return;
         if (m_selectedLens)
             closeDetail();
     });
@@ -506,6 +509,10 @@ QWidget *BrowserRootView::results() const
 
 void BrowserRootView::selectLens(const QString &lensId)
 {
+    // The lens the open pane shows already (a second Return, a second click): nothing is
+    // shown or announced anew.
+    if (m_selectedLens == lensId && m_detail && m_detail->currentId() == lensId)
+        return;
     m_selectedLens = lensId;
     m_lensTable->setSelectedLens(m_selectedLens);
     if (!m_detail) {

@@ -69,7 +69,8 @@ public:
 
     const std::optional<QString> &selectedLens() const { return m_selectedLens; }
     // What the lists do on a lens click: shows that lens, also when it is already the
-    // selection (a sibling may have been picked in the pane since).
+    // selection and the pane shows a sibling picked since; the pane showing it already is
+    // left as it is.
     void selectLens(const QString &lensId);
     void closeDetail();
     void dismissNotice();

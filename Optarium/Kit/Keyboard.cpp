@@ -49,20 +49,59 @@ protected:
     }
 };
 
+// The window whose user an input belongs to: a popup (a menu, a popover) counts as the window
+// it opened from.
+QWidget *inputWindow(const QWidget *widget)
+{
+    QWidget *window = widget->window();
+    while (window->windowType() == Qt::Popup && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+constexpr char onKeyboardProperty[] = "kitOnKeyboard";
+
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
 class KeyboardHabits final : public QObject
 {
 public:
     explicit KeyboardHabits(QObject *parent) : QObject(parent)
     {
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-            if (!now)
-                show(nullptr);
-        });
+        connect(qApp, &QApplication::focusChanged, this, [this] { showRing(); });
     }
 
     QWidget *ringTarget() const
     {
         return m_ring && m_ring->isVisible() ? m_ring->parentWidget() : nullptr;
+    }
+
+    // The press being handed on now, as classified when it was first seen; a press not seen
+    // (sent before the habits were installed) acts unless marked as a repeat.
+    bool acts(const QKeyEvent *event) const
+    {
+        const auto held = m_held.constFind(event->key());
+        if (held == m_held.cend() || held->event != event || held->timestamp != event->timestamp())
+            return true;
+        return held->acts;
     }
 
 protected:
@@ -71,6 +110,10 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto *key = static_cast<QKeyEvent *>(event);
+            notePress(key);
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && !isModifierKey(key->key()))
+                noteInput(widget, true);
             auto *button = qobject_cast<QAbstractButton *>(watched);
             const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
             if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -81,6 +124,42 @@ protected:
             }
             break;
         }
+        case QEvent::KeyRelease:
+            noteRelease(static_cast<QKeyEvent *>(event));
+            break;
+        case QEvent::ShortcutOverride:
+            // A key that a shortcut takes reaches no widget as a press.
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget && !isModifierKey(static_cast<QKeyEvent *>(event)->key()))
+                noteInput(widget, true);
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress:
+            if (auto *widget = qobject_cast<QWidget *>(watched))
+                noteInput(widget, false);
+            break;
+        case QEvent::ApplicationDeactivate:
+            // Keys released while another application has the keyboard are never seen.
+            m_held.clear();
+            break;
+        case QEvent::Show:
+            // A window that opens takes the state of the input that opened it.
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget && widget->isWindow() && widget->windowType() != Qt::Popup &&
+                !widget->property(onKeyboardProperty).isValid())
+                widget->setProperty(onKeyboardProperty, m_lastWindow && m_lastKeyboard);
+            break;
+        case QEvent::WindowActivate:
+            // Back because the last key or click closed another window of the application:
+            // that input is the user's state here too. Otherwise it shows what it showed.
+            if (auto *widget = qobject_cast<QWidget *>(watched);
+                widget && widget->isWindow() && widget->windowType() != Qt::Popup && m_lastWindow &&
+                m_lastWindow != widget && !m_lastWindow->isVisible())
+                setOnKeyboard(widget, m_lastKeyboard);
+            showRing();
+            break;
         case QEvent::FocusIn: {
             auto *widget = qobject_cast<QWidget *>(watched);
             if (!widget)
@@ -90,7 +169,7 @@ protected:
             // scrolled (Qt does so only when the scroll area itself moves the focus).
             if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
                 revealInScrollAreas(widget);
-            follow(widget, reason);
+            showRing();
             break;
         }
         case QEvent::Resize:
@@ -110,6 +189,63 @@ protected:
     }
 
 private:
+    struct Held
+    {
+        const QKeyEvent *event = nullptr;
+        quint64 timestamp = 0;
+        bool acts = true;
+    };
+
+    // Seen once at the window and again at each widget it is handed to: classified the
+    // first time.
+    void notePress(const QKeyEvent *event)
+    {
+        const int key = event->key();
+        const quint64 at = event->timestamp();
+        const auto held = m_held.constFind(key);
+        if (held != m_held.cend() && held->event == event && held->timestamp == at)
+            return;
+        // A repeat: marked so; or pressed again with no release since; or pressed at the
+        // instant of its release (an X server's repeat, unmarked when Qt read the release
+        // alone). Synthesized events carry no time.
+        const auto released = m_released.constFind(key);
+        const bool repeat = event->isAutoRepeat() || held != m_held.cend() ||
+                            (at != 0 && released != m_released.cend() && *released == at);
+        m_held.insert(key, {event, at, !repeat});
+    }
+
+    void noteRelease(const QKeyEvent *event)
+    {
+        if (event->isAutoRepeat())
+            return;
+        m_held.remove(event->key());
+        m_released.insert(event->key(), event->timestamp());
+    }
+
+    void noteInput(QWidget *widget, bool keyboard)
+    {
+        QWidget *window = inputWindow(widget);
+        m_lastWindow = window;
+        m_lastKeyboard = keyboard;
+        setOnKeyboard(window, keyboard);
+    }
+
+    void setOnKeyboard(QWidget *window, bool keyboard)
+    {
+        if (window->property(onKeyboardProperty) == QVariant(keyboard))
+            return;
+        window->setProperty(onKeyboardProperty, keyboard);
+        // The focused control's ring comes or goes with no focus change.
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || inputWindow(focus) != window)
+            return;
+        focus->update();
+        for (FocusRing *own :
+             focus->findChildren<FocusRing *>(QString(), Qt::FindDirectChildrenOnly))
+            Q_EMIT own->changed();
+        showRing();
+    }
+
     static void revealInScrollAreas(QWidget *widget)
     {
         for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
@@ -121,15 +257,12 @@ private:
         }
     }
 
-    void follow(QWidget *now, Qt::FocusReason reason)
+    // The kit's ring, on the focused button that has none of its own.
+    void showRing()
     {
-        // A window turning active again shows what it showed before.
-        if (reason != Qt::ActiveWindowFocusReason || now != m_focus)
-            m_keyboard = isKeyboardFocusReason(reason);
-        m_focus = now;
-        auto *button = qobject_cast<QAbstractButton *>(now);
+        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
         const bool wanted =
-            m_keyboard && button && !button->property(ownFocusRingProperty).toBool();
+            button && !button->property(ownFocusRingProperty).toBool() && onKeyboard(button);
         show(wanted ? button : nullptr);
     }
 
@@ -150,8 +283,13 @@ private:
     }
 
     QPointer<RingFrame> m_ring;
-    QPointer<QWidget> m_focus;
-    bool m_keyboard = false;
+    // The keys down now, by key.
+    QHash<int, Held> m_held;
+    // When each key was last released.
+    QHash<int, quint64> m_released;
+    // Where the last key or click went, and which it was.
+    QPointer<QWidget> m_lastWindow;
+    bool m_lastKeyboard = false;
 };
 
 QPointer<KeyboardHabits> installed;
@@ -198,6 +336,57 @@ private:
     int m_tries = 0;
 };
 
+// Holds a screen's focus on the screen itself from its first show; Tab from there enters it.
+class FocusHold final : public QObject
+{
+public:
+    explicit FocusHold(QWidget *screen) : QObject(screen), m_screen(screen)
+    {
+        screen->installEventFilter(this);
+        if (screen->isVisible())
+            later();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != m_screen)
+            return false;
+        if (event->type() == QEvent::Show && !m_taken) {
+            later();
+        } else if (event->type() == QEvent::KeyPress && m_screen->hasFocus()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+            const auto others = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+            if (tab && others == Qt::NoModifier) {
+                const bool back =
+                    key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+                const QList<QWidget *> stops = tabStops(m_screen);
+                if (!stops.isEmpty()) {
+                    (back ? stops.last() : stops.first())
+                        ->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    // The screen it replaces hides after it shows, and hiding hands its focus on.
+    void later()
+    {
+        m_taken = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_screen->isVisible())
+                m_screen->setFocus(Qt::OtherFocusReason);
+        });
+    }
+
+    QWidget *m_screen;
+    bool m_taken = false;
+};
+
 bool isField(const QWidget *w)
 {
     return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QTextEdit *>(w) ||
@@ -217,6 +406,11 @@ void installKeyboardHabits()
 bool keyboardHabitsInstalled()
 {
     return installed;
+}
+
+bool onKeyboard(const QWidget *widget)
+{
+    return widget && installed && inputWindow(widget)->property(onKeyboardProperty).toBool();
 }
 
 FocusRings focusRingsOn(const QWidget *widget)
@@ -254,7 +448,7 @@ bool isTabStop(const QWidget *widget)
 
 bool actsOnPress(const QKeyEvent *event)
 {
-    return !event->isAutoRepeat();
+    return !event->isAutoRepeat() && (!installed || installed->acts(event));
 }
 
 namespace {
@@ -361,6 +555,12 @@ void focusFirstControlOnShow(QWidget *screen)
 {
     if (screen)
         new FirstFocus(screen);
+}
+
+void holdFocusOnShow(QWidget *screen)
+{
+    if (screen)
+        new FocusHold(screen);
 }
 
 void focusFirstControl(QWidget *screen)

@@ -10,9 +10,18 @@ namespace Optarium::Kit {
 // The keyboard habits of a Linux desktop, for every window of the application, installed
 // once: Return and Enter press the focused button as Space does; plain scroll areas are not
 // Tab stops (the controls inside them are); a button without a focus ring of its own shows
-// the kit's ring while it has focus from the keyboard.
+// the kit's ring while the user is on the keyboard.
 void installKeyboardHabits();
 bool keyboardHabitsInstalled();
+
+// Whether the user of `widget`'s window is on the keyboard: the last key or click there (a
+// press of a key other than a modifier, or of a mouse button, a touch, a pen) was a key.
+// Focus rings show only then, whatever moved the focus: Tab, a popup or a menu closing, a
+// sidebar collapsing, a choice made elsewhere. Each window keeps its own: one turning active
+// again shows what it showed, a popup counts as the window it opened from, and a window that
+// opens, or that comes back because a key or a click closed another, takes the state of that
+// last input.
+bool onKeyboard(const QWidget *widget);
 
 // Set on a button that paints its own focus ring, so the kit's ring leaves it alone. A
 // FocusRing (Painting.h) sets it on the widget it watches.
@@ -40,7 +49,10 @@ bool isTabStop(const QWidget *widget);
 QList<QWidget *> tabStops(const QWidget *container, bool horizontal = false);
 
 // Whether a key press acts: the repeats of a held key do not, so Space or Return held on a
-// button, a row or a column header acts once rather than at key-repeat speed.
+// button, a row or a column header acts once rather than at key-repeat speed. A repeat is
+// known also when the platform does not mark it: X sends each as a release and a press at
+// the same instant, which Qt marks only when it reads both at once; a press with no release
+// since the last press of the key is one too.
 bool actsOnPress(const QKeyEvent *event);
 
 // Puts focus on the first control of a screen that has just come up, unless the focus is
@@ -49,6 +61,12 @@ void focusFirstControl(QWidget *screen);
 // The same once the screen is on screen and its layout has settled (the next event-loop turn
 // after it is shown, or now if it is).
 void focusFirstControlOnShow(QWidget *screen);
+
+// Gives a screen that has just come up the focus itself, as the main window opens: no
+// control is aimed at, so a stray key (Space, Return) acts on nothing and no ring shows; the
+// first Tab reaches the screen's first stop, Shift+Tab its last. Taken a turn after the screen
+// is shown, also from a control of the screen it replaces.
+void holdFocusOnShow(QWidget *screen);
 
 // Escape and the platform's Close keys (Ctrl+W among them) close `window`, a secondary
 // window such as Settings or About, while it is the active window.

@@ -3,7 +3,6 @@
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Palette.h"
 
-#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -88,34 +87,14 @@ void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
     painter.restore();
 }
 
-bool isKeyboardFocusReason(Qt::FocusReason reason)
-{
-    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-           reason == Qt::ShortcutFocusReason;
-}
-
 FocusRing::FocusRing(QWidget *widget) : QObject(widget), m_widget(widget)
 {
     widget->setProperty(ownFocusRingProperty, true);
-    widget->installEventFilter(this);
 }
 
 bool FocusRing::isVisible() const
 {
-    return m_keyboard && m_widget->hasFocus();
-}
-
-bool FocusRing::eventFilter(QObject *, QEvent *event)
-{
-    if (event->type() == QEvent::FocusIn) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason)
-            m_keyboard = isKeyboardFocusReason(reason);
-    } else if (event->type() == QEvent::FocusOut &&
-               static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason) {
-        m_keyboard = false;
-    }
-    return false;
+    return m_widget->hasFocus() && onKeyboard(m_widget);
 }
 
 } // namespace Optarium::Kit

@@ -46,14 +46,10 @@ bool roundedRectContains(const QRectF &rect, qreal radius, const QPointF &point)
 // `radius`. Drawn last, over the control's own face.
 void paintFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
 
-// Whether a focus change came from the keyboard (Tab, Backtab, a shortcut): only those show a
-// focus ring. A window turning active again is neither; it keeps what was shown.
-bool isKeyboardFocusReason(Qt::FocusReason reason);
-
-// Whether a control should show its focus ring: only after focus came from the keyboard
-// (clicks on our controls do not take focus anyway); a window turning active again keeps
-// what was shown before. Watches the widget it is created on, which from then on paints its
-// own ring, so the kit's ring leaves it alone.
+// Whether a control should show its focus ring: while it has the focus and the user is on
+// the keyboard (onKeyboard, Keyboard.h), however the focus got there; clicks on our controls
+// do not take focus anyway. Marks the widget it is created on as painting its own ring, so
+// the kit's ring leaves it alone.
 class FocusRing final : public QObject
 {
     Q_OBJECT
@@ -61,12 +57,14 @@ public:
     explicit FocusRing(QWidget *widget);
     bool isVisible() const;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+Q_SIGNALS:
+    // The ring may have come or gone with the focus staying where it was: the user took up
+    // the keyboard or the pointer. The widget itself is repainted; a ring drawn elsewhere
+    // follows this.
+    void changed();
 
 private:
     QWidget *m_widget;
-    bool m_keyboard = false;
 };
 
 } // namespace Optarium::Kit

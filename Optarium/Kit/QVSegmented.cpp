@@ -302,7 +302,7 @@ void QVSegmented::step(int from, int by)
     const int to = from + by;
     if (to < 0 || to >= m_segments.size())
         return;
-    // Focus first, with the keyboard's reason, so the ring goes along; then the choice.
+    // Focus first, as Tab would move it, so the choice finds it on its segment.
     m_segments.at(to)->setFocus(by < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
     select(m_items.at(to).value);
 }

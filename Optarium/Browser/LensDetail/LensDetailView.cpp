@@ -89,6 +89,7 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         hide();
+        connect(m_keyboard, &Kit::FocusRing::changed, this, qOverload<>(&QWidget::update));
     }
 
     void follow()
@@ -101,7 +102,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        // Only after focus came from the keyboard, as the kit's other rings.
+        // Only while the user is on the keyboard, as the kit's other rings.
         if (!m_keyboard->isVisible())
             return;
         QPainter p(this);

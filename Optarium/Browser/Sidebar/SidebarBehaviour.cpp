@@ -231,13 +231,37 @@ bool SidebarBehaviour::focusInSidebar() const
     return m_sidebar && focus && m_sidebar->isAncestorOf(focus);
 }
 
+bool SidebarBehaviour::pointerOverSidebar() const
+{
+    return m_pointerInRow && m_pointerX <= keepOpenEdge;
+}
+
 void SidebarBehaviour::focusChanged(QWidget *old, QWidget *now)
 {
     if (!m_sidebar || !old || !m_sidebar->isAncestorOf(old) ||
         (now && m_sidebar->isAncestorOf(now)))
         return;
+    // Focus that left the slid-open sidebar within the window (Tab, Shift+Tab) closes it
+    // unless the pointer rests over it: opened with Ctrl+F it counts the pointer as inside,
+    // where it may never have been. A window switch keeps it as it is.
+    const bool withinWindow =
+        now ? now->window() == old->window() : m_content && m_content->isActiveWindow();
+    if (m_hoverOpen && withinWindow && !pointerOverSidebar()) {
+        m_hoverInside = false;
+        after(hoverCloseMs, [this] { hoverCloseCheck(); });
+        return;
+    }
     if (old != m_editor.data() && !m_hoverInside && m_hoverOpen)
         after(hoverCloseMs, [this] { hoverCloseCheck(); });
+}
+
+bool SidebarBehaviour::dismissFromKeyboard()
+{
+    if (sidebarPinned() || !m_hoverOpen || !focusInSidebar())
+        return false;
+    m_hoverInside = false;
+    setHoverOpen(false);
+    return true;
 }
 
 void SidebarBehaviour::openHoverSidebar(bool focus)
@@ -379,6 +403,7 @@ bool SidebarBehaviour::eventFilter(QObject *watched, QEvent *event)
         const QPoint p = contentPoint(static_cast<QMouseEvent *>(event));
         if (p.y() >= m_rowTop && m_content->rect().contains(p)) {
             m_pointerInRow = true;
+            m_pointerX = p.x();
             sidebarHover(p.x());
         } else if (m_pointerInRow) {
             m_pointerInRow = false;

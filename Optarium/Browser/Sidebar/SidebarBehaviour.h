@@ -110,6 +110,10 @@ public:
     void focusSearch();
     // A left or right mouse-down at `point` in the content's coordinates.
     void mouseDown(QPoint point);
+    // Escape with the focus in the slid-open sidebar: it closes at once (the focus then goes
+    // to the pin button). False, and nothing happens, when it is pinned, closed or the focus
+    // is elsewhere.
+    bool dismissFromKeyboard();
     void setSearchFocused(bool focused);
 
 Q_SIGNALS:
@@ -131,6 +135,8 @@ private:
     bool acceptsFocusGain(Qt::FocusReason reason) const;
     void hoverCloseCheck();
     bool focusInSidebar() const;
+    // Whether the pointer rests over the slid-open sidebar, as the window last saw it.
+    bool pointerOverSidebar() const;
     void focusChanged(QWidget *old, QWidget *now);
     void after(int ms, std::function<void()> step);
 
@@ -149,6 +155,7 @@ private:
     bool m_searchFocused = false;
     bool m_focusParked = false;
     bool m_pointerInRow = false;
+    int m_pointerX = 0;
     bool m_quiet = false;
 };
 

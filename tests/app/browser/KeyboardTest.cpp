@@ -9,6 +9,7 @@
 #include "Optarium/Browser/Sidebar/SidebarBehaviour.h"
 #include "Optarium/Browser/Sidebar/SidebarPinButton.h"
 #include "Optarium/Browser/Toolbar/ChipButton.h"
+#include "Optarium/Browser/Toolbar/FacetMenu.h"
 #include "Optarium/Browser/Toolbar/OverflowRow.h"
 #include "Optarium/Browser/Toolbar/WindowToolbar.h"
 #include "Optarium/Kit/Motion.h"
@@ -23,6 +24,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -31,6 +34,7 @@
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
+#include <qpa/qwindowsysteminterface.h>
 #include <string_view>
 #include <typeinfo>
 
@@ -395,6 +399,7 @@ TEST_F(KeyboardWindow, TheWindowOpensWithNoControlAimedAt)
 
 // One ring on a control reached by Tab: the kit's controls draw their own and the kit's ring
 // leaves them alone; a chip, which draws none, gets the kit's. A brand row draws its own too.
+// A click takes the ring away, the focus staying.
 TEST_F(KeyboardWindow, ATabbedControlShowsOneRing)
 {
     auto *format = toolbar()->findChild<Kit::QVSegmented *>(u"formatSegments"_s);
@@ -412,16 +417,23 @@ TEST_F(KeyboardWindow, ATabbedControlShowsOneRing)
         {root->sidebar()->rowFor(QString()), {false, false}, u"keyboard-ring-row"_s},
     };
     for (const Case &c : cases) {
+        // The user on the keyboard, the control reached as Tab reaches it.
+        QTest::keyClick(focus(), Qt::Key_Tab);
         c.control->setFocus(Qt::TabFocusReason);
         ASSERT_EQ(focus(), c.control) << stopOf(c.control);
         EXPECT_EQ(Kit::focusRingsOn(c.control), c.rings) << stopOf(c.control);
         if (!c.shot.isEmpty())
             OptariumTest::shoot(root.get(), c.shot);
         const QImage ringed = c.control->grab().toImage();
-        // The ring goes with the focus; a click elsewhere shows none.
+        // The ring goes with the focus, and with a click elsewhere (on the toolbar's
+        // background) that leaves the focus where it is.
         c.control->clearFocus();
         EXPECT_EQ(Kit::focusRingsOn(c.control), Kit::FocusRings{}) << stopOf(c.control);
-        c.control->setFocus(Qt::MouseFocusReason);
+        c.control->setFocus(Qt::OtherFocusReason);
+        EXPECT_EQ(Kit::focusRingsOn(c.control), c.rings) << stopOf(c.control);
+        QTest::mouseClick(root->toolbar(), Qt::LeftButton, {},
+                          QPoint(root->toolbar()->width() / 2, 2));
+        ASSERT_EQ(focus(), c.control) << stopOf(focus());
         EXPECT_EQ(Kit::focusRingsOn(c.control), Kit::FocusRings{}) << stopOf(c.control);
         // A ring that is on is seen along the edge: nothing of the control paints over it.
         if (c.rings.own || c.rings.kit) {
@@ -617,36 +629,41 @@ TEST_F(KeyboardWindow, FocusInACollapsingSidebarGoesToThePinButton)
     OptariumTest::shoot(root.get(), u"keyboard-collapsed-sidebar-focus"_s);
 }
 
+// Accessibility on as a screen reader's bridge turns it on, so Qt sends its events; what it
+// sends is kept in `heard`.
+struct AccessibilityListener
+{
+    static inline QList<QPair<QAccessible::Event, QObject *>> heard;
+
+    AccessibilityListener()
+    {
+        heard.clear();
+        previous = QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+            heard.append({event->type(), event->object()});
+        });
+        platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
+        if (platform)
+            platform->setActive(true);
+        QAccessible::setActive(true);
+    }
+    ~AccessibilityListener()
+    {
+        QAccessible::installUpdateHandler(previous);
+        QAccessible::setActive(false);
+        if (platform)
+            platform->setActive(false);
+    }
+    QAccessible::UpdateHandler previous = nullptr;
+    QPlatformAccessibility *platform = nullptr;
+};
+
 // A screen reader hears only what is shown: picking a lens in the series list opens the
 // pane and tells nothing of the hidden lens table, whose cells read neither focused nor
 // selected. Shown, the table has the lens selected.
 TEST_F(KeyboardWindow, TheHiddenLensTableReportsNoFocus)
 {
-    static QList<QPair<QAccessible::Event, QObject *>> heard;
-    heard.clear();
-    // Accessibility on as a screen reader's bridge turns it on, so Qt sends its events.
-    struct Listening
-    {
-        Listening()
-        {
-            previous = QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
-                heard.append({event->type(), event->object()});
-            });
-            platform = QGuiApplicationPrivate::platformIntegration()->accessibility();
-            if (platform)
-                platform->setActive(true);
-            QAccessible::setActive(true);
-        }
-        ~Listening()
-        {
-            QAccessible::installUpdateHandler(previous);
-            QAccessible::setActive(false);
-            if (platform)
-                platform->setActive(false);
-        }
-        QAccessible::UpdateHandler previous = nullptr;
-        QPlatformAccessibility *platform = nullptr;
-    } listening;
+    AccessibilityListener listening;
+    auto &heard = AccessibilityListener::heard;
     ASSERT_TRUE(QAccessible::isActive()) << "this platform has no accessibility";
     LensTable *table = root->lensTable();
     const auto fromTable = [table](QObject *o) {
@@ -702,19 +719,60 @@ TEST_F(KeyboardWindow, TheHiddenLensTableReportsNoFocus)
         EXPECT_FALSE(type == QAccessible::Focus && fromTable(object));
 }
 
-// A key held down: its press, the repeats the platform sends while it stays down (a release
-// and a press each, marked as repeats), and its release.
-void hold(QWidget *target, Qt::Key key)
+// How the platform hands on a key held down: its press, a repeat every 40 ms, its release.
+enum class Repeats {
+    // A release and a press each, both marked as repeats.
+    marked,
+    // A release and a press at one instant, neither marked: an X server sends each repeat so,
+    // and Qt marks the pair only when it reads the press together with the release.
+    unmarked,
+    // Both in one hold, as a real X server's repeats come: the first marked, the rest not.
+    mixed,
+    // Presses alone, with no release between them (a server that reports repeats so).
+    pressesOnly,
+};
+
+const char *repeatsName(Repeats r)
 {
+    switch (r) {
+    case Repeats::marked:
+        return "Marked";
+    case Repeats::unmarked:
+        return "Unmarked";
+    case Repeats::mixed:
+        return "Mixed";
+    case Repeats::pressesOnly:
+        return "PressesOnly";
+    }
+    return "";
+}
+
+void PrintTo(Repeats r, std::ostream *os)
+{
+    *os << repeatsName(r);
+}
+
+// Holds `key` on the focused control of `window` as the window system delivers it, with the
+// platform's timestamps.
+void hold(QWidget *window, Qt::Key key, Repeats repeats)
+{
+    static ulong clock = 1000000;
+    clock += 10000;
     const QString text = key == Qt::Key_Space ? u" "_s : u"\r"_s;
+    const quint32 scanCode = key == Qt::Key_Space ? 65 : 36;
     const auto send = [&](QEvent::Type type, bool repeat) {
-        QKeyEvent event(type, key, Qt::NoModifier, text, repeat);
-        QApplication::sendEvent(target, &event);
+        QWindowSystemInterface::handleExtendedKeyEvent(window->windowHandle(), clock, type, key,
+                                                       Qt::NoModifier, scanCode, key, 0, text,
+                                                       repeat);
+        QWindowSystemInterface::flushWindowSystemEvents();
     };
     send(QEvent::KeyPress, false);
-    for (int i = 0; i < 5; ++i) {
-        send(QEvent::KeyRelease, true);
-        send(QEvent::KeyPress, true);
+    clock += 500;
+    for (int i = 0; i < 12; ++i, clock += 40) {
+        const bool marked = repeats == Repeats::marked || (repeats == Repeats::mixed && i < 4);
+        if (repeats != Repeats::pressesOnly)
+            send(QEvent::KeyRelease, marked);
+        send(QEvent::KeyPress, marked);
     }
     send(QEvent::KeyRelease, false);
 }
@@ -722,7 +780,7 @@ void hold(QWidget *target, Qt::Key key)
 struct HeldKeyCase
 {
     const char *name;
-    enum Target { seriesRow, lensLine, columnHeader } target;
+    enum Target { seriesRow, lensLine, columnHeader, button } target;
     Qt::Key key;
 };
 
@@ -731,14 +789,16 @@ void PrintTo(const HeldKeyCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class HeldKey : public KeyboardWindow, public ::testing::WithParamInterface<HeldKeyCase>
+class HeldKey : public KeyboardWindow,
+                public ::testing::WithParamInterface<std::tuple<HeldKeyCase, Repeats>>
 {};
 
-// A held Space or Return acts once, as on the kit's buttons: a series row opens its card and
-// leaves it open, a lens line is chosen once, a column header sorts once.
+// A held Space or Return acts once, however the platform marks its repeats: a series row
+// opens its card and leaves it open, a lens line is chosen once, a column header sorts once,
+// a button (Return, which the kit turns into a press) is pressed once.
 TEST_P(HeldKey, ActsOnce)
 {
-    const HeldKeyCase &c = GetParam();
+    const auto &[c, repeats] = GetParam();
     QWidget *target = list();
     std::unique_ptr<QSignalSpy> acted;
     switch (c.target) {
@@ -760,24 +820,341 @@ TEST_P(HeldKey, ActsOnce)
         acted = std::make_unique<QSignalSpy>(static_cast<QHeaderView *>(target),
                                              &QHeaderView::sectionClicked);
         break;
+    case HeldKeyCase::button:
+        target = root->tabChain().first();
+        target->setFocus(Qt::TabFocusReason);
+        acted = std::make_unique<QSignalSpy>(root.get(), &BrowserRootView::settingsRequested);
+        break;
     }
     ASSERT_TRUE(target->hasFocus());
-    hold(target, c.key);
-    QCoreApplication::processEvents();
+    hold(root.get(), c.key, repeats);
+    // A press shows before it acts.
+    QTest::qWait(150);
     EXPECT_EQ(acted->size(), 1);
     if (c.target == HeldKeyCase::seriesRow) {
         EXPECT_EQ(env.store.expanded().size(), 1) << "the card stays open";
     }
+    // The next press acts again.
+    hold(root.get(), c.key, repeats);
+    QTest::qWait(150);
+    EXPECT_EQ(acted->size(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, HeldKey,
-    ::testing::Values(HeldKeyCase{"SeriesRowSpace", HeldKeyCase::seriesRow, Qt::Key_Space},
-                      HeldKeyCase{"SeriesRowReturn", HeldKeyCase::seriesRow, Qt::Key_Return},
-                      HeldKeyCase{"LensLineReturn", HeldKeyCase::lensLine, Qt::Key_Return},
-                      HeldKeyCase{"LensLineSpace", HeldKeyCase::lensLine, Qt::Key_Space},
-                      HeldKeyCase{"ColumnHeaderSpace", HeldKeyCase::columnHeader, Qt::Key_Space},
-                      HeldKeyCase{"ColumnHeaderReturn", HeldKeyCase::columnHeader, Qt::Key_Return}),
+    ::testing::Combine(
+        ::testing::Values(
+            HeldKeyCase{"SeriesRowSpace", HeldKeyCase::seriesRow, Qt::Key_Space},
+            HeldKeyCase{"SeriesRowReturn", HeldKeyCase::seriesRow, Qt::Key_Return},
+            HeldKeyCase{"LensLineReturn", HeldKeyCase::lensLine, Qt::Key_Return},
+            HeldKeyCase{"LensLineSpace", HeldKeyCase::lensLine, Qt::Key_Space},
+            HeldKeyCase{"ColumnHeaderSpace", HeldKeyCase::columnHeader, Qt::Key_Space},
+            HeldKeyCase{"ColumnHeaderReturn", HeldKeyCase::columnHeader, Qt::Key_Return},
+            HeldKeyCase{"ButtonReturn", HeldKeyCase::button, Qt::Key_Return}),
+        ::testing::Values(Repeats::marked, Repeats::unmarked, Repeats::mixed,
+                          Repeats::pressesOnly)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + repeatsName(std::get<1>(info.param));
+    });
+
+// Presses Tab until the focus reaches `target`, as a keyboard user gets there.
+bool tabTo(QWidget *target)
+{
+    for (int i = 0; i < 80 && QApplication::focusWidget() != target; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    return QApplication::focusWidget() == target;
+}
+
+struct RingBackCase
+{
+    const char *name;
+    enum How {
+        escapeFromPopover,
+        popoverClosedByAClickOutside,
+        popoverOpenedByAClickEscapeCloses,
+        escapeFromMenu,
+        otherWindowClosedWithEscape,
+        otherWindowClosedByAClick,
+        otherWindowActiveThenBack,
+        sidebarCollapses,
+        escapeInTheSidebarOverlay,
+        sidebarUnpinnedByAClick,
+        segmentChosenElsewhere,
+        segmentChosenByAClick,
+    } how;
+    bool ring;
+};
+
+void PrintTo(const RingBackCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RingBack : public KeyboardWindow, public ::testing::WithParamInterface<RingBackCase>
+{};
+
+// The ring follows the user, not the reason Qt gives for a focus change: focus that comes
+// back or moves along while the user is on the keyboard shows its ring, also when a popup,
+// another window or a collapsing sidebar moved it; after a click it shows none.
+TEST_P(RingBack, ShowsWhileTheUserIsOnTheKeyboard)
+{
+    const RingBackCase &c = GetParam();
+    QWidget *expected = nullptr;
+    QWidget *chip = toolbar()->facetMenu(Facet::type);
+    auto *viewMode = toolbar()->findChild<Kit::QVSegmented *>(u"viewModeToggle"_s);
+    ASSERT_NE(viewMode, nullptr);
+    // A window of the application's own, as Settings is: it opens on its first control.
+    QWidget other;
+    other.resize(240, 120);
+    auto *closeButton = new QPushButton(u"Close"_s, &other);
+    QObject::connect(closeButton, &QPushButton::clicked, &other, &QWidget::close);
+    Kit::closeWithKeys(&other);
+    const auto visitOther = [&] {
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        closeButton->setFocus(Qt::OtherFocusReason);
+    };
+    // The window manager activates the window left behind.
+    const auto backToRoot = [&] {
+        root->activateWindow();
+        QApplication::setActiveWindow(root.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    };
+    // Active as the platform sees it, so a closing popup hands the activation back to it.
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    switch (c.how) {
+    case RingBackCase::escapeFromPopover:
+        ASSERT_TRUE(tabTo(chip));
+        QTest::keyClick(chip, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar()->facetMenu(Facet::type)->isOpen(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        expected = chip;
+        break;
+    case RingBackCase::popoverClosedByAClickOutside: {
+        ASSERT_TRUE(tabTo(chip));
+        QTest::keyClick(chip, Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar()->facetMenu(Facet::type)->isOpen(); }));
+        QWidget *popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(-200, 300));
+        expected = chip;
+        break;
+    }
+    case RingBackCase::popoverOpenedByAClickEscapeCloses:
+        QTest::mouseClick(chip, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar()->facetMenu(Facet::type)->isOpen(); }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        expected = chip;
+        break;
+    case RingBackCase::escapeFromMenu:
+        ASSERT_TRUE(tabTo(toolbar()->apertureChip()));
+        QTest::keyClick(toolbar()->apertureChip(), Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toolbar()->apertureMenu()->isVisible(); }));
+        QTest::keyClick(toolbar()->apertureMenu(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !toolbar()->apertureMenu()->isVisible(); }));
+        expected = toolbar()->apertureChip();
+        break;
+    case RingBackCase::otherWindowClosedWithEscape:
+        ASSERT_TRUE(tabTo(chip));
+        ASSERT_NO_FATAL_FAILURE(visitOther());
+        QTest::keyClick(&other, Qt::Key_Escape);
+        ASSERT_FALSE(other.isVisible());
+        ASSERT_NO_FATAL_FAILURE(backToRoot());
+        expected = chip;
+        break;
+    case RingBackCase::otherWindowClosedByAClick:
+        ASSERT_TRUE(tabTo(chip));
+        ASSERT_NO_FATAL_FAILURE(visitOther());
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+        ASSERT_FALSE(other.isVisible());
+        ASSERT_NO_FATAL_FAILURE(backToRoot());
+        expected = chip;
+        break;
+    case RingBackCase::otherWindowActiveThenBack:
+        ASSERT_TRUE(tabTo(chip));
+        ASSERT_NO_FATAL_FAILURE(visitOther());
+        ASSERT_NO_FATAL_FAILURE(backToRoot());
+        expected = chip;
+        break;
+    case RingBackCase::sidebarCollapses:
+        ASSERT_TRUE(tabTo(root->sidebar()->rowFor(QString())));
+        root->resize(1000, 840);
+        expected = root->pinButton();
+        break;
+    case RingBackCase::escapeInTheSidebarOverlay:
+        root->resize(1000, 840);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !root->sidebarBehaviour()->sidebarVisible(); }));
+        QTest::keyClick(focus(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return root->sidebar()->searchField()->editor()->hasFocus(); }));
+        QTest::keyClick(focus(), Qt::Key_Escape);
+        expected = root->pinButton();
+        break;
+    case RingBackCase::sidebarUnpinnedByAClick:
+        ASSERT_TRUE(tabTo(root->sidebar()->rowFor(QString())));
+        QTest::mouseClick(root->pinButton(), Qt::LeftButton);
+        expected = root->pinButton();
+        break;
+    case RingBackCase::segmentChosenElsewhere:
+        ASSERT_TRUE(tabTo(viewMode->segmentButton(viewMode->selectedIndex())));
+        env.settings->setValue(u"viewMode"_s, u"lenses"_s);
+        expected = viewMode->segmentButton(1);
+        break;
+    case RingBackCase::segmentChosenByAClick:
+        ASSERT_TRUE(tabTo(viewMode->segmentButton(viewMode->selectedIndex())));
+        QTest::mouseClick(viewMode->segmentButton(1), Qt::LeftButton);
+        expected = viewMode->segmentButton(1);
+        break;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focus() == expected; }, 1500))
+        << "the focus is on " << stopOf(focus()) << ", not " << stopOf(expected);
+    // A closed popup leaves no active window on this platform; a window manager gives the
+    // activation back to the window behind it.
+    QTest::qWait(100);
+    if (!root->isActiveWindow()) {
+        ASSERT_NO_FATAL_FAILURE(backToRoot());
+    }
+    ASSERT_EQ(focus(), expected) << stopOf(focus());
+    const bool own = expected->property("kitOwnFocusRing").toBool();
+    EXPECT_EQ(Kit::focusRingsOn(expected), (Kit::FocusRings{c.ring && own, c.ring && !own}))
+        << stopOf(expected);
+    OptariumTest::shoot(root.get(), u"keyboard-ring-back-"_s + QString::fromLatin1(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RingBack,
+    ::testing::Values(
+        RingBackCase{"EscapeFromAPopover", RingBackCase::escapeFromPopover, true},
+        RingBackCase{"PopoverClosedByAClickOutside", RingBackCase::popoverClosedByAClickOutside,
+                     false},
+        RingBackCase{"PopoverOpenedByAClickEscapeCloses",
+                     RingBackCase::popoverOpenedByAClickEscapeCloses, true},
+        RingBackCase{"EscapeFromAMenu", RingBackCase::escapeFromMenu, true},
+        RingBackCase{"OtherWindowClosedWithEscape", RingBackCase::otherWindowClosedWithEscape,
+                     true},
+        RingBackCase{"OtherWindowClosedByAClick", RingBackCase::otherWindowClosedByAClick, false},
+        RingBackCase{"OtherWindowActiveThenBack", RingBackCase::otherWindowActiveThenBack, true},
+        RingBackCase{"SidebarCollapses", RingBackCase::sidebarCollapses, true},
+        RingBackCase{"EscapeInTheSidebarOverlay", RingBackCase::escapeInTheSidebarOverlay, true},
+        RingBackCase{"SidebarUnpinnedByAClick", RingBackCase::sidebarUnpinnedByAClick, false},
+        RingBackCase{"SegmentChosenElsewhere", RingBackCase::segmentChosenElsewhere, true},
+        RingBackCase{"SegmentChosenByAClick", RingBackCase::segmentChosenByAClick, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct OverlayCase
+{
+    const char *name;
+    enum From { searchField, brandRow } from;
+    enum Leave { escape, tab, shiftTab } leave;
+    bool pointerOver; // the pointer rests over the slid-open sidebar
+    bool open;        // whether it is still open after the close check
+};
+
+void PrintTo(const OverlayCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SidebarOverlayKeys : public KeyboardWindow, public ::testing::WithParamInterface<OverlayCase>
+{};
+
+// The sidebar slid open with Ctrl+F over a collapsed rail can be left from the keyboard:
+// Escape inside it closes it at once and puts the focus on "Pin sidebar"; the focus leaving
+// it closes it unless the pointer rests over it, which keeps it open as before.
+TEST_P(SidebarOverlayKeys, TheKeyboardClosesIt)
+{
+    const OverlayCase &c = GetParam();
+    SidebarBehaviour *behaviour = root->sidebarBehaviour();
+    root->resize(1000, 840);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !behaviour->sidebarVisible(); }));
+    // Where the pointer rests, as the window last saw it.
+    QTest::mouseMove(root->windowHandle(), c.pointerOver ? QPoint(120, 400) : QPoint(700, 400));
+    QTest::keyClick(focus(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return root->sidebar()->searchField()->editor()->hasFocus(); }));
+    ASSERT_TRUE(behaviour->hoverOpen());
+    if (c.from == OverlayCase::brandRow) {
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        ASSERT_TRUE(root->sidebar()->isAncestorOf(focus())) << stopOf(focus());
+        ASSERT_NE(focus(), root->sidebar()->searchField()->editor());
+    }
+    switch (c.leave) {
+    case OverlayCase::escape:
+        QTest::keyClick(focus(), Qt::Key_Escape);
+        EXPECT_FALSE(behaviour->hoverOpen()) << "at once";
+        EXPECT_EQ(focus(), root->pinButton()) << stopOf(focus());
+        break;
+    case OverlayCase::tab:
+    case OverlayCase::shiftTab:
+        // Out of the sidebar, the way the key goes.
+        for (int i = 0; i < 12 && root->sidebar()->isAncestorOf(focus()); ++i)
+            QTest::keyClick(focus(), Qt::Key_Tab,
+                            c.leave == OverlayCase::tab ? Qt::NoModifier : Qt::ShiftModifier);
+        ASSERT_FALSE(root->sidebar()->isAncestorOf(focus()));
+        break;
+    }
+    QTest::qWait(SidebarBehaviour::hoverCloseMs + 80);
+    EXPECT_EQ(behaviour->hoverOpen(), c.open);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root->sidebar()->isVisible() == c.open; }, 1500));
+    if (!c.open) {
+        EXPECT_FALSE(root->sidebar()->isAncestorOf(focus())) << stopOf(focus());
+    }
+    if (c.leave == OverlayCase::escape)
+        OptariumTest::shoot(root.get(),
+                            u"keyboard-overlay-escape-"_s + QString::fromLatin1(c.name));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SidebarOverlayKeys,
+    ::testing::Values(
+        OverlayCase{"EscapeInTheField", OverlayCase::searchField, OverlayCase::escape, false,
+                    false},
+        OverlayCase{"EscapeOnABrandRow", OverlayCase::brandRow, OverlayCase::escape, false, false},
+        OverlayCase{"EscapeWithThePointerOver", OverlayCase::searchField, OverlayCase::escape, true,
+                    false},
+        OverlayCase{"ShiftTabOutOfTheField", OverlayCase::searchField, OverlayCase::shiftTab, false,
+                    false},
+        OverlayCase{"TabOutOfTheList", OverlayCase::brandRow, OverlayCase::tab, false, false},
+        OverlayCase{"TabOutWithThePointerOver", OverlayCase::brandRow, OverlayCase::tab, true,
+                    true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Choosing the lens the pane shows again (a second Return, a click) leaves the pane as it is:
+// nothing is announced anew, nothing moves, its scroll position stays.
+TEST_F(KeyboardWindow, ChoosingTheShownLensAgainChangesNothing)
+{
+    list()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list(), Qt::Key_Return);
+    QTest::qWait(50);
+    QTest::keyClick(list(), Qt::Key_Down);
+    QTest::keyClick(list(), Qt::Key_Return);
+    ASSERT_TRUE(root->selectedLens().has_value());
+    LensDetailView *pane = root->detailView();
+    ASSERT_NE(pane, nullptr);
+    QTest::qWait(100);
+    QScrollBar *scroll = pane->scrollArea()->verticalScrollBar();
+    scroll->setValue(scroll->maximum() / 2);
+    const int scrolled = scroll->value();
+    QCoreApplication::processEvents();
+
+    AccessibilityListener listening;
+    ASSERT_TRUE(QAccessible::isActive()) << "this platform has no accessibility";
+    QSignalSpy titles(pane, &LensDetailView::navigationTitleChanged);
+    QSignalSpy windowTitles(root.get(), &QWidget::windowTitleChanged);
+    QTest::keyClick(list(), Qt::Key_Return);
+    QTest::qWait(100);
+    EXPECT_EQ(root->detailView(), pane);
+    EXPECT_TRUE(titles.isEmpty());
+    EXPECT_TRUE(windowTitles.isEmpty());
+    EXPECT_EQ(scroll->value(), scrolled);
+    for (const auto &[type, object] : std::as_const(AccessibilityListener::heard)) {
+        auto *w = qobject_cast<QWidget *>(object);
+        EXPECT_FALSE(w && pane->isAncestorOf(w))
+            << "event 0x" << std::hex << int(type) << " from " << w->metaObject()->className();
+    }
+}
 
 } // namespace

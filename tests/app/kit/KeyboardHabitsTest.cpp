@@ -133,7 +133,9 @@ protected:
 struct RingCase
 {
     const char *name;
-    // How the focus arrives at the control.
+    // The user's last input before the focus moved.
+    enum Input { none, key, click, modifierAfterClick } input;
+    // The reason Qt gives for the focus change.
     Qt::FocusReason reason;
     bool shown;
 };
@@ -143,74 +145,129 @@ void PrintTo(const RingCase &c, std::ostream *os)
     *os << c.name;
 }
 
-// One ring, and only for focus from the keyboard: the kit's controls draw their own and the
-// kit's ring leaves them alone; a button without one gets the kit's.
-class Rings : public ::testing::TestWithParam<RingCase>
+// A window with a field and one control of each kind: the kit's, which draw their own ring,
+// and plain buttons, which get the kit's.
+struct RingWindow
 {
-protected:
-    void SetUp() override
+    explicit RingWindow(int kind)
     {
         auto *layout = new QVBoxLayout(&window);
         field = new QLineEdit;
         layout->addWidget(field);
-        segmented = new Kit::QVSegmented(
-            {{u"a"_s, u"A"_s, {}, {}, {}}, {u"b"_s, u"B"_s, {}, {}, {}}}, u"b"_s, 0, true);
-        layout->addWidget(segmented);
-        controls = {{new Kit::QVButton(u"Sign in"_s), true},
-                    {new Kit::IconPressButton(u"gearshape"_s, 13), true},
-                    {segmented->segmentButton(1), true},
-                    {new QPushButton(u"Continue"_s), false},
-                    {new QCheckBox(u"I agree"_s), false},
-                    {new PlainButton, false}};
-        for (const auto &[control, own] : controls)
-            if (control->parentWidget() != segmented)
-                layout->addWidget(control);
+        switch (kind) {
+        case 0:
+            control = new Kit::QVButton(u"Sign in"_s);
+            break;
+        case 1:
+            control = new Kit::IconPressButton(u"gearshape"_s, 13);
+            break;
+        case 2: {
+            auto *segmented = new Kit::QVSegmented(
+                {{u"a"_s, u"A"_s, {}, {}, {}}, {u"b"_s, u"B"_s, {}, {}, {}}}, u"b"_s, 0, true);
+            layout->addWidget(segmented);
+            control = segmented->segmentButton(1);
+            break;
+        }
+        case 3:
+            control = new QPushButton(u"Continue"_s);
+            break;
+        case 4:
+            control = new QCheckBox(u"I agree"_s);
+            break;
+        default:
+            control = new PlainButton;
+            break;
+        }
+        own = kind <= 2;
+        if (!control->parentWidget())
+            layout->addWidget(control);
         window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
+    static constexpr int kinds = 6;
     QWidget window;
     QLineEdit *field = nullptr;
-    Kit::QVSegmented *segmented = nullptr;
-    QList<std::pair<QAbstractButton *, bool>> controls;
+    QAbstractButton *control = nullptr;
+    bool own = false;
 };
 
-TEST_P(Rings, OnlyForTheKeyboardAndNeverTwo)
+class Rings : public ::testing::TestWithParam<RingCase>
+{};
+
+// One ring, and only while the user is on the keyboard, whatever reason Qt gives for the
+// focus change: a window that opens shows none, a key shows it, a click takes it away. The
+// kit's controls draw their own and the kit's ring leaves them alone; a button without one
+// gets the kit's.
+TEST_P(Rings, OnlyWhileTheUserIsOnTheKeyboardAndNeverTwo)
 {
     const RingCase &c = GetParam();
-    for (const auto &[control, own] : controls) {
-        SCOPED_TRACE(control->metaObject()->className());
-        field->setFocus(Qt::OtherFocusReason);
-        control->setFocus(c.reason);
-        ASSERT_TRUE(control->hasFocus());
-        const Kit::FocusRings expected{c.shown && own, c.shown && !own};
-        EXPECT_EQ(Kit::focusRingsOn(control), expected);
+    for (int kind = 0; kind < RingWindow::kinds; ++kind) {
+        RingWindow w(kind);
+        SCOPED_TRACE(w.control->metaObject()->className());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.window));
+        QApplication::setActiveWindow(&w.window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        w.field->setFocus(Qt::OtherFocusReason);
+        switch (c.input) {
+        case RingCase::none:
+            break;
+        case RingCase::key:
+            QTest::keyClick(w.field, Qt::Key_Right);
+            break;
+        case RingCase::click:
+            QTest::mouseClick(w.field, Qt::LeftButton);
+            break;
+        case RingCase::modifierAfterClick:
+            QTest::mouseClick(w.field, Qt::LeftButton);
+            QTest::keyClick(w.field, Qt::Key_Control);
+            break;
+        }
+        w.control->setFocus(c.reason);
+        ASSERT_TRUE(w.control->hasFocus());
+        const Kit::FocusRings expected{c.shown && w.own, c.shown && !w.own};
+        EXPECT_EQ(Kit::focusRingsOn(w.control), expected);
+        EXPECT_EQ(Kit::onKeyboard(w.control), c.shown);
         // A window turning active again shows what it showed.
         QWidget other;
         other.show();
         QApplication::setActiveWindow(&other);
         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-        EXPECT_FALSE(Kit::focusRingsOn(control).kit) << "not while the window is inactive";
-        QApplication::setActiveWindow(&window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        ASSERT_TRUE(control->hasFocus());
-        EXPECT_EQ(Kit::focusRingsOn(control), expected) << "after the window came back";
+        EXPECT_FALSE(Kit::focusRingsOn(w.control).kit) << "not while the window is inactive";
+        QApplication::setActiveWindow(&w.window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+        ASSERT_TRUE(w.control->hasFocus());
+        EXPECT_EQ(Kit::focusRingsOn(w.control), expected) << "after the window came back";
+        // A key brings the ring to the control as it is, a click takes it away.
+        QTest::keyClick(w.control, Qt::Key_Escape);
+        ASSERT_TRUE(w.control->hasFocus());
+        EXPECT_EQ(Kit::focusRingsOn(w.control), (Kit::FocusRings{w.own, !w.own})) << "a key";
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, QPoint(w.window.width() - 2, 2));
+        ASSERT_TRUE(w.control->hasFocus());
+        EXPECT_EQ(Kit::focusRingsOn(w.control), Kit::FocusRings{}) << "a click";
         // Leaving takes the ring along.
-        field->setFocus(Qt::TabFocusReason);
-        EXPECT_EQ(Kit::focusRingsOn(control), Kit::FocusRings{});
+        QTest::keyClick(w.control, Qt::Key_Escape);
+        w.field->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(Kit::focusRingsOn(w.control), Kit::FocusRings{});
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kit, Rings,
-                         ::testing::Values(RingCase{"Tab", Qt::TabFocusReason, true},
-                                           RingCase{"Backtab", Qt::BacktabFocusReason, true},
-                                           RingCase{"Shortcut", Qt::ShortcutFocusReason, true},
-                                           RingCase{"Mouse", Qt::MouseFocusReason, false},
-                                           RingCase{"ScreenOpens", Qt::OtherFocusReason, false},
-                                           RingCase{"Popup", Qt::PopupFocusReason, false}),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kit, Rings,
+    ::testing::Values(RingCase{"TabKey", RingCase::key, Qt::TabFocusReason, true},
+                      RingCase{"ShiftTabKey", RingCase::key, Qt::BacktabFocusReason, true},
+                      RingCase{"ShortcutKey", RingCase::key, Qt::ShortcutFocusReason, true},
+                      // Focus moved along after a key: a popup or menu closed with Escape, a
+                      // sidebar that collapsed, a choice made elsewhere.
+                      RingCase{"PopupClosedByAKey", RingCase::key, Qt::PopupFocusReason, true},
+                      RingCase{"MovedAlongAfterAKey", RingCase::key, Qt::OtherFocusReason, true},
+                      RingCase{"Click", RingCase::click, Qt::MouseFocusReason, false},
+                      RingCase{"PopupClosedByAClick", RingCase::click, Qt::PopupFocusReason, false},
+                      // Qt moves the focus off a control that hides with the Tab reason.
+                      RingCase{"HiddenAfterAClick", RingCase::click, Qt::TabFocusReason, false},
+                      RingCase{"ModifierAfterAClick", RingCase::modifierAfterClick,
+                               Qt::OtherFocusReason, false},
+                      RingCase{"ScreenOpens", RingCase::none, Qt::OtherFocusReason, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // The kit's ring lies inside its button: a parent as tight as the button, with a sibling
 // below, shows it whole and nothing of it outside the button (no stray line below).
@@ -234,10 +291,9 @@ TEST(KeyboardHabits, TheKitsRingStaysInsideItsButton)
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
-    button->setFocus(Qt::MouseFocusReason);
+    button->setFocus(Qt::OtherFocusReason);
     const QImage without = window.grab().toImage();
-    button->clearFocus();
-    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Escape);
     ASSERT_TRUE(Kit::focusRingsOn(button).kit);
     const QImage with = window.grab().toImage();
     const QRect inside(button->mapTo(&window, QPoint()), button->size());

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -244,20 +245,32 @@ TEST(ScrollerStyler, ExtensionArrowsDrawAsFusionDrawsThem)
               fusion->standardIcon(QStyle::SP_ArrowUp).pixmap(16).toImage());
 }
 
-TEST(FocusRing, ShowsOnlyAfterKeyboardFocus)
+// The ring shows while the control has the focus and the user is on the keyboard: a key
+// brings it, a click takes it away, the focus staying where it is.
+TEST(FocusRing, ShowsWhileTheUserIsOnTheKeyboard)
 {
     QWidget window;
+    window.resize(200, 80);
     auto *button = new QVButton(u"Retry"_s, &window);
     auto *ring = new FocusRing(button);
     window.show();
     window.activateWindow();
     QApplication::setActiveWindow(&window);
-    button->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_FALSE(ring->isVisible()) << "no key yet";
+    QSignalSpy changed(ring, &FocusRing::changed);
+    QTest::keyClick(button, Qt::Key_Escape);
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(changed.size(), 1);
+    QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(190, 70));
     ASSERT_TRUE(button->hasFocus());
     EXPECT_FALSE(ring->isVisible());
-    button->clearFocus();
-    button->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(changed.size(), 2);
+    QTest::keyClick(button, Qt::Key_Shift);
+    EXPECT_FALSE(ring->isVisible()) << "a modifier alone is no typing";
+    QTest::keyClick(button, Qt::Key_Escape);
     button->clearFocus();
     EXPECT_FALSE(ring->isVisible());
 }

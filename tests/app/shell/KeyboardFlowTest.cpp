@@ -1,3 +1,4 @@
+#include "Optarium/Account/WelcomeView.h"
 #include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/QVSegmented.h"
@@ -23,9 +24,9 @@ using RunningTask::waitUntil;
 namespace {
 
 // Each screen opens with the focus on its first field (else its first button), never on a
-// scroll area and never on nothing, as the keyboard finds it. The signed-in window opens with
-// the focus on itself, so a stray key aims at nothing; its first Tab reaches its first control.
-// A ring shows only once the keyboard moved the focus.
+// scroll area and never on nothing, as the keyboard finds it. The welcome screen and the
+// signed-in window open with the focus on themselves, so a stray key aims at nothing; the
+// first Tab reaches the first control. A ring shows only once the user is on the keyboard.
 class KeyboardFlow : public ApplicationFlow
 {
 protected:
@@ -44,8 +45,39 @@ protected:
             return u"<scroll area>"_s;
         if (qobject_cast<BrowserRootView *>(focus))
             return u"<the window>"_s;
+        if (qobject_cast<Account::WelcomeView *>(focus))
+            return u"<the welcome screen>"_s;
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(focus);
         return a ? a->text(QAccessible::Name) : u"<no interface>"_s;
+    }
+
+    // The welcome screen holds the focus itself, at launch as after a sign-out: Space and
+    // Return do nothing, no ring shows; the first Tab reaches "Sign in" with its ring, and
+    // Shift+Tab from the screen the last control.
+    void expectWelcomeHoldsTheFocus(Shell::MainWindow *window, const QString &shot)
+    {
+        ASSERT_TRUE(waitUntil([&] { return usable(window, u"welcome.signIn"_s); }));
+        QApplication::setActiveWindow(window);
+        ASSERT_EQ(settledFocus(window, u"<the welcome screen>"_s), u"<the welcome screen>"_s);
+        QWidget *screen = window->focusWidget();
+        auto *navigation = screen->findChild<QWidget *>(u"navigation.title"_s);
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter})
+            QTest::keyClick(window->focusWidget(), key);
+        QTest::qWait(150);
+        EXPECT_EQ(window->focusWidget(), screen) << "no stray key acts";
+        EXPECT_FALSE(navigation && navigation->isVisible()) << "no screen was opened";
+        for (QWidget *w : window->findChildren<QWidget *>())
+            EXPECT_EQ(Kit::focusRingsOn(w), Kit::FocusRings{});
+        OptariumTest::shoot(window, shot);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(focusedName(window), u"Sign in"_s);
+        EXPECT_EQ(Kit::focusRingsOn(window->focusWidget()), (Kit::FocusRings{true, false}));
+        OptariumTest::shoot(window, shot + u"-tab"_s);
+        screen->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_NE(window->focusWidget(), screen);
+        EXPECT_TRUE(screen->isAncestorOf(window->focusWidget()));
+        window->findChild<QWidget *>(u"welcome.signIn"_s)->setFocus(Qt::TabFocusReason);
     }
 
     // Waits until the window's focus rests on a control; returns its name.
@@ -64,15 +96,14 @@ TEST_F(KeyboardFlow, EveryScreenOpensOnItsFirstControlAndTheKeyboardSignsIn)
     QApplication::setActiveWindow(window);
 
     const QList<Opened> expected{
-        {u"welcome"_s, u"Sign in"_s},          {u"sign-in"_s, u"Email"_s},
-        {u"signed in"_s, u"<the window>"_s},   {u"signed in, Tab"_s, u"Settings"_s},
+        {u"welcome"_s, u"<the welcome screen>"_s}, {u"sign-in"_s, u"Email"_s},
+        {u"signed in"_s, u"<the window>"_s},       {u"signed in, Tab"_s, u"Settings"_s},
         {u"settings window"_s, u"Sign out"_s},
     };
     QList<Opened> seen;
 
     seen.append({u"welcome"_s, settledFocus(window, expected.at(0).focus)});
-    EXPECT_EQ(Kit::focusRingsOn(window->focusWidget()), Kit::FocusRings{}) << "no ring yet";
-    OptariumTest::shoot(window, u"keyboard-welcome-focus"_s);
+    ASSERT_NO_FATAL_FAILURE(expectWelcomeHoldsTheFocus(window, u"keyboard-welcome-focus"_s));
     // Tab shows the ring, one, drawn by the button, and Shift+Tab comes back with it.
     QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(focusedName(window), u"Create account"_s);
@@ -121,6 +152,13 @@ TEST_F(KeyboardFlow, EveryScreenOpensOnItsFirstControlAndTheKeyboardSignsIn)
                   << seen.at(i).focus.toStdString() << '\n';
         EXPECT_EQ(seen.at(i).focus, expected.at(i).focus) << expected.at(i).screen.toStdString();
     }
+
+    // Signed out, the welcome screen opens as it did at launch.
+    settings->close();
+    QCoro::waitFor(app->coordinator()->signOut());
+    ASSERT_TRUE(waitUntil([&] { return usable(window, u"welcome.signIn"_s); }));
+    ASSERT_NO_FATAL_FAILURE(
+        expectWelcomeHoldsTheFocus(window, u"keyboard-welcome-after-sign-out"_s));
     // No scroll area anywhere is a Tab stop. The lists are, and so is the lens table's row
     // of column titles: a control (arrows move, Space sorts) that is a scroll area by class
     // only.
