@@ -6,6 +6,7 @@
 #include "Optarium/Account/StatusScreens.h"
 #include "Optarium/Account/VerifyEmailView.h"
 #include "Optarium/Account/WelcomeView.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Spring.h"
@@ -67,6 +68,9 @@ AuthGateView::AuthGateView(LensBackend::SessionCoordinator *coordinator, Content
                            QWidget *parent)
     : QWidget(parent), m_coordinator(coordinator), m_content(std::move(content))
 {
+    // The screen shown holds the window's focus until the user goes to one of its controls:
+    // a reader then hears the window's name and a pane, not a nameless filler.
+    Kit::setAccessibleScreens(this, tr("Optarium"));
     m_layout = new QStackedLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     if (coordinator) {

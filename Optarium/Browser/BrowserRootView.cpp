@@ -370,6 +370,8 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     loading->addStretch(1);
     auto *spinner = new QProgressBar(m_loading);
     spinner->setRange(0, 0);
+    // Busy, with a value inside its range: a reader is told 0 of 0, not the -1 it starts at.
+    spinner->setValue(0);
     spinner->setTextVisible(false);
     spinner->setFixedSize(120, 6);
     spinner->setAccessibleName(tr("Loading catalog"));

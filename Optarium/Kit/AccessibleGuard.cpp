@@ -1,5 +1,7 @@
 #include "Optarium/Kit/AccessibleGuard.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
+
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -24,6 +26,19 @@ public:
     {
         const QAbstractScrollArea *area = this->area();
         return QAccessibleWidget::isValid() && area && area->viewport();
+    }
+
+    // A window's screen is a pane with the name its host gives it.
+    QAccessible::Role role() const override
+    {
+        return accessibleScreenName(area()).isEmpty() ? QAccessible::Client : QAccessible::Pane;
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = accessibleScreenName(area());
+        return text;
     }
 
     int childCount() const override { return int(parts().size()); }

@@ -1,10 +1,12 @@
 #include "Optarium/Kit/AccessibleRole.h"
 
+#include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QLabel>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace Optarium::Kit {
@@ -12,11 +14,14 @@ namespace Optarium::Kit {
 namespace {
 
 constexpr char roleProperty[] = "optariumAccessibleRole";
+constexpr char screensProperty[] = "optariumAccessibleScreens";
 
 // Holds a widget's range and tells the reader of a new value when the widget moves or
 // resizes with it (a resize handle moves as it resizes what it stands beside).
 class RangeHolder final : public QObject
 {
+    Q_OBJECT
+
 public:
     RangeHolder(QWidget *widget, AccessibleRange range)
         : QObject(widget), range(std::move(range)), m_widget(widget)
@@ -24,13 +29,26 @@ public:
         widget->installEventFilter(this);
     }
 
+    // The holder `widget` was given, if any: the widget's other children (its layout, its
+    // animations, the controls inside it) are never taken for one.
     static RangeHolder *of(const QWidget *widget)
     {
-        return widget ? widget->findChild<RangeHolder *>(QString(), Qt::FindDirectChildrenOnly)
-                      : nullptr;
+        if (!widget)
+            return nullptr;
+        for (QObject *child : widget->children()) {
+            if (auto *holder = qobject_cast<RangeHolder *>(child))
+                return holder;
+        }
+        return nullptr;
     }
 
-    double value() const { return range.value ? range.value() : range.minimum; }
+    // Within the range, whatever the widget shows meanwhile (a pane the window squeezes
+    // below the narrowest width a drag sets): a reader is never told a value out of bounds.
+    double value() const
+    {
+        const double now = range.value ? range.value() : range.minimum;
+        return std::isfinite(now) ? std::clamp(now, range.minimum, range.maximum) : range.minimum;
+    }
 
     AccessibleRange range;
 
@@ -101,6 +119,8 @@ public:
         if (t == QAccessible::Name && text.isEmpty()) {
             if (const auto *label = qobject_cast<const QLabel *>(widget()))
                 text = label->text();
+            else
+                text = accessibleScreenName(widget());
         }
         return text;
     }
@@ -110,27 +130,50 @@ QAccessibleInterface *roleFactory(const QString &, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
-    const QVariant role = object->property(roleProperty);
-    if (!role.isValid())
-        return nullptr;
-    return new RoleAccessible(static_cast<QWidget *>(object), QAccessible::Role(role.toInt()));
+    auto *widget = static_cast<QWidget *>(object);
+    if (const QVariant role = object->property(roleProperty); role.isValid())
+        return new RoleAccessible(widget, QAccessible::Role(role.toInt()));
+    // A scroll area keeps the guarded interface made for its kind, which names it as well.
+    if (!qobject_cast<QAbstractScrollArea *>(widget) && !accessibleScreenName(widget).isEmpty())
+        return new RoleAccessible(widget, QAccessible::Pane);
+    return nullptr;
 }
 
-} // namespace
-
-void setAccessibleRole(QWidget *widget, QAccessible::Role role)
+void installRoleFactory()
 {
     static const bool installed = [] {
         QAccessible::installFactory(roleFactory);
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+} // namespace
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role)
+{
+    installRoleFactory();
     widget->setProperty(roleProperty, int(role));
     forgetAccessibleInterface(widget);
 }
 
+void setAccessibleScreens(QWidget *host, const QString &name)
+{
+    // Read as each screen's interface is built: nothing built before needs to be dropped
+    // (dropping one built while a screen was being made would leave that one behind).
+    installRoleFactory();
+    host->setProperty(screensProperty, name);
+}
+
+QString accessibleScreenName(const QWidget *widget)
+{
+    const QWidget *host = widget && !widget->isWindow() ? widget->parentWidget() : nullptr;
+    return host ? host->property(screensProperty).toString() : QString();
+}
+
 void setAccessibleRange(QWidget *widget, QAccessible::Role role, AccessibleRange range)
 {
+    // Replaces the range given before, and nothing else of the widget's.
     delete RangeHolder::of(widget);
     new RangeHolder(widget, std::move(range));
     setAccessibleRole(widget, role);
@@ -145,3 +188,5 @@ void forgetAccessibleInterface(QWidget *widget)
 }
 
 } // namespace Optarium::Kit
+
+#include "AccessibleRole.moc"

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QString;
 class QWidget;
 
 namespace Optarium::Kit {
@@ -12,6 +13,13 @@ namespace Optarium::Kit {
 // plain widget is a "filler" to a screen reader); a label keeps its text as its name. Meant
 // for a widget being made, before a screen reader knows it.
 void setAccessibleRole(QWidget *widget, QAccessible::Role role);
+// Makes each widget `host` shows as a child of its own (the screens of a window's content) a
+// pane, unless given another role, named `name` unless it has a name of its own: a screen
+// holds the window's focus until the user goes to a control, and a reader then says where it
+// is. Meant for a host being made, before its screens.
+void setAccessibleScreens(QWidget *host, const QString &name);
+// The name `widget`'s host gives it as one of its screens; empty when it is none.
+QString accessibleScreenName(const QWidget *widget);
 // Drops the interface accessibility already built for `widget`, so the next request builds
 // it with what was set since.
 void forgetAccessibleInterface(QWidget *widget);

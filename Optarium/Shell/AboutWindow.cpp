@@ -204,6 +204,9 @@ AboutWindow::AboutWindow(const QVariantMap &info, QWidget *parent)
       m_icon(new QLabel(this)), m_version(new QLabel(appVersionText(info), this))
 {
     setObjectName(u"about.window"_s);
+    // A window of its own to a screen reader, not a filler: it holds the focus until Tab
+    // reaches the version.
+    Kit::setAccessibleRole(this, QAccessible::Dialog);
     setWindowTitle(u"About Optarium"_s);
     // Closing it never ends the application; the main windows decide that.
     setAttribute(Qt::WA_QuitOnClose, false);

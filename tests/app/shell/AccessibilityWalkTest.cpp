@@ -1,3 +1,4 @@
+#include "Optarium/Account/DeleteAccountSheet.h"
 #include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Browser/SeriesList/SeriesListView.h"
 #include "Optarium/Browser/Toolbar/FacetMenu.h"
@@ -6,7 +7,9 @@
 #include "Optarium/Kit/ViewSettings.h"
 #include "Optarium/Shell/AboutWindow.h"
 #include "Optarium/Shell/SettingsView.h"
+#include "tests/app/account/FakeWebModule.h"
 #include "tests/app/shell/ShellFlowFixture.h"
+#include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +27,11 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
+#include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace Optarium;
@@ -44,16 +50,86 @@ void touch(const QObject *object)
     (void)word;
 }
 
-// Reads what a screen reader reads of one node.
+// Reads what a screen reader reads of one node: its texts, state, place and relations, and
+// every interface it claims (actions, text, value, table, cell, image), all as the
+// accessibility bridge asks for them, without acting on anything.
 void read(QAccessibleInterface *node)
 {
     touch(node->object());
     (void)node->role();
-    for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value})
+    for (QAccessible::Text t : {QAccessible::Name, QAccessible::Description, QAccessible::Value,
+                                QAccessible::Help, QAccessible::Accelerator})
         (void)node->text(t);
     (void)node->state();
-    (void)node->rect();
+    const QRect rect = node->rect();
     (void)node->childCount();
+    (void)node->relations();
+    if (QAccessibleActionInterface *actions = node->actionInterface()) {
+        for (const QString &action : actions->actionNames()) {
+            (void)actions->localizedActionName(action);
+            (void)actions->localizedActionDescription(action);
+            (void)actions->keyBindingsForAction(action);
+        }
+    }
+    if (QAccessibleTextInterface *text = node->textInterface()) {
+        const int count = text->characterCount();
+        (void)text->text(0, count);
+        const int caret = text->cursorPosition();
+        for (int i = 0, selections = text->selectionCount(); i < selections; ++i) {
+            int start = 0;
+            int end = 0;
+            text->selection(i, &start, &end);
+        }
+        int start = 0;
+        int end = 0;
+        (void)text->attributes(caret, &start, &end);
+        (void)text->characterRect(caret);
+        for (const auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                    QAccessible::SentenceBoundary, QAccessible::LineBoundary}) {
+            // Qt 6.4's own word and sentence lookup never returns when asked at the very end
+            // of a text; those are asked on the last character instead.
+            const bool endless =
+                boundary == QAccessible::WordBoundary || boundary == QAccessible::SentenceBoundary;
+            if (!endless || caret < count)
+                (void)text->textAtOffset(caret, boundary, &start, &end);
+            else if (count > 0)
+                (void)text->textAtOffset(count - 1, boundary, &start, &end);
+            (void)text->textBeforeOffset(caret, boundary, &start, &end);
+            (void)text->textAfterOffset(caret, boundary, &start, &end);
+        }
+        if (rect.isValid())
+            (void)text->offsetAtPoint(rect.center());
+    }
+    if (QAccessibleValueInterface *value = node->valueInterface()) {
+        (void)value->currentValue();
+        (void)value->minimumValue();
+        (void)value->maximumValue();
+        (void)value->minimumStepSize();
+    }
+    if (QAccessibleTableInterface *table = node->tableInterface()) {
+        (void)table->rowCount();
+        (void)table->columnCount();
+        (void)table->selectedCellCount();
+        (void)table->selectedRowCount();
+        (void)table->selectedColumnCount();
+        if (QAccessibleInterface *caption = table->caption(); caption && caption->isValid())
+            (void)caption->text(QAccessible::Name);
+        if (QAccessibleInterface *summary = table->summary(); summary && summary->isValid())
+            (void)summary->text(QAccessible::Name);
+    }
+    if (QAccessibleTableCellInterface *cell = node->tableCellInterface()) {
+        (void)cell->rowIndex();
+        (void)cell->columnIndex();
+        (void)cell->rowExtent();
+        (void)cell->columnExtent();
+        (void)cell->isSelected();
+        (void)cell->table();
+    }
+    if (QAccessibleImageInterface *image = node->imageInterface()) {
+        (void)image->imageDescription();
+        (void)image->imageSize();
+        (void)image->imagePosition();
+    }
 }
 
 // A screen reader as the accessibility bridge drives one: every event is read at once
@@ -226,6 +302,96 @@ QStringList answersWithCounts(const QHash<QAccessible::Id, int> &before)
         }
     }
     return answered;
+}
+
+// One node's value as a reader reads it.
+struct ValueReading
+{
+    QString node;
+    QAccessible::Role role;
+    QString name;
+    QVariant current;
+    QVariant minimum;
+    QVariant maximum;
+    QVariant step;
+};
+
+// Reads every node as a reader does, and the value of each node that claims one.
+QList<ValueReading> readEveryNode()
+{
+    QList<ValueReading> values;
+    for (const QAccessible::Id id : everyNode()) {
+        QAccessibleInterface *node = QAccessible::accessibleInterface(id);
+        if (!node || !node->isValid())
+            continue;
+        read(node);
+        if (QAccessibleValueInterface *value = node->valueInterface()) {
+            values.append({describe(node), node->role(), node->text(QAccessible::Name),
+                           value->currentValue(), value->minimumValue(), value->maximumValue(),
+                           value->minimumStepSize()});
+        }
+    }
+    return values;
+}
+
+// A range a reader may be told of: the detail pane's resize handle, and the scroll bars and
+// progress bars that Qt gives a value.
+bool isRange(const ValueReading &value)
+{
+    return value.role == QAccessible::ScrollBar || value.role == QAccessible::ProgressBar ||
+           (value.role == QAccessible::Separator && value.name == u"Resize details"_s);
+}
+
+// The values that are wrong: claimed by what is no range, or not a finite value within
+// finite bounds with a finite step.
+QStringList wrongValues(const QList<ValueReading> &values)
+{
+    QStringList wrong;
+    for (const ValueReading &value : values) {
+        bool numbers = true;
+        const auto number = [&numbers](const QVariant &v) {
+            bool ok = false;
+            const double d = v.toDouble(&ok);
+            numbers = numbers && ok && std::isfinite(d);
+            return d;
+        };
+        const double current = number(value.current);
+        const double minimum = number(value.minimum);
+        const double maximum = number(value.maximum);
+        const double step = number(value.step);
+        const QString read =
+            u"%1 in [%2, %3] step %4"_s.arg(value.current.toString(), value.minimum.toString(),
+                                            value.maximum.toString(), value.step.toString());
+        if (!isRange(value))
+            wrong.append(value.node + u" is no range but reads "_s + read);
+        else if (!numbers || minimum > current || current > maximum || step < 0)
+            wrong.append(value.node + u" reads "_s + read);
+    }
+    return wrong;
+}
+
+const ValueReading *named(const QList<ValueReading> &values, const QString &name)
+{
+    const auto it = std::find_if(values.cbegin(), values.cend(),
+                                 [&](const ValueReading &value) { return value.name == name; });
+    return it == values.cend() ? nullptr : &*it;
+}
+
+// What a reader hears of the focus in each window that shows: a name and a role that says
+// what it is. Lists the focused nodes that say nothing (no name, or a generic role).
+QStringList unheardFocus()
+{
+    QStringList unheard;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        QWidget *focus = top->isVisible() ? top->focusWidget() : nullptr;
+        if (!focus)
+            continue;
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(focus);
+        if (!node || node->text(QAccessible::Name).isEmpty() || node->role() == QAccessible::Client)
+            unheard.append(node ? describe(node) + u" as role "_s + QString::number(node->role())
+                                : QString::fromLatin1(focus->metaObject()->className()));
+    }
+    return unheard;
 }
 
 // Accessibility on with the reader listening, animations on, and a walk every frame.
@@ -453,6 +619,179 @@ TEST_F(AccessibilityWalk, NoNodeAnswersAnIndexPastItsEnd)
     app->showAbout();
     run(100);
     EXPECT_EQ(answersPastTheEnd(), QStringList()) << "about";
+    if (app->aboutWindow())
+        app->aboutWindow()->close();
+    settings->close();
+    run(60);
+}
+
+// A reader reads every interface of every node, screen by screen: the account screens, the
+// browser in both views with the detail pane open, a facet popover, Settings with its sheet
+// and dialog, and About. Only ranges claim a value, and each reads a finite value within its
+// bounds.
+TEST_F(AccessibilityWalk, EveryNodeReadsWholeAndOnlyRangesClaimAValue)
+{
+    ASSERT_TRUE(QAccessible::isActive()) << "this platform has no accessibility";
+    // The security check shows on the account screens, without the web engine.
+    FakeWebModule pages;
+    backend.control({{u"op"_s, u"configure"_s}, {u"turnstileActive"_s, true}});
+    const QString unfinished = u"unfinished@optarium.test"_s;
+    const QString unconsented = u"unconsented@optarium.test"_s;
+    for (const auto &[email, flag, value] :
+         {std::tuple{unfinished, u"registrationComplete"_s, false},
+          std::tuple{unconsented, u"providerConsentRequired"_s, true}})
+        backend.control({{u"op"_s, u"createAccount"_s},
+                         {u"email"_s, email},
+                         {u"password"_s, demoPassword},
+                         {flag, value}});
+
+    QPointer<MainWindow> window = app->launch();
+    ASSERT_NE(window, nullptr);
+    const auto screen = [&](const QString &name) {
+        return waitUntil([&] { return usable(window, name); });
+    };
+    auto *gate = window->findChild<Optarium::Account::AuthGateView *>();
+    ASSERT_NE(gate, nullptr);
+    // Every node reads whole, the focus is heard, and the screen shown is a named pane (it
+    // holds the focus until the user goes to a control).
+    const auto check = [&](const char *where, const QList<ValueReading> &values) {
+        EXPECT_EQ(wrongValues(values), QStringList()) << where;
+        EXPECT_EQ(unheardFocus(), QStringList()) << where;
+        QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(gate->currentWidget());
+        ASSERT_NE(shown, nullptr) << where;
+        EXPECT_EQ(shown->role(), QAccessible::Pane) << where;
+        EXPECT_EQ(shown->text(QAccessible::Name), u"Optarium"_s) << where;
+    };
+    ASSERT_TRUE(screen(u"welcome.signIn"_s));
+    run(300);
+    check("welcome", readEveryNode());
+
+    ASSERT_NO_FATAL_FAILURE(click(window, u"welcome.register"_s));
+    ASSERT_TRUE(screen(u"register.email"_s));
+    run(300);
+    check("register", readEveryNode());
+    ASSERT_NO_FATAL_FAILURE(click(window, u"navigation.back"_s));
+    ASSERT_TRUE(screen(u"welcome.signIn"_s));
+    ASSERT_NO_FATAL_FAILURE(click(window, u"welcome.signIn"_s));
+    ASSERT_TRUE(screen(u"signIn.email"_s));
+    QTest::keyClicks(find(window, u"signIn.email"_s), demoEmail);
+    QTest::keyClicks(find(window, u"signIn.password"_s), u"not-it"_s);
+    run(300);
+    check("sign in", readEveryNode());
+    ASSERT_NO_FATAL_FAILURE(click(window, u"signIn.forgotPassword"_s));
+    ASSERT_TRUE(screen(u"forgotPassword.email"_s));
+    QTest::keyClicks(find(window, u"forgotPassword.email"_s), demoEmail);
+    run(300);
+    check("forgot password", readEveryNode());
+    ASSERT_NO_FATAL_FAILURE(click(window, u"navigation.back"_s));
+    ASSERT_NO_FATAL_FAILURE(click(window, u"navigation.back"_s));
+    ASSERT_TRUE(screen(u"welcome.signIn"_s));
+
+    // The screens of accounts that are not ready yet.
+    backend.control({{u"op"_s, u"configure"_s}, {u"turnstileActive"_s, false}});
+    LensBackend::SessionCoordinator *coordinator = app->coordinator();
+    using Optarium::Account::GateScreen;
+    const auto signInAs = [&](const QString &email, GateScreen shown) {
+        QCoro::waitFor(coordinator->auth().signIn(email, demoPassword, std::nullopt));
+        QCoro::waitFor(coordinator->didAuthenticate());
+        return waitUntil([&] { return gate->screen() == shown; });
+    };
+    ASSERT_TRUE(signInAs(unfinished, GateScreen::finishRegistration));
+    run(300);
+    check("finish setup", readEveryNode());
+    coordinator->didRegister(unfinished);
+    ASSERT_TRUE(waitUntil([&] { return gate->screen() == GateScreen::verifyEmail; }));
+    run(300);
+    check("verify e-mail", readEveryNode());
+    QCoro::waitFor(coordinator->signOut());
+    ASSERT_TRUE(screen(u"welcome.signIn"_s));
+    ASSERT_TRUE(signInAs(unconsented, GateScreen::providerConsent));
+    run(300);
+    check("provider consent", readEveryNode());
+    QCoro::waitFor(coordinator->signOut());
+    ASSERT_TRUE(screen(u"welcome.signIn"_s));
+
+    // Signed in: the series, then the detail pane in both views.
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(waitUntil([&] { return gate->screen() == GateScreen::content; }));
+    ASSERT_TRUE(waitUntil([&] { return !app->store()->visible().empty(); }));
+    auto *root = window->findChild<BrowserRootView *>();
+    ASSERT_NE(root, nullptr);
+    run(300);
+    check("series", readEveryNode());
+    // The window opens with the focus on its root, which a reader names.
+    EXPECT_EQ(window->focusWidget(), root);
+
+    root->selectLens(app->store()->visible().front()->id());
+    run(400);
+    QList<ValueReading> values = readEveryNode();
+    check("detail pane", values);
+    const ValueReading *handle = named(values, u"Resize details"_s);
+    ASSERT_NE(handle, nullptr) << "the resize handle claims no value";
+    EXPECT_EQ(handle->current.toDouble(), 400);
+    EXPECT_EQ(handle->minimum.toDouble(), 320);
+    EXPECT_EQ(handle->maximum.toDouble(), 760);
+    EXPECT_EQ(handle->step.toDouble(), 16);
+
+    // A stored width below what a drag stores: the pane is 260 wide, the reader hears the
+    // nearest width of its range.
+    app->settings()->setValue(u"detailWidth"_s, 100);
+    run(400);
+    values = readEveryNode();
+    check("narrow detail pane", values);
+    handle = named(values, u"Resize details"_s);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->current.toDouble(), 320);
+    app->settings()->setValue(u"detailWidth"_s, 400);
+
+    app->settings()->setValue(u"viewMode"_s, u"lenses"_s);
+    run(400);
+    check("lens table, detail pane", readEveryNode());
+    root->closeDetail();
+    app->settings()->setValue(u"viewMode"_s, u"series"_s);
+    run(400);
+
+    auto *toolbar = qobject_cast<WindowToolbar *>(root->toolbar());
+    ASSERT_NE(toolbar, nullptr);
+    FacetMenu *facet = toolbar->facetMenu(Facet::mount);
+    facet->setOpen(true);
+    run(200);
+    ASSERT_TRUE(facet->isOpen());
+    check("facet popover", readEveryNode());
+    facet->setOpen(false);
+    run(200);
+
+    // Settings, folded and unfolded, with the sign-out question and the deletion sheet.
+    app->settingsAction()->trigger();
+    QPointer<QWidget> settings = app->settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return settings->isVisible(); }));
+    run(200);
+    check("settings", readEveryNode());
+    auto *view = settings->findChild<SettingsView *>();
+    ASSERT_NE(view, nullptr);
+    view->setAboutExpanded(true);
+    run(800);
+    check("settings, About", readEveryNode());
+    ASSERT_NO_FATAL_FAILURE(click(settings, u"settings.account.signOut"_s));
+    QPointer<QWidget> question =
+        settings->findChild<QWidget *>(u"settings.account.signOutConfirmation"_s);
+    ASSERT_NE(question, nullptr);
+    run(200);
+    check("sign-out question", readEveryNode());
+    question->close();
+    run(100);
+    ASSERT_NO_FATAL_FAILURE(click(settings, u"settings.account.delete"_s));
+    QPointer<QWidget> sheet = settings->findChild<Optarium::Account::DeleteAccountSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    run(200);
+    check("delete account", readEveryNode());
+    sheet->close();
+    run(100);
+
+    app->showAbout();
+    run(200);
+    check("about", readEveryNode());
     if (app->aboutWindow())
         app->aboutWindow()->close();
     settings->close();
