@@ -23,6 +23,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Optarium::Shell {
@@ -328,7 +330,13 @@ void SettingsView::refreshAbout()
 
 QSize SettingsView::sizeHint() const
 {
-    const int height = m_foldedHeight.value_or(m_content->sizeHint().height());
+    // A wrapped label's height depends on the width it gets; the size hint alone assumes a
+    // width of its own, which can leave a line or a fallback font's taller glyphs scrolled.
+    const int contentWidth = fixedWidth - frameWidth() * 2;
+    const int forWidth = m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth)
+                                                        : -1;
+    const int content = std::max(m_content->sizeHint().height(), forWidth);
+    const int height = m_foldedHeight.value_or(content + frameWidth() * 2);
     return {fixedWidth, height};
 }
 
