@@ -72,6 +72,23 @@ public:
         ASSERT_TRUE(waitUntil([&] { return text(u"register.error"_s) == setupFailed; }));
     }
 
+    // Launches with the check on and passes it for `email`, the check telling `announcer`
+    // and never expiring. The section is left in `passedSection`.
+    void launchAndPassTheCheck(const QString &email, OptariumTest::RecordingAnnouncer &announcer)
+    {
+        launch();
+        ASSERT_NO_FATAL_FAILURE(openRegistration());
+        passedSection = find<TurnstileSection>(u""_s);
+        ASSERT_TRUE(passedSection);
+        passedSection->setAnnouncer(&announcer);
+        passedSection->setTiming(OptariumTest::unexpiringTiming());
+        fillIn(email);
+        passedSection->setToken(
+            control(u"issueTurnstileToken"_s, {{u"action"_s, u"signup"_s}})[u"token"_s].toString());
+        ASSERT_TRUE(waitUntil([&] { return passedSection->isPassed(); }));
+        ASSERT_EQ(announcer.messages, QStringList{u"Security check passed"_s});
+    }
+
     QString text(const QString &name)
     {
         // An address in a label carries break points; the text read is without them.
@@ -105,6 +122,7 @@ public:
     QJsonArray outbox() { return control(u"outbox"_s)[u"messages"_s].toArray(); }
 
     QList<QUrl> opened;
+    TurnstileSection *passedSection = nullptr;
 
 private:
     Optarium::Kit::LinkOpener m_previousOpener;
@@ -339,18 +357,9 @@ TEST_F(RegistrationFlow, FinishPhaseCheckIsInactiveLoadingAndAnnouncingNothing)
     OptariumTest::RecordingAnnouncer announcer;
     control(u"configure"_s, {{u"turnstileActive"_s, true}});
     control(u"fault"_s, {{u"path"_s, completionPath}, {u"status"_s, 500}, {u"times"_s, 1}});
-    launch();
-    ASSERT_NO_FATAL_FAILURE(openRegistration());
-    auto *section = find<TurnstileSection>(u""_s);
-    ASSERT_TRUE(section);
-    section->setAnnouncer(&announcer);
-    section->setTiming(OptariumTest::unexpiringTiming());
-    fillIn(u"hidden@optarium.test"_s);
-    section->setToken(
-        control(u"issueTurnstileToken"_s, {{u"action"_s, u"signup"_s}})[u"token"_s].toString());
-    ASSERT_TRUE(waitUntil([&] { return section->isPassed(); }));
+    ASSERT_NO_FATAL_FAILURE(launchAndPassTheCheck(u"hidden@optarium.test"_s, announcer));
+    TurnstileSection *section = passedSection;
     const QStringList passed{u"Security check passed"_s};
-    ASSERT_EQ(announcer.messages, passed);
     const int loads = pages.loads;
 
     // The completion fails: the finish phase shows no check, and its reset of the token
@@ -390,18 +399,9 @@ TEST_F(RegistrationFlow, SuccessKeepsTheCheckOffUntilTheScreenLeaves)
     control(u"configure"_s, {{u"turnstileActive"_s, true}});
     const QString mailPath = u"/api/auth/user/email/verify/token"_s;
     control(u"fault"_s, {{u"path"_s, mailPath}, {u"hold"_s, true}, {u"times"_s, 1}});
-    launch();
-    ASSERT_NO_FATAL_FAILURE(openRegistration());
-    auto *section = find<TurnstileSection>(u""_s);
-    ASSERT_TRUE(section);
-    section->setAnnouncer(&announcer);
-    section->setTiming(OptariumTest::unexpiringTiming());
-    fillIn(u"passed@optarium.test"_s);
-    section->setToken(
-        control(u"issueTurnstileToken"_s, {{u"action"_s, u"signup"_s}})[u"token"_s].toString());
-    ASSERT_TRUE(waitUntil([&] { return section->isPassed(); }));
+    ASSERT_NO_FATAL_FAILURE(launchAndPassTheCheck(u"passed@optarium.test"_s, announcer));
+    TurnstileSection *section = passedSection;
     const QStringList passed{u"Security check passed"_s};
-    ASSERT_EQ(announcer.messages, passed);
     const int loads = pages.loads;
 
     click(u"register.submit"_s);
