@@ -5,7 +5,10 @@
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QTextLayout>
+#include <QValidator>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -95,11 +98,202 @@ private:
     }
 };
 
-// Answers for the classes Qt's own factory answers with its scroll area interface. A class
-// of ours with an interface of its own (or a role set on it) is answered first, when the
-// lookup asks for the class itself, before it walks up to these.
+// A line edit as Qt presents it, but for the word or sentence at the end of the text: Qt's
+// own lookup there never returns, and a screen reader asks for the word at the caret after
+// every key typed at the end of a field. There it answers with the last one.
+class LineEditAccessible final : public QAccessibleWidget,
+                                 public QAccessibleTextInterface,
+                                 public QAccessibleEditableTextInterface
+{
+public:
+    explicit LineEditAccessible(QLineEdit *edit)
+        : QAccessibleWidget(edit, QAccessible::EditableText)
+    {
+        addControllingSignal(u"textChanged(const QString&)"_s);
+        addControllingSignal(u"returnPressed()"_s);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text;
+        if (t == QAccessible::Value && edit()->echoMode() == QLineEdit::Normal)
+            text = edit()->text();
+        else if (t == QAccessible::Value && edit()->echoMode() != QLineEdit::NoEcho)
+            text = QString(edit()->text().size(), u'*');
+        if (text.isEmpty())
+            text = QAccessibleWidget::text(t);
+        if (text.isEmpty() && t == QAccessible::Description)
+            text = edit()->placeholderText();
+        return text;
+    }
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (t != QAccessible::Value) {
+            QAccessibleWidget::setText(t, text);
+            return;
+        }
+        QString value = text;
+        int position = 0;
+        if (edit()->validator() &&
+            edit()->validator()->validate(value, position) != QValidator::Acceptable)
+            return;
+        edit()->setText(value);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = true;
+        if (edit()->isReadOnly())
+            state.readOnly = true;
+        if (edit()->echoMode() != QLineEdit::Normal)
+            state.passwordEdit = true;
+        state.selectableText = true;
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    // Text
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+    int cursorPosition() const override { return edit()->cursorPosition(); }
+    QRect characterRect(int offset) const override
+    {
+        const QString character = text(offset, offset + 1);
+        if (character.isEmpty())
+            return QRect();
+        // Where the field's own text layout puts the character, unscrolled, as Qt tells it.
+        QTextLayout layout(edit()->displayText(), edit()->font());
+        QTextOption option = layout.textOption();
+        option.setTextDirection(edit()->layoutDirection());
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        const QFontMetrics metrics(edit()->font());
+        QRect rect(int(line.cursorToX(offset)), edit()->textMargins().top(),
+                   metrics.horizontalAdvance(character), metrics.height());
+        rect.moveTo(edit()->mapToGlobal(rect.topLeft()));
+        return rect;
+    }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+    }
+    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0)
+            return;
+        *startOffset = edit()->selectionStart();
+        *endOffset = *startOffset + int(edit()->selectedText().size());
+    }
+    QString text(int startOffset, int endOffset) const override
+    {
+        if (startOffset > endOffset || edit()->echoMode() != QLineEdit::Normal)
+            return QString();
+        return edit()->text().mid(startOffset, endOffset - startOffset);
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                             int *startOffset, int *endOffset) const override
+    {
+        if (hidden(startOffset, endOffset))
+            return QString();
+        return QAccessibleTextInterface::textBeforeOffset(at(offset), boundaryType, startOffset,
+                                                          endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
+                            int *startOffset, int *endOffset) const override
+    {
+        if (hidden(startOffset, endOffset))
+            return QString();
+        return QAccessibleTextInterface::textAfterOffset(at(offset), boundaryType, startOffset,
+                                                         endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
+                         int *endOffset) const override
+    {
+        if (hidden(startOffset, endOffset))
+            return QString();
+        const int count = characterCount();
+        offset = offset == -1 ? count : at(offset);
+        // At the end, the word or sentence the last character belongs to.
+        if (offset == count && count > 0 &&
+            (boundaryType == QAccessible::WordBoundary ||
+             boundaryType == QAccessible::SentenceBoundary))
+            offset = count - 1;
+        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            edit()->deselect();
+    }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0)
+            edit()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(edit()->text().size()); }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        edit()->setCursorPosition(endIndex);
+        edit()->setCursorPosition(startIndex);
+    }
+
+    // Editable text
+    void deleteText(int startOffset, int endOffset) override
+    {
+        edit()->setText(edit()->text().remove(startOffset, endOffset - startOffset));
+    }
+    void insertText(int offset, const QString &text) override
+    {
+        edit()->setText(edit()->text().insert(offset, text));
+    }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        edit()->setText(edit()->text().replace(startOffset, endOffset - startOffset, text));
+    }
+
+private:
+    QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
+    // The bridge's -2 stands for the caret; Qt's lookups read -1 as the end.
+    int at(int offset) const { return offset == -2 ? cursorPosition() : offset; }
+    // A field that hides what is typed tells no word of it.
+    bool hidden(int *startOffset, int *endOffset) const
+    {
+        if (edit()->echoMode() == QLineEdit::Normal)
+            return false;
+        *startOffset = *endOffset = -1;
+        return true;
+    }
+};
+
+// Answers for the classes Qt's own factory answers with its scroll area and line edit
+// interfaces. A class of ours with an interface of its own (or a role set on it) is answered
+// first, when the lookup asks for the class itself, before it walks up to these.
 QAccessibleInterface *guardFactory(const QString &className, QObject *object)
 {
+    if (className == "QLineEdit"_L1) {
+        auto *edit = qobject_cast<QLineEdit *>(object);
+        return edit ? new LineEditAccessible(edit) : nullptr;
+    }
     if (className != "QAbstractScrollArea"_L1 && className != "QScrollArea"_L1)
         return nullptr;
     auto *area = qobject_cast<QAbstractScrollArea *>(object);

@@ -9,6 +9,7 @@
 #include "Optarium/Shell/SettingsView.h"
 #include "tests/app/account/FakeWebModule.h"
 #include "tests/app/shell/ShellFlowFixture.h"
+#include "tests/app/support/ReturnsWithin.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -84,18 +85,25 @@ void read(QAccessibleInterface *node)
         int end = 0;
         (void)text->attributes(caret, &start, &end);
         (void)text->characterRect(caret);
-        for (const auto boundary : {QAccessible::CharBoundary, QAccessible::WordBoundary,
-                                    QAccessible::SentenceBoundary, QAccessible::LineBoundary}) {
-            // Qt 6.4's own word and sentence lookup never returns when asked at the very end
-            // of a text; those are asked on the last character instead.
-            const bool endless =
-                boundary == QAccessible::WordBoundary || boundary == QAccessible::SentenceBoundary;
-            if (!endless || caret < count)
-                (void)text->textAtOffset(caret, boundary, &start, &end);
-            else if (count > 0)
-                (void)text->textAtOffset(count - 1, boundary, &start, &end);
-            (void)text->textBeforeOffset(caret, boundary, &start, &end);
-            (void)text->textAfterOffset(caret, boundary, &start, &end);
+        // The unit at, before and after the caret, also when it stands at the very end, as
+        // a reader asks after every key. A lookup that never returns fails the walk instead
+        // of blocking it, and the walk stops asking.
+        static bool hung = false;
+        if (!hung) {
+            hung = !returnsWithin(std::chrono::seconds(20), [text, caret] {
+                for (const auto boundary :
+                     {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                      QAccessible::SentenceBoundary, QAccessible::LineBoundary,
+                      QAccessible::ParagraphBoundary, QAccessible::NoBoundary}) {
+                    int from = 0;
+                    int to = 0;
+                    (void)text->textAtOffset(caret, boundary, &from, &to);
+                    (void)text->textBeforeOffset(caret, boundary, &from, &to);
+                    (void)text->textAfterOffset(caret, boundary, &from, &to);
+                }
+            });
+            EXPECT_FALSE(hung) << "a text lookup at offset " << caret << " of " << count
+                               << " never returned: " << qPrintable(node->text(QAccessible::Name));
         }
         if (rect.isValid())
             (void)text->offsetAtPoint(rect.center());
