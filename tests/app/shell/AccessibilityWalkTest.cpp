@@ -450,6 +450,31 @@ protected:
         ScreenReader::walkAll();
     }
 
+    // Opens the mount facet's popover under `root`, lets `look` read, and closes it.
+    static void withFacetPopoverOpen(BrowserRootView *root, const std::function<void()> &look)
+    {
+        auto *toolbar = qobject_cast<WindowToolbar *>(root->toolbar());
+        ASSERT_NE(toolbar, nullptr);
+        FacetMenu *facet = toolbar->facetMenu(Facet::mount);
+        facet->setOpen(true);
+        run(200);
+        ASSERT_TRUE(facet->isOpen());
+        look();
+        facet->setOpen(false);
+        run(200);
+    }
+
+    // The settings window, opened from the menu and shown.
+    QPointer<QWidget> openSettings()
+    {
+        app->settingsAction()->trigger();
+        QPointer<QWidget> settings = app->settingsWindow();
+        if (settings) {
+            EXPECT_TRUE(waitUntil([&] { return settings->isVisible(); }));
+        }
+        return settings;
+    }
+
     QAccessible::UpdateHandler previous = nullptr;
     QPlatformAccessibility *platform = nullptr;
     QTimer walker;
@@ -590,20 +615,12 @@ TEST_F(AccessibilityWalk, NoNodeAnswersAnIndexPastItsEnd)
     app->settings()->setValue(u"viewMode"_s, u"series"_s);
     run(300);
 
-    auto *toolbar = qobject_cast<WindowToolbar *>(root->toolbar());
-    ASSERT_NE(toolbar, nullptr);
-    FacetMenu *facet = toolbar->facetMenu(Facet::mount);
-    facet->setOpen(true);
-    run(200);
-    EXPECT_TRUE(facet->isOpen());
-    EXPECT_EQ(answersPastTheEnd(), QStringList()) << "facet popover";
-    facet->setOpen(false);
-    run(200);
+    ASSERT_NO_FATAL_FAILURE(withFacetPopoverOpen(
+        root, [&] { EXPECT_EQ(answersPastTheEnd(), QStringList()) << "facet popover"; }));
 
-    app->settingsAction()->trigger();
-    QPointer<QWidget> settings = app->settingsWindow();
+    QPointer<QWidget> settings = openSettings();
     ASSERT_NE(settings, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return settings->isVisible(); }));
+    ASSERT_TRUE(settings->isVisible());
     auto *view = settings->findChild<SettingsView *>();
     ASSERT_NE(view, nullptr);
     run(100);
@@ -759,21 +776,13 @@ TEST_F(AccessibilityWalk, EveryNodeReadsWholeAndOnlyRangesClaimAValue)
     app->settings()->setValue(u"viewMode"_s, u"series"_s);
     run(400);
 
-    auto *toolbar = qobject_cast<WindowToolbar *>(root->toolbar());
-    ASSERT_NE(toolbar, nullptr);
-    FacetMenu *facet = toolbar->facetMenu(Facet::mount);
-    facet->setOpen(true);
-    run(200);
-    ASSERT_TRUE(facet->isOpen());
-    check("facet popover", readEveryNode());
-    facet->setOpen(false);
-    run(200);
+    ASSERT_NO_FATAL_FAILURE(
+        withFacetPopoverOpen(root, [&] { check("facet popover", readEveryNode()); }));
 
     // Settings, folded and unfolded, with the sign-out question and the deletion sheet.
-    app->settingsAction()->trigger();
-    QPointer<QWidget> settings = app->settingsWindow();
+    QPointer<QWidget> settings = openSettings();
     ASSERT_NE(settings, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return settings->isVisible(); }));
+    ASSERT_TRUE(settings->isVisible());
     run(200);
     check("settings", readEveryNode());
     auto *view = settings->findChild<SettingsView *>();
