@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <type_traits>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 using LensCore::DataUpdateNotice;
@@ -39,8 +40,144 @@ private:
     SessionCoordinator &m_owner;
 };
 
+// The account service as the coordinator hands it out: it tells the coordinator when a step
+// that may bring an account in begins, and when one ends without a session, so that a late
+// answer of an earlier session can tell whether someone else may be arriving.
+class SessionCoordinator::WatchedAuth final : public AuthAPI
+{
+public:
+    WatchedAuth(std::shared_ptr<AuthAPI> inner, SessionCoordinator *owner)
+        : m_inner(std::move(inner)), m_owner(owner)
+    {}
+
+    QCoro::Task<AuthBootstrap> bootstrap() override { return m_inner->bootstrap(); }
+    QCoro::Task<void> signIn(QString email, QString password,
+                             std::optional<QString> turnstileToken) override
+    {
+        const Step step = begin();
+        return watched(
+            m_inner->signIn(std::move(email), std::move(password), std::move(turnstileToken)),
+            step);
+    }
+    // The registration's first request, before the sign-up.
+    QCoro::Task<ConsentIntent> prepareEmailPasswordConsent(RegistrationLegal legal) override
+    {
+        const Step step = begin();
+        return watched(m_inner->prepareEmailPasswordConsent(std::move(legal)), step);
+    }
+    QCoro::Task<SignUpOutcome> signUp(QString email, QString password, QString consentIntentId,
+                                      std::optional<QString> turnstileToken) override
+    {
+        const Step step = begin();
+        return signedUp(m_inner->signUp(std::move(email), std::move(password),
+                                        std::move(consentIntentId), std::move(turnstileToken)),
+                        step);
+    }
+    QCoro::Task<void> completeEmailPasswordRegistration(QString consentIntentId) override
+    {
+        return m_inner->completeEmailPasswordRegistration(std::move(consentIntentId));
+    }
+    QCoro::Task<EmailPasswordRegistration> emailPasswordRegistrationState() override
+    {
+        return m_inner->emailPasswordRegistrationState();
+    }
+    QCoro::Task<bool> sendVerificationEmail(std::optional<QString> turnstileToken) override
+    {
+        return m_inner->sendVerificationEmail(std::move(turnstileToken));
+    }
+    QCoro::Task<void> sendPasswordResetEmail(QString email,
+                                             std::optional<QString> turnstileToken) override
+    {
+        return m_inner->sendPasswordResetEmail(std::move(email), std::move(turnstileToken));
+    }
+    QCoro::Task<bool> isEmailVerified() override { return m_inner->isEmailVerified(); }
+    // The provider's page opens next: the step is under way from here.
+    QCoro::Task<OAuthStart> oauthStart(QString providerId) override
+    {
+        const Step step = begin();
+        return watched(m_inner->oauthStart(std::move(providerId)), step);
+    }
+    QCoro::Task<void> oauthFinish(OAuthStart start, QString callbackURL) override
+    {
+        return watched(m_inner->oauthFinish(std::move(start), std::move(callbackURL)), latest());
+    }
+    QCoro::Task<PasskeyChallenge> startPasskey() override
+    {
+        const Step step = begin();
+        return watched(m_inner->startPasskey(), step);
+    }
+    QCoro::Task<void> finishPasskey(QString challengeKey, PasskeyAssertion assertion) override
+    {
+        return watched(m_inner->finishPasskey(std::move(challengeKey), std::move(assertion)),
+                       latest());
+    }
+    QCoro::Task<std::optional<MeResponse>> me() override { return m_inner->me(); }
+    QCoro::Task<void> acceptInitialProviderLegal() override
+    {
+        return m_inner->acceptInitialProviderLegal();
+    }
+    QCoro::Task<void> deleteUnconsentedProviderAccount() override
+    {
+        return m_inner->deleteUnconsentedProviderAccount();
+    }
+    QCoro::Task<DeletionScheduled> requestAccountDeletion() override
+    {
+        return m_inner->requestAccountDeletion();
+    }
+    QCoro::Task<void> signOut() override { return m_inner->signOut(); }
+
+private:
+    // Held by value in the coroutines below: this object may go before they end.
+    struct Step
+    {
+        QPointer<SessionCoordinator> owner;
+        quint64 number = 0;
+    };
+
+    Step begin() { return {m_owner, m_owner ? m_owner->stepBegan() : 0}; }
+    Step latest() const { return {m_owner, m_owner ? m_owner->m_steps : 0}; }
+
+    template <typename T>
+    static QCoro::Task<T> watched(QCoro::Task<T> task, Step step)
+    {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(task);
+                co_return;
+            } else {
+                co_return co_await std::move(task);
+            }
+        } catch (...) {
+            if (step.owner)
+                step.owner->stepFailed(step.number);
+            throw;
+        }
+    }
+
+    // A refused sign-up is an outcome, not a failure.
+    static QCoro::Task<SignUpOutcome> signedUp(QCoro::Task<SignUpOutcome> task, Step step)
+    {
+        QCoro::Task<SignUpOutcome> signingUp = watched(std::move(task), step);
+        SignUpOutcome outcome = co_await std::move(signingUp);
+        if (outcome.kind == SignUpOutcome::Kind::failed && step.owner)
+            step.owner->stepFailed(step.number);
+        co_return outcome;
+    }
+
+    const std::shared_ptr<AuthAPI> m_inner;
+    const QPointer<SessionCoordinator> m_owner;
+};
+
+SessionCoordinator::Dependencies SessionCoordinator::watchingSteps(Dependencies dependencies,
+                                                                   SessionCoordinator *owner)
+{
+    if (dependencies.auth)
+        dependencies.auth = std::make_shared<WatchedAuth>(std::move(dependencies.auth), owner);
+    return dependencies;
+}
+
 SessionCoordinator::SessionCoordinator(Dependencies dependencies, QObject *parent)
-    : QObject(parent), m_deps(std::move(dependencies))
+    : QObject(parent), m_deps(watchingSteps(std::move(dependencies), this))
 {}
 
 SessionCoordinator::~SessionCoordinator() = default;
@@ -208,12 +345,14 @@ QCoro::Task<> SessionCoordinator::enterSignedOut(std::optional<SignedOutReason> 
 QCoro::Task<> SessionCoordinator::expireSession()
 {
     const QPointer<SessionCoordinator> self(this);
-    ++m_sessionGeneration;
+    newSessionGeneration();
     const std::shared_ptr<SessionManager> session = m_deps.session;
     co_await session->clear();
     if (!self)
         co_return;
     co_await enterSignedOut(SignedOutReason::sessionExpired());
+    if (self)
+        co_await settleLateDeletion();
 }
 
 QCoro::Task<bool> SessionCoordinator::validateSession()
@@ -249,6 +388,7 @@ QCoro::Task<bool> SessionCoordinator::validateSession()
     }
 
     const AccountSummary summary = me->account();
+    setSessionAccount(summary.userId);
     try {
         co_await session->setAccount(summary);
     } catch (const SecureStoreError &) {
@@ -325,7 +465,7 @@ QCoro::Task<> SessionCoordinator::handleCatalogFailure(CatalogSyncError error)
 QCoro::Task<> SessionCoordinator::wipeLocalData(SignedOutReason reason)
 {
     const QPointer<SessionCoordinator> self(this);
-    ++m_sessionGeneration;
+    newSessionGeneration();
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     const std::shared_ptr<SessionManager> session = m_deps.session;
     const std::shared_ptr<CatalogRepository> repository = m_deps.catalog;
@@ -499,7 +639,9 @@ QCoro::Task<> SessionCoordinator::completeSignIn(qint64 generation)
         if (!current())
             co_return;
         if (!hasSession) {
+            m_stepUnderWay = false;
             setAuthState(AuthState::signedOut(SignedOutReason::sessionExpired()));
+            co_await settleLateDeletion();
             co_return;
         }
         const EmailPasswordRegistration registration =
@@ -513,6 +655,13 @@ QCoro::Task<> SessionCoordinator::completeSignIn(qint64 generation)
     }
 
     const AccountSummary summary = me->account();
+    setSessionAccount(summary.userId);
+    if (m_lateDeletion) {
+        // The account is known now: a deletion it asked for earlier ends this sign-in.
+        co_await settleLateDeletion();
+        if (!current())
+            co_return;
+    }
     try {
         co_await session->setAccount(summary);
     } catch (const SecureStoreError &) {
@@ -604,24 +753,61 @@ QCoro::Task<> SessionCoordinator::declineProviderConsent()
     // The stored session is no longer the deleted account's.
     if (!self || m_sessionGeneration != generation)
         co_return;
-    ++m_sessionGeneration;
+    newSessionGeneration();
     co_await session->clear();
     if (!self)
         co_return;
     co_await enterSignedOut(SignedOutReason::providerAccountDeleted());
 }
 
-bool SessionCoordinator::anotherAccountIn(const std::optional<AccountSummary> &account) const
+quint64 SessionCoordinator::stepBegan()
 {
-    if (m_authState.is<AuthState::SignedOut>() || m_authState.is<AuthState::Launching>())
-        return false;
-    if (!account)
-        return true;
-    if (const auto *signedIn = m_authState.getIf<AuthState::SignedIn>())
-        return signedIn->account.userId != account->userId;
-    // A sign-in still under way names its account by the address alone.
-    const std::optional<QString> email = currentEmail();
-    return !email || !account->email || *email != *account->email;
+    m_stepUnderWay = true;
+    return ++m_steps;
+}
+
+void SessionCoordinator::stepFailed(quint64 step)
+{
+    // An older step's failure says nothing about the one under way now.
+    if (step != m_steps || !m_stepUnderWay)
+        return;
+    m_stepUnderWay = false;
+    if (m_lateDeletion)
+        settleLateDeletion(); // runs on by itself
+}
+
+void SessionCoordinator::setSessionAccount(std::optional<qint64> userId)
+{
+    m_sessionUserId = userId;
+    if (userId)
+        m_stepUnderWay = false;
+}
+
+void SessionCoordinator::newSessionGeneration()
+{
+    ++m_sessionGeneration;
+    // Whatever was under way belonged to the session that ends here.
+    m_stepUnderWay = false;
+    m_sessionUserId.reset();
+}
+
+std::optional<qint64> SessionCoordinator::sessionUserId() const
+{
+    if (const std::optional<AccountSummary> in = account())
+        return in->userId;
+    return m_sessionUserId;
+}
+
+QCoro::Task<> SessionCoordinator::settleLateDeletion()
+{
+    if (!m_lateDeletion || m_stepUnderWay)
+        co_return;
+    const LateDeletion late = *std::exchange(m_lateDeletion, std::nullopt);
+    const std::optional<qint64> in = sessionUserId();
+    // The account that asked is in, or nobody is.
+    const bool applies = in ? late.userId == in : m_authState.is<AuthState::SignedOut>();
+    if (applies)
+        co_await wipeLocalData(SignedOutReason::deletionScheduled(late.scheduledFor));
 }
 
 QCoro::Task<> SessionCoordinator::deleteAccount()
@@ -631,20 +817,29 @@ QCoro::Task<> SessionCoordinator::deleteAccount()
     // again. The account is scheduled for deletion all the same, so its outcome still holds,
     // except over another account's session, which it must not touch.
     const qint64 generation = m_sessionGeneration;
+    const quint64 steps = m_steps;
     const std::optional<AccountSummary> deleting = account();
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     // Whether the deletion had been requested before makes no difference.
     const DeletionScheduled deletion =
         co_await endingSessionOnRefusal(auth->requestAccountDeletion(), generation);
-    if (!self || (m_sessionGeneration != generation && anotherAccountIn(deleting)))
+    if (!self)
         co_return;
-    co_await wipeLocalData(SignedOutReason::deletionScheduled(deletion.scheduledFor));
+    if (m_steps == steps) {
+        // Nobody came in since: the account that asked is still in, or nobody is.
+        co_await wipeLocalData(SignedOutReason::deletionScheduled(deletion.scheduledFor));
+        co_return;
+    }
+    // A tokens-first sign-in is still signed out here: only the account it names can tell.
+    m_lateDeletion = LateDeletion{deleting ? std::optional(deleting->userId) : std::nullopt,
+                                  deletion.scheduledFor};
+    co_await settleLateDeletion();
 }
 
 QCoro::Task<> SessionCoordinator::signOut()
 {
     const QPointer<SessionCoordinator> self(this);
-    ++m_sessionGeneration;
+    newSessionGeneration();
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     const std::shared_ptr<SessionManager> session = m_deps.session;
     // Best effort on the server; the local session goes whatever it answered.
@@ -661,6 +856,8 @@ QCoro::Task<> SessionCoordinator::signOut()
         rest = enterSignedOut(SignedOutReason::signedOut());
     }
     co_await std::move(rest);
+    if (self)
+        co_await settleLateDeletion();
 }
 
 QCoro::Task<> SessionCoordinator::retryCatalog()

@@ -82,6 +82,8 @@ public:
     // The moment of the last hand-over to the e-mail verification screen; never cleared.
     const std::optional<QDateTime> &signedUpAt() const { return m_signedUpAt; }
 
+    // The account service here is the one given, seen through the coordinator: it notes each
+    // sign-in, registration and provider step, which a late deletion answer must not undo.
     const Dependencies &dependencies() const { return m_deps; }
     const BackendConfig &config() const { return m_deps.config; }
     BackendRoutes routes() const { return BackendRoutes{m_deps.config}; }
@@ -127,7 +129,10 @@ public:
     QCoro::Task<> acceptProviderConsent();
     QCoro::Task<> declineProviderConsent();
     // Schedules the account's deletion, wipes the local data and signs out. An answer that
-    // comes after a sign-out is still applied, unless another account is signed in by then.
+    // comes after a sign-out is still applied when nothing began since the request, or when
+    // the account in by then is the same. A sign-in, registration or provider step begun
+    // since counts as another account until the backend names its account: the answer waits
+    // for that; a step that ends without a session counts as never begun.
     QCoro::Task<> deleteAccount();
     // The catalog stays.
     QCoro::Task<> signOut();
@@ -145,6 +150,28 @@ Q_SIGNALS:
 private:
     enum class Change { authState, bootstrapState, catalogState, catalog, notice, signedUpAt };
     class Batch;
+    class WatchedAuth;
+    // A deletion scheduled by a session that has since ended.
+    struct LateDeletion
+    {
+        std::optional<qint64> userId; // the account that asked, when known
+        QDateTime scheduledFor;
+    };
+
+    static Dependencies watchingSteps(Dependencies dependencies, SessionCoordinator *owner);
+    // A sign-in, registration or provider step begins; its number.
+    quint64 stepBegan();
+    // Step `step` ended without a session.
+    void stepFailed(quint64 step);
+    // The session's account, as the backend named it, or none.
+    void setSessionAccount(std::optional<qint64> userId);
+    // Raises the generation: the session in place ends, and with it any step under way.
+    void newSessionGeneration();
+    // The account of the session in place, once known.
+    std::optional<qint64> sessionUserId() const;
+    // Applies or drops the late deletion once nothing is under way that could still turn out
+    // to be another account.
+    QCoro::Task<> settleLateDeletion();
 
     QCoro::Task<> expireSession();
     QCoro::Task<bool> validateSession();
@@ -154,8 +181,6 @@ private:
     QCoro::Task<> wipeLocalData(SignedOutReason reason);
     QCoro::Task<> connectivityRestored();
     QCoro::Task<> completeSignIn(qint64 generation);
-    // Whether a session of an account other than `account` (unknown: any account) is in.
-    bool anotherAccountIn(const std::optional<AccountSummary> &account) const;
     QCoro::Task<> enterSignedOut(std::optional<SignedOutReason> reason);
     // Passes `step`'s outcome on; a refused session is ended first, but with `generation`
     // only while that session is still the current one.
@@ -188,6 +213,12 @@ private:
     bool m_started = false;
     std::optional<QDateTime> m_lastActiveCheck;
     qint64 m_sessionGeneration = 0;
+    // Sign-in, registration and provider steps: how many began, and whether the last one is
+    // still under way without its account known.
+    quint64 m_steps = 0;
+    bool m_stepUnderWay = false;
+    std::optional<qint64> m_sessionUserId;
+    std::optional<LateDeletion> m_lateDeletion;
     // Only the bootstrap load started last may set its outcome.
     quint64 m_bootstrapLoads = 0;
 

@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -312,22 +316,57 @@ TEST_F(SessionCoordinatorFlow, DeletionWipesSignOutKeepsTheCatalog)
     EXPECT_FALSE(staying->hasStoredSession());
 }
 
-// Who is signed in on the installation when an answer held by the backend comes back, after
-// the user signed out of the session that asked.
-enum class Since { anotherAccount, nobody, sameAccount };
+// Who is on the installation when an answer held by the backend comes back, after the user
+// signed out of the session that asked.
+enum class Who { anotherAccount, nobody, sameAccount };
 
-const char *nameOf(Since since)
+// How they came in: signed in by then, or by a step still under way, held where the app does
+// not know the account yet.
+enum class Step {
+    none,
+    signIn,       // credentials accepted, the account query waits
+    registration, // the sign-up waits
+    provider,     // the provider's page is open, nothing sent yet
+    passkey,      // the passkey's answer waits
+};
+
+struct Since
 {
-    switch (since) {
-    case Since::anotherAccount:
-        return "AnotherAccountIn";
-    case Since::nobody:
-        return "NobodyIn";
-    case Since::sameAccount:
-        return "SameAccountBack";
+    Who who = Who::nobody;
+    Step underWay = Step::none;
+};
+
+std::string nameOf(Since since)
+{
+    if (since.underWay == Step::none) {
+        switch (since.who) {
+        case Who::anotherAccount:
+            return "AnotherAccountIn";
+        case Who::nobody:
+            return "NobodyIn";
+        case Who::sameAccount:
+            return "SameAccountBack";
+        }
     }
-    return "";
+    std::string name = since.who == Who::sameAccount ? "SameAccount" : "AnotherAccount";
+    switch (since.underWay) {
+    case Step::none:
+        break;
+    case Step::signIn:
+        return name + "SigningIn";
+    case Step::registration:
+        return name + "Registering";
+    case Step::provider:
+        return name + "ViaProvider";
+    case Step::passkey:
+        return name + "ViaPasskey";
+    }
+    return name;
 }
+
+constexpr Since anotherAccountIn{Who::anotherAccount};
+constexpr Since nobodyIn{Who::nobody};
+constexpr Since sameAccountBack{Who::sameAccount};
 
 // A backend answer given for the held request instead of its own.
 struct LateAnswer
@@ -336,6 +375,29 @@ struct LateAnswer
     const char *path;
     std::optional<QString> body; // absent: the backend answers itself, refusing the old session
 };
+
+// The registration screen's steps up to the e-mail verification.
+QCoro::Task<> registering(Launch &app, QString email, RegistrationLegal legal)
+{
+    QCoro::Task<ConsentIntent> preparing = app.auth().prepareEmailPasswordConsent(legal);
+    const ConsentIntent intent = co_await std::move(preparing);
+    QCoro::Task<SignUpOutcome> signingUp =
+        app.auth().signUp(email, password, intent.intentId, std::nullopt);
+    const SignUpOutcome outcome = co_await std::move(signingUp);
+    if (outcome.kind == SignUpOutcome::Kind::failed)
+        throw outcome.failure.value_or(AuthFailure::of(AuthFailure::Kind::server));
+    QCoro::Task<> completing = app.auth().completeEmailPasswordRegistration(intent.intentId);
+    co_await std::move(completing);
+    app.coordinator.didRegister(email);
+}
+
+// An account step of a screen, then the completion of the sign-in, as the screens chain them.
+QCoro::Task<> thenCompleted(Launch &app, QCoro::Task<> step)
+{
+    co_await std::move(step);
+    QCoro::Task<> completing = app.coordinator.didAuthenticate();
+    co_await std::move(completing);
+}
 
 // Late answers to account steps: the step's request is held by the backend while the user
 // signs out and, maybe, in again; then it is let go.
@@ -346,19 +408,20 @@ public:
     const LateAnswer &answer() const { return std::get<0>(GetParam()); }
     Since since() const { return std::get<1>(GetParam()); }
 
-    // Holds the next request to the answer's path; the fault's id.
-    int hold()
+    // Holds the next request to `path`; the fault's id.
+    int hold(const QString &path, const std::optional<QString> &body = std::nullopt)
     {
-        QJsonObject fault{{u"op"_s, u"fault"_s},
-                          {u"path"_s, QString::fromLatin1(answer().path)},
-                          {u"hold"_s, true},
-                          {u"times"_s, 1}};
-        if (answer().body) {
+        QJsonObject fault{
+            {u"op"_s, u"fault"_s}, {u"path"_s, path}, {u"hold"_s, true}, {u"times"_s, 1}};
+        if (body) {
             fault[u"status"_s] = 200;
-            fault[u"body"_s] = *answer().body;
+            fault[u"body"_s] = *body;
         }
         return backend.control(fault).value(u"faultId"_s).toInt();
     }
+
+    // Holds the next request to the answer's path.
+    int hold() { return hold(QString::fromLatin1(answer().path), answer().body); }
 
     void signIn(Launch &app, const QString &email)
     {
@@ -366,19 +429,99 @@ public:
         EXPECT_FALSE(run(app.coordinator.didAuthenticate()));
     }
 
-    // Once the step's request waits: signs out, then in as `since` says.
+    // Once the step's request waits: signs out, then in as `since` says. A step under way is
+    // left waiting for finishStep().
     void signOutAndBack(Launch &app, const QString &first, const QString &other)
     {
         ASSERT_TRUE(waitUntil([&] { return requestsTo(QString::fromLatin1(answer().path)) == 1; }));
         run(app.coordinator.signOut());
-        if (since() == Since::anotherAccount) {
+        const Who who = since().who;
+        // A registration brings an address the backend does not know yet.
+        if (who == Who::anotherAccount && since().underWay != Step::registration)
             createAccount(other);
-            signIn(app, other);
-            ASSERT_EQ(app.coordinator.account()->email, other);
-        } else if (since() == Since::sameAccount) {
-            signIn(app, first);
+        const QString email = who == Who::sameAccount ? first : other;
+        if (since().underWay != Step::none) {
+            ASSERT_NO_FATAL_FAILURE(startStep(app, email));
+            return;
         }
-        ASSERT_EQ(app.hasStoredSession(), since() != Since::nobody);
+        if (who != Who::nobody)
+            signIn(app, email);
+        if (who == Who::anotherAccount) {
+            ASSERT_EQ(app.coordinator.account().value_or(AccountSummary{}).email, other);
+        }
+        ASSERT_EQ(app.hasStoredSession(), who != Who::nobody);
+    }
+
+    // Starts the step of `since` for `email` and leaves it where the account is not known yet.
+    void startStep(Launch &app, const QString &email)
+    {
+        m_stepEmail = email;
+        switch (since().underWay) {
+        case Step::none:
+            break;
+        case Step::signIn: {
+            ASSERT_FALSE(run(app.auth().signIn(email, password, std::nullopt)));
+            m_stepFault = holdUntilAsked(
+                u"/api/trpc/auth.me"_s, [&] { m_step.emplace(app.coordinator.didAuthenticate()); });
+            break;
+        }
+        case Step::registration: {
+            const auto *bootstrap = app.coordinator.bootstrapState().getIf<BootstrapState::Ready>();
+            ASSERT_TRUE(bootstrap);
+            const RegistrationLegal legal = bootstrap->bootstrap.legal;
+            m_stepFault = holdUntilAsked(u"/api/auth/signup"_s,
+                                         [&] { m_step.emplace(registering(app, email, legal)); });
+            break;
+        }
+        case Step::provider:
+            // The provider's page is open in the browser; its callback comes in finishStep().
+            m_providerStart = QCoro::waitFor(app.auth().oauthStart(u"google"_s));
+            break;
+        case Step::passkey: {
+            const QByteArray credential =
+                QCryptographicHash::hash(email.toUtf8(), QCryptographicHash::Sha256).left(16);
+            const auto base64url = [](const QByteArray &bytes) {
+                return QString::fromLatin1(
+                    bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+            };
+            backend.control({{u"op"_s, u"registerPasskey"_s},
+                             {u"email"_s, email},
+                             {u"credentialId"_s, base64url(credential)}});
+            const PasskeyChallenge challenge = QCoro::waitFor(app.auth().startPasskey());
+            const QJsonObject clientData{{u"type"_s, u"webauthn.get"_s},
+                                         {u"challenge"_s, base64url(challenge.challenge)},
+                                         {u"origin"_s, app.config.origin}};
+            const PasskeyAssertion assertion{
+                credential, QJsonDocument(clientData).toJson(QJsonDocument::Compact),
+                QByteArray(37, '\x01'), "sig", std::nullopt};
+            m_stepFault = holdUntilAsked(u"/api/trpc/auth.finishPasskeyAuth"_s, [&] {
+                m_step.emplace(thenCompleted(
+                    app, app.auth().finishPasskey(challenge.challengeKey, assertion)));
+            });
+            break;
+        }
+        }
+        ASSERT_FALSE(m_step && m_step->done());
+    }
+
+    // Lets the step under way go on to its end; what it threw, if anything.
+    std::optional<AuthFailure> finishStep(Launch &app)
+    {
+        if (m_providerStart) {
+            const QString code = backend
+                                     .control({{u"op"_s, u"issueProviderCode"_s},
+                                               {u"providerId"_s, u"google"_s},
+                                               {u"email"_s, m_stepEmail}})
+                                     .value(u"code"_s)
+                                     .toString();
+            const QString callback =
+                u"https://"_s + app.config.host + u"/auth/callback/google?code="_s + code +
+                u"&state="_s + QString::fromLatin1(QUrl::toPercentEncoding(m_providerStart->state));
+            m_step.emplace(thenCompleted(app, app.auth().oauthFinish(*m_providerStart, callback)));
+        } else {
+            EXPECT_EQ(release(m_stepFault), 1);
+        }
+        return failureOf<AuthFailure>(*m_step);
     }
 
     int release(int faultId)
@@ -395,6 +538,22 @@ public:
             .toObject()
             .value(u"deletionScheduledFor"_s);
     }
+
+private:
+    // Holds the next request to `path`, then `start`s what sends it and waits until it is held.
+    int holdUntilAsked(const QString &path, const std::function<void()> &start)
+    {
+        const int asked = requestsTo(path);
+        const int faultId = hold(path);
+        start();
+        EXPECT_TRUE(waitUntil([&] { return requestsTo(path) == asked + 1; }));
+        return faultId;
+    }
+
+    QString m_stepEmail;
+    int m_stepFault = 0;
+    std::optional<OAuthStart> m_providerStart;
+    std::optional<Running> m_step;
 };
 
 void PrintTo(Since since, std::ostream *os)
@@ -443,7 +602,7 @@ TEST_P(LateConsentAnswer, ChangesNothingHere)
     else
         EXPECT_EQ(failure, AuthFailure::of(AuthFailure::Kind::unauthenticated));
     EXPECT_EQ(app->coordinator.authState(), before);
-    EXPECT_EQ(app->hasStoredSession(), since() != Since::nobody);
+    EXPECT_EQ(app->hasStoredSession(), since().who != Who::nobody);
     // Nor is the sign-in completed again from whatever session is in now.
     EXPECT_EQ(requestsTo(u"/api/trpc/auth.me"_s), 0);
     EXPECT_EQ(requestsTo(u"/api/lens-app/catalog/manifest"_s), 0);
@@ -457,12 +616,14 @@ INSTANTIATE_TEST_SUITE_P(
             LateAnswer{"Accepted", "/api/trpc/auth.acceptInitialProviderLegal", trpcSuccess},
             LateAnswer{"DeclineRefused", "/api/trpc/auth.deleteUnconsentedProviderAccount", {}},
             LateAnswer{"Declined", "/api/trpc/auth.deleteUnconsentedProviderAccount", trpcSuccess}),
-        ::testing::Values(Since::anotherAccount, Since::nobody, Since::sameAccount)),
+        ::testing::Values(anotherAccountIn, nobodyIn, sameAccountBack)),
     [](const auto &info) { return nameOf(info); });
 
 // The deletion's answer, after the sheet was closed and the user signed out: a schedule still
-// ends the account's use here (also when the same account came back), except while another
-// account is in; a refusal of the old session changes nothing.
+// ends the account's use here (also when the same account came back), except over another
+// account; a refusal of the old session changes nothing. A sign-in, registration or provider
+// step begun since counts as another account until the backend names its account: the answer
+// waits for that, and never ends the step's session or shows its date to another account.
 using LateDeletionAnswer = LateAnswerFlow;
 
 TEST_P(LateDeletionAnswer, AppliesUnlessAnotherAccountIsIn)
@@ -474,6 +635,7 @@ TEST_P(LateDeletionAnswer, AppliesUnlessAnotherAccountIsIn)
     Running deletion(app->coordinator.deleteAccount());
     ASSERT_NO_FATAL_FAILURE(signOutAndBack(*app, first, other));
     const AuthState before = app->coordinator.authState();
+    const bool storedBefore = app->hasStoredSession();
 
     EXPECT_EQ(release(faultId), 1);
     const std::optional<AuthFailure> failure = failureOf<AuthFailure>(deletion);
@@ -483,24 +645,53 @@ TEST_P(LateDeletionAnswer, AppliesUnlessAnotherAccountIsIn)
     else
         EXPECT_EQ(failure, AuthFailure::of(AuthFailure::Kind::unauthenticated));
 
-    if (scheduled && since() != Since::anotherAccount) {
-        EXPECT_EQ(app->coordinator.authState(),
-                  AuthState::signedOut(SignedOutReason::deletionScheduled(
-                      QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC))));
+    const Since in = since();
+    if (in.underWay != Step::none) {
+        // Nothing is decided while the step's account is unknown.
+        EXPECT_EQ(app->coordinator.authState(), before);
+        EXPECT_EQ(app->hasStoredSession(), storedBefore);
+        EXPECT_TRUE(app->cacheFileExists());
+        const std::optional<AuthFailure> stepFailure = finishStep(*app);
+        // The same address cannot register again; every other step ends well.
+        const bool refusedSignUp = in.underWay == Step::registration && in.who == Who::sameAccount;
+        EXPECT_EQ(stepFailure.has_value(), refusedSignUp);
+    }
+
+    const AuthState applied = AuthState::signedOut(
+        SignedOutReason::deletionScheduled(QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC)));
+    if (scheduled && in.who != Who::anotherAccount) {
+        // Its server sign-out and local wipe may still be under way after a refused step.
+        EXPECT_TRUE(waitUntil([&] {
+            return app->coordinator.authState() == applied &&
+                   app->coordinator.bootstrapState().is<BootstrapState::Ready>();
+        }));
         EXPECT_FALSE(app->hasStoredSession());
         EXPECT_FALSE(app->coordinator.catalog());
         EXPECT_EQ(app->coordinator.catalogState(), CatalogState::empty());
         EXPECT_FALSE(app->cacheFileExists());
-    } else {
+    } else if (in.underWay == Step::none ||
+               (in.underWay == Step::registration && in.who == Who::sameAccount)) {
+        // A refusal of the old session, with nobody new in: nothing changed.
         EXPECT_EQ(app->coordinator.authState(), before);
-        EXPECT_EQ(app->hasStoredSession(), since() != Since::nobody);
+        EXPECT_EQ(app->hasStoredSession(), in.who != Who::nobody && in.underWay == Step::none);
+        EXPECT_TRUE(app->coordinator.catalog());
+        EXPECT_EQ(app->coordinator.catalogState(), CatalogState::ready());
+        EXPECT_TRUE(app->cacheFileExists());
+    } else {
+        // The step's account is in: its session, the catalog and no word of a deletion.
+        const QString email = in.who == Who::sameAccount ? first : other;
+        if (in.underWay == Step::registration)
+            EXPECT_EQ(app->coordinator.authState(), AuthState::emailVerificationPending(email));
+        else
+            EXPECT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, email);
+        EXPECT_TRUE(app->hasStoredSession());
         EXPECT_TRUE(app->coordinator.catalog());
         EXPECT_EQ(app->coordinator.catalogState(), CatalogState::ready());
         EXPECT_TRUE(app->cacheFileExists());
     }
     // Nor was the answer taken as a refusal of the new session and retried with it.
     EXPECT_TRUE(deletionScheduledFor(first).isNull());
-    if (since() == Since::anotherAccount) {
+    if (in.who == Who::anotherAccount) {
         EXPECT_TRUE(deletionScheduledFor(other).isNull());
     }
 }
@@ -513,7 +704,12 @@ INSTANTIATE_TEST_SUITE_P(
             LateAnswer{
                 "Scheduled", "/api/trpc/accountDeletion.requestDeletion",
                 uR"({"result":{"data":{"json":{"success":true,"scheduledFor":"2030-01-02T03:04:05.000Z"}}}})"_s}),
-        ::testing::Values(Since::anotherAccount, Since::nobody, Since::sameAccount)),
+        ::testing::Values(
+            anotherAccountIn, nobodyIn, sameAccountBack, Since{Who::anotherAccount, Step::signIn},
+            Since{Who::sameAccount, Step::signIn}, Since{Who::anotherAccount, Step::registration},
+            Since{Who::sameAccount, Step::registration}, Since{Who::anotherAccount, Step::provider},
+            Since{Who::sameAccount, Step::provider}, Since{Who::anotherAccount, Step::passkey},
+            Since{Who::sameAccount, Step::passkey})),
     [](const auto &info) { return nameOf(info); });
 
 } // namespace
