@@ -9,6 +9,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 # shellcheck source=scripts/keyring.sh
 source "$root/scripts/keyring.sh"
+# shellcheck source=tests/scripts/support.sh
+source "$root/tests/scripts/support.sh"
 
 # The script under test. Its work: a leader and a member. The report names the script, the
 # leader and the member. The leader ends only once its member has, as dbus-run-session does;
@@ -34,23 +36,10 @@ trap 'rm -rf -- "$work"' EXIT
 failures=0
 fail() { echo "FAIL ($case): $*"; failures=$((failures + 1)); }
 
-# The state letter of process $1 (R, S, T, Z...), empty when it is gone.
-state() {
-    local line state
-    read -r line 2>/dev/null <"/proc/$1/stat" || return 0
-    read -r state _ <<<"${line##*) }"
-    echo "$state"
-}
-# Running or stopped, not only waiting to be reaped.
-alive() {
-    local s
-    s="$(state "$1")"
-    [ -n "$s" ] && [ "$s" != Z ]
-}
 # Waits up to $2 tenths of a second for process $1 to be stopped.
 await_stopped() {
     for _ in $(seq 1 "$2"); do
-        [ "$(state "$1")" = T ] && return 0
+        [ "$(process_state "$1")" = T ] && return 0
         sleep 0.1
     done
     return 1
@@ -58,7 +47,7 @@ await_stopped() {
 # Waits up to $2 tenths of a second for process $1 to end.
 await_end() {
     for _ in $(seq 1 "$2"); do
-        alive "$1" || return 0
+        running "$1" || return 0
         sleep 0.1
     done
     return 1
@@ -81,11 +70,7 @@ for case in stoppedLeader stoppedMember terminalStop; do
     fi
     outer=$!
     set +m
-    for _ in $(seq 1 100); do
-        [ -s "$report" ] && break
-        sleep 0.1
-    done
-    if [ ! -s "$report" ]; then
+    if ! await_report "$report"; then
         fail "the work did not start"
         kill -s KILL -- "-$outer" 2>/dev/null || true
         continue
@@ -111,8 +96,8 @@ for case in stoppedLeader stoppedMember terminalStop; do
         fail "the script was still running 5 s after the kill"
     fi
     for pid in "$leader" "$member"; do
-        if alive "$pid"; then
-            fail "process $pid is still there ($(state "$pid")): $(tr '\0' ' ' <"/proc/$pid/cmdline")"
+        if running "$pid"; then
+            fail "process $pid is still there ($(process_state "$pid")): $(tr '\0' ' ' <"/proc/$pid/cmdline")"
         fi
     done
     # What is left of a failed case.
