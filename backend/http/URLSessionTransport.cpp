@@ -304,9 +304,15 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     raw->setReadBufferSize(readBufferBytes);
     // Qt starts a request with a body from the event loop and forgets a size set before
     // then: set again once it has started.
-    if (!bodiless)
+    const auto setReadBufferSizeLater = [raw] {
         QMetaObject::invokeMethod(
             raw, [raw] { raw->setReadBufferSize(readBufferBytes); }, Qt::QueuedConnection);
+    };
+    if (!bodiless)
+        setReadBufferSizeLater();
+    // Qt follows a redirect with a request of its own, posted to the event loop when it
+    // signals `redirected`, which starts without the size: set again once it has started.
+    QObject::connect(raw, &QNetworkReply::redirected, raw, setReadBufferSizeLater);
     // Takes one read buffer's worth at most, so that the main thread never copies more at
     // once; true while Qt holds more. The limit is checked on what Qt holds, before any of
     // it is copied.

@@ -12,6 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <limits>
 #include <memory>
@@ -276,6 +282,7 @@ struct HeldCase
     qint64 maxBodyBytes;
     qsizetype answerBytes;
     std::optional<C> failure; // absent: the body arrives whole
+    int redirect = 0;         // when set, the answer comes behind a redirect of this status
 };
 
 // At the close that ends an answer without a length, Qt empties the socket into the reply
@@ -313,7 +320,9 @@ TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
     QByteArray answer(c.answerBytes, Qt::Uninitialized);
     for (qsizetype i = 0; i < answer.size(); ++i)
         answer[i] = char('a' + i % 26);
-    server.setHandler([&](const LoopbackServer::Request &) {
+    server.setHandler([&](const LoopbackServer::Request &request) {
+        if (request.path() == "/moved")
+            return LoopbackServer::Reply{c.redirect, {{"Location", "/body"}}, {}};
         LoopbackServer::Reply reply{200, {}, answer};
         reply.chunkBytes = c.framing == Framing::chunked ? 16 * 1024 : 0;
         reply.unsized = c.framing == Framing::close;
@@ -321,7 +330,7 @@ TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
     });
     HTTPRequest r;
     r.method = c.method;
-    r.url = server.url(QStringLiteral("/body"));
+    r.url = server.url(c.redirect ? QStringLiteral("/moved") : QStringLiteral("/body"));
     r.body = c.requestBody;
     r.maxBodyBytes = c.maxBodyBytes;
     qsizetype largestPiece = 0;
@@ -345,8 +354,10 @@ TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
     if (qtHoldsTheReadBuffer(c)) {
         EXPECT_LE(nam.mostHeld, URLSessionTransport::readBufferBytes + oneNetworkRead);
     }
-    ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.requests()[0].body, c.requestBody);
+    // Qt follows a 302 with a GET, a 307 with the same request.
+    ASSERT_EQ(server.requests().size(), c.redirect ? 2 : 1);
+    EXPECT_EQ(server.requests().last().path(), "/body");
+    EXPECT_EQ(server.requests().last().body, c.redirect == 302 ? QByteArray() : c.requestBody);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,20 +378,81 @@ INSTANTIATE_TEST_SUITE_P(
         HeldCase{"postChunkedOverLimit", "POST", "{\"a\":1}", Framing::chunked, 8 * mebibyte,
                  8 * mebibyte + 1, C::dataLengthExceedsMaximum},
         HeldCase{"postCloseDelimitedOverLimit", "POST", "{\"a\":1}", Framing::close, 8 * mebibyte,
-                 8 * mebibyte + 1, C::dataLengthExceedsMaximum}),
+                 8 * mebibyte + 1, C::dataLengthExceedsMaximum},
+        // Qt follows a redirect with a request of its own, which starts without the read
+        // buffer size of the first.
+        HeldCase{"getSizedBehind302",
+                 "GET",
+                 {},
+                 Framing::length,
+                 16 * mebibyte,
+                 8 * mebibyte,
+                 std::nullopt,
+                 302},
+        HeldCase{"getChunkedBehind302",
+                 "GET",
+                 {},
+                 Framing::chunked,
+                 16 * mebibyte,
+                 8 * mebibyte,
+                 std::nullopt,
+                 302},
+        HeldCase{"getSizedBehind307",
+                 "GET",
+                 {},
+                 Framing::length,
+                 16 * mebibyte,
+                 8 * mebibyte,
+                 std::nullopt,
+                 307},
+        HeldCase{"postChunkedBehind307", "POST", "{\"a\":1}", Framing::chunked, 16 * mebibyte,
+                 8 * mebibyte, std::nullopt, 307},
+        HeldCase{"postChunkedOverLimitBehind302", "POST", "{\"a\":1}", Framing::chunked,
+                 8 * mebibyte, 8 * mebibyte + 1, C::dataLengthExceedsMaximum, 302}),
     TestNames::readable);
 
-// A server that sends a chunk per byte, each on its own at first: what the transport keeps
-// follows the bytes, not the number of pieces they came in.
-TEST_F(TransportOnLoopback, TinyChunksCostAboutTheirBytes)
+// The heap in use by every thread of the process, in bytes.
+qint64 heapInUse()
 {
-    QByteArray answer(mebibyte, Qt::Uninitialized);
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
+}
+
+struct TinyCase
+{
+    const char *name;
+    int redirect; // when set, the answer comes behind a redirect of this status
+    qsizetype answerBytes;
+    qsizetype oneByOne; // bytes sent one at a time, each once the transport has the last
+};
+
+void PrintTo(const TinyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TinyChunks : public TransportOnLoopback, public ::testing::WithParamInterface<TinyCase>
+{};
+
+// A server that sends a chunk per byte, each on its own at first, then the rest at once:
+// what the transport keeps follows the bytes, not the number of pieces they came in. Qt
+// holds each chunk apart, some hundred bytes of the process's heap apiece; it must not
+// read the rest of the answer ahead of the transport, so that it holds only the chunks of
+// what it read from the socket last.
+TEST_P(TinyChunks, CostAboutTheirBytes)
+{
+    const TinyCase &c = GetParam();
+    QByteArray answer(c.answerBytes, Qt::Uninitialized);
     for (qsizetype i = 0; i < answer.size(); ++i)
         answer[i] = char('a' + i % 26);
     const auto chunk = [&](qsizetype at) { return "1\r\n" + answer.mid(at, 1) + "\r\n"; };
-    // One byte at a time, the next once the transport has taken the last; then the rest.
-    constexpr qsizetype oneByOne = 32 * 1024;
-    server.setHandler([&](const LoopbackServer::Request &) {
+    server.setHandler([&](const LoopbackServer::Request &request) {
+        if (request.path() == "/moved")
+            return LoopbackServer::Reply{c.redirect, {{"Location", "/body"}}, {}};
         LoopbackServer::Reply reply{200, {{"Transfer-Encoding", "chunked"}}, chunk(0)};
         reply.unsized = true;
         reply.held = true;
@@ -388,24 +460,48 @@ TEST_F(TransportOnLoopback, TinyChunksCostAboutTheirBytes)
     });
     qsizetype mostMemory = 0;
     qsizetype pieces = 0;
+    // The heap once the server has handed the rest to its socket, and the most in use while
+    // the transport takes the rest.
+    qint64 heapBefore = 0;
+    qint64 mostHeap = 0;
     transport.onBodyTaken = [&](qsizetype bytes, qsizetype memory) {
         mostMemory = std::max(mostMemory, memory);
         ++pieces;
-        if (bytes < oneByOne) {
+        if (bytes < c.oneByOne) {
             server.write(chunk(bytes));
-        } else if (bytes == oneByOne) {
+        } else if (bytes == c.oneByOne) {
             QByteArray rest;
             for (qsizetype at = bytes; at < answer.size(); ++at)
                 rest += chunk(at);
             server.write(rest + "0\r\n\r\n");
             server.finish();
+            rest = QByteArray();
+            heapBefore = mostHeap = heapInUse();
+        } else if (pieces % 256 == 0) {
+            mostHeap = std::max(mostHeap, heapInUse());
         }
     };
-    const HTTPResult result = TestAsync::waitFor(transport.send(get(2 * mebibyte)));
+    HTTPRequest r = get(2 * answer.size());
+    // A chunk a byte takes Qt a while: the whole answer may take longer than the deadline
+    // of the usual idle time-out on a busy machine.
+    r.timeout = std::chrono::seconds(100);
+    if (c.redirect)
+        r.url = server.url(QStringLiteral("/moved"));
+    const HTTPResult result = TestAsync::waitFor(transport.send(r));
     EXPECT_TRUE(result.body == answer) << result.body.size() << " bytes";
-    EXPECT_GE(pieces, oneByOne);
-    EXPECT_LE(mostMemory, 2 * mebibyte) << "in " << pieces << " pieces";
+    EXPECT_GE(pieces, c.oneByOne);
+    EXPECT_LE(mostMemory, 2 * answer.size()) << "in " << pieces << " pieces";
+    // Holding a chunk for each byte of the answer takes some 75 times its bytes; what Qt
+    // reads from the socket at once, some 20 to 35.
+    EXPECT_LE(mostHeap - heapBefore, 48 * answer.size()) << "in " << pieces << " pieces";
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, TinyChunks,
+                         ::testing::Values(TinyCase{"direct", 0, mebibyte, 32 * 1024},
+                                           // Qt follows a redirect with a request of its own.
+                                           TinyCase{"behind302", 302, mebibyte, 1},
+                                           TinyCase{"behind307", 307, mebibyte, 1}),
+                         TestNames::readable);
 
 // A request without a body goes without one; one whose method carries content still
 // announces it, empty or not.
