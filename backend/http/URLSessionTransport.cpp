@@ -133,14 +133,16 @@ public:
 
     // Takes `count` bytes of what `from` holds. Up to `small` bytes the array grows as it
     // goes; past that it makes room for `whole` at once, where pages never written take no
-    // memory, so that it is never copied again.
-    void read(QIODevice &from, qint64 count, qsizetype small, qsizetype whole)
+    // memory, so that it is never copied again. A body that outgrows `whole` (a server
+    // whose length is less than what it sends in chunks) gets room up to `limit`, as one
+    // without a length does, rather than a move of all of it with every piece.
+    void read(QIODevice &from, qint64 count, qsizetype small, qsizetype whole, qsizetype limit)
     {
         const qsizetype start = m_bytes.size();
         const qsizetype needed = start + qsizetype(count);
         if (needed > m_bytes.capacity()) {
             m_reserved = needed > small;
-            m_bytes.reserve(m_reserved ? std::max(needed, whole)
+            m_bytes.reserve(m_reserved ? std::max(needed, needed > whole ? limit : whole)
                                        : std::min(small, std::max({2 * m_bytes.capacity(), needed,
                                                                    qsizetype(4096)})));
         }
@@ -156,6 +158,9 @@ public:
         return qsizetype(sizeof(QByteArray)) + 32 +
                (m_reserved ? m_bytes.size() : m_bytes.capacity());
     }
+
+    // The bytes the array has room for, written or not.
+    qsizetype room() const { return m_bytes.capacity(); }
 
     // The body, without room left over; empty afterwards.
     QByteArray take()
@@ -327,9 +332,9 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
         }
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
         body.read(*raw, std::min(held, readBufferBytes), smallBodyBytes,
-                  qsizetype(length.isValid() ? length.toLongLong() : maxBody));
+                  qsizetype(length.isValid() ? length.toLongLong() : maxBody), qsizetype(maxBody));
         if (onBodyTaken)
-            onBodyTaken(body.size(), body.memory());
+            onBodyTaken(body.size(), body.memory(), body.room());
         return raw->bytesAvailable() > 0;
     };
     // What is left after a piece is taken on a later turn of the event loop.

@@ -19,6 +19,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <memory>
 #include <string>
@@ -336,7 +337,7 @@ TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
     qsizetype largestPiece = 0;
     qsizetype taken = 0;
     nam.limit = c.maxBodyBytes;
-    transport.onBodyTaken = [&](qsizetype bytes, qsizetype) {
+    transport.onBodyTaken = [&](qsizetype bytes, qsizetype, qsizetype) {
         largestPiece = std::max(largestPiece, bytes - taken);
         taken = bytes;
         nam.taken = bytes;
@@ -464,7 +465,7 @@ TEST_P(TinyChunks, CostAboutTheirBytes)
     // the transport takes the rest.
     qint64 heapBefore = 0;
     qint64 mostHeap = 0;
-    transport.onBodyTaken = [&](qsizetype bytes, qsizetype memory) {
+    transport.onBodyTaken = [&](qsizetype bytes, qsizetype memory, qsizetype) {
         mostMemory = std::max(mostMemory, memory);
         ++pieces;
         if (bytes < c.oneByOne) {
@@ -502,6 +503,56 @@ INSTANTIATE_TEST_SUITE_P(Answers, TinyChunks,
                                            TinyCase{"behind302", 302, mebibyte, 1},
                                            TinyCase{"behind307", 307, mebibyte, 1}),
                          TestNames::readable);
+
+// A server whose Content-Length is less than the body it sends (in chunks, whose framing
+// Qt follows): once the body has outgrown the length, it is not moved again with every
+// piece, each move a copy of all of it on the main thread; at the end it holds no room to
+// spare.
+TEST_F(TransportOnLoopback, BodyBeyondItsAnnouncedLengthMovesRarely)
+{
+    constexpr qsizetype announced = 100'000;
+    constexpr qsizetype piece = 16 * 1024;
+    QByteArray answer(4 * mebibyte, Qt::Uninitialized);
+    for (qsizetype i = 0; i < answer.size(); ++i)
+        answer[i] = char('a' + i % 26);
+    const auto chunk = [&](qsizetype at) {
+        return QByteArray::number(piece, 16) + "\r\n" + answer.mid(at, piece) + "\r\n";
+    };
+    server.setHandler([&](const LoopbackServer::Request &) {
+        LoopbackServer::Reply reply{
+            200,
+            {{"Transfer-Encoding", "chunked"}, {"Content-Length", QByteArray::number(announced)}},
+            chunk(0)};
+        reply.unsized = true;
+        reply.held = true;
+        return reply;
+    });
+    // A piece at a time, the next once the transport has taken the last.
+    qsizetype pieces = 0;
+    qsizetype moves = 0;
+    qsizetype lastRoom = 0;
+    transport.onBodyTaken = [&](qsizetype bytes, qsizetype, qsizetype room) {
+        if (bytes > announced) {
+            ++pieces;
+            moves += room != lastRoom;
+        }
+        lastRoom = room;
+        if (bytes % piece != 0)
+            return;
+        if (bytes < answer.size()) {
+            server.write(chunk(bytes));
+        } else {
+            server.write("0\r\n\r\n");
+            server.finish();
+        }
+    };
+    const HTTPResult result = TestAsync::waitFor(transport.send(get(8 * mebibyte)));
+    EXPECT_TRUE(result.body == answer) << result.body.size() << " bytes";
+    EXPECT_EQ(result.body.capacity(), result.body.size());
+    ASSERT_GE(pieces, (answer.size() - announced) / piece);
+    // Room that at least doubles each time moves the body a few times at most.
+    EXPECT_LE(moves, std::bit_width(quint64(pieces))) << "in " << pieces << " pieces";
+}
 
 // A request without a body goes without one; one whose method carries content still
 // announces it, empty or not.
