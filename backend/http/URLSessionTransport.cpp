@@ -269,9 +269,13 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     if (bodiless && !qrequest.hasRawHeader("Content-Length") &&
         (method == "POST" || method == "PUT" || method == "PATCH"))
         qrequest.setRawHeader("Content-Length", "0");
+    // Qt reads the answer to a HEAD it does not know as such as if a body followed, and
+    // waits for one as long as its length says.
+    const bool head = bodiless && method == "HEAD";
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        bodiless ? m_manager->sendCustomRequest(qrequest, method)
-                 : m_manager->sendCustomRequest(qrequest, method, request.body));
+        head       ? m_manager->head(qrequest)
+        : bodiless ? m_manager->sendCustomRequest(qrequest, method)
+                   : m_manager->sendCustomRequest(qrequest, method, request.body));
 
     // Qt's own transfer time-out ends a reply as "cancelled"; ours is marked so that it
     // reads as a time-out.
@@ -300,8 +304,9 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     const auto activity = [&idle] { idle.start(); };
     QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, [&] {
         idle.start();
+        // The length of the answer to a HEAD is that of a body it does not carry.
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (!tooLarge && length.isValid() && length.toLongLong() > maxBody)
+        if (!head && !tooLarge && length.isValid() && length.toLongLong() > maxBody)
             stop(tooLarge);
     });
     Body body;

@@ -554,6 +554,60 @@ TEST_F(TransportOnLoopback, BodyBeyondItsAnnouncedLengthMovesRarely)
     EXPECT_LE(moves, std::bit_width(quint64(pieces))) << "in " << pieces << " pieces";
 }
 
+struct HeadCase
+{
+    const char *name;
+    qint64 contentLength; // announced, of a body a HEAD answer never carries
+    bool keptOpen;        // the server keeps the connection after the answer
+};
+
+void PrintTo(const HeadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HeadRequest : public TransportOnLoopback, public ::testing::WithParamInterface<HeadCase>
+{};
+
+// The answer to a HEAD ends with its header: its Content-Length tells the size of what a GET
+// would get, and no body follows, whether the server keeps the connection or not.
+TEST_P(HeadRequest, EndsWithItsHeader)
+{
+    const HeadCase &c = GetParam();
+    server.setHandler([&](const LoopbackServer::Request &) {
+        LoopbackServer::Reply reply{
+            200, {{"Content-Length", QByteArray::number(c.contentLength)}, {"ETag", "\"v7\""}}, {}};
+        reply.unsized = true; // the length above is the only one
+        reply.held = c.keptOpen;
+        return reply;
+    });
+    HTTPRequest r = get();
+    r.method = "HEAD";
+    r.timeout = std::chrono::seconds(5);
+    std::optional<HTTPResult> result;
+    try {
+        result = TestAsync::waitFor(transport.send(r));
+    } catch (const URLError &e) {
+        FAIL() << "failed with " << int(e.code);
+    }
+    EXPECT_EQ(result->response.status, 200);
+    EXPECT_EQ(result->response.headers.value("Content-Length"),
+              QByteArray::number(c.contentLength));
+    EXPECT_EQ(result->response.headers.value("ETag"), "\"v7\"");
+    EXPECT_TRUE(result->body.isEmpty());
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].method, "HEAD");
+    server.finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HeadRequest,
+    ::testing::Values(HeadCase{"keptOpen", 1234, true}, HeadCase{"closed", 1234, false},
+                      // The size of a body that is not sent is no reason to refuse it.
+                      HeadCase{"lengthOverTheLimit", URLSessionTransport::defaultMaxBodyBytes * 64,
+                               true}),
+    TestNames::readable);
+
 // A request without a body goes without one; one whose method carries content still
 // announces it, empty or not.
 struct SentCase
