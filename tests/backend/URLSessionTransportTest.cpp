@@ -13,7 +13,8 @@
 #include <gtest/gtest.h>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator, which stands in for malloc's: GCC ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
@@ -246,6 +247,15 @@ TEST_F(TransportOnLoopback, CorruptContentFailsAsUndecodable)
     EXPECT_EQ(failureOf(get()), C::cannotDecodeContentData);
 }
 
+// `size` bytes of the alphabet over and over.
+QByteArray letters(qsizetype size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = char('a' + i % 26);
+    return out;
+}
+
 // A manager that notes the most a reply holds when it signals readyRead, before the
 // transport (connected after this) takes any of it, up to the signal at which the transport
 // refuses the body for its size: what Qt gathers after that is never read.
@@ -318,9 +328,7 @@ protected:
 TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
 {
     const HeldCase &c = GetParam();
-    QByteArray answer(c.answerBytes, Qt::Uninitialized);
-    for (qsizetype i = 0; i < answer.size(); ++i)
-        answer[i] = char('a' + i % 26);
+    const QByteArray answer = letters(c.answerBytes);
     server.setHandler([&](const LoopbackServer::Request &request) {
         if (request.path() == "/moved")
             return LoopbackServer::Reply{c.redirect, {{"Location", "/body"}}, {}};
@@ -447,9 +455,7 @@ class TinyChunks : public TransportOnLoopback, public ::testing::WithParamInterf
 TEST_P(TinyChunks, CostAboutTheirBytes)
 {
     const TinyCase &c = GetParam();
-    QByteArray answer(c.answerBytes, Qt::Uninitialized);
-    for (qsizetype i = 0; i < answer.size(); ++i)
-        answer[i] = char('a' + i % 26);
+    const QByteArray answer = letters(c.answerBytes);
     const auto chunk = [&](qsizetype at) { return "1\r\n" + answer.mid(at, 1) + "\r\n"; };
     server.setHandler([&](const LoopbackServer::Request &request) {
         if (request.path() == "/moved")
@@ -512,9 +518,7 @@ TEST_F(TransportOnLoopback, BodyBeyondItsAnnouncedLengthMovesRarely)
 {
     constexpr qsizetype announced = 100'000;
     constexpr qsizetype piece = 16 * 1024;
-    QByteArray answer(4 * mebibyte, Qt::Uninitialized);
-    for (qsizetype i = 0; i < answer.size(); ++i)
-        answer[i] = char('a' + i % 26);
+    const QByteArray answer = letters(4 * mebibyte);
     const auto chunk = [&](qsizetype at) {
         return QByteArray::number(piece, 16) + "\r\n" + answer.mid(at, piece) + "\r\n";
     };
