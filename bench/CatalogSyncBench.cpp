@@ -17,7 +17,7 @@
 // inflated artifact: of the generated catalog, and of that catalog padded with a list
 // of zeros to the largest artifact accepted, the costliest shape to decode (as the backend
 // sends it, and as plain JSON in each framing, which the transport holds whole as it
-// arrives). They also
+// arrives; and plain behind a same-origin redirect). They also
 // give the peak of the heap in use (heap_peak_x: every malloc of every thread counted,
 // free memory that the allocator keeps aside not counted), and the resident peak of the
 // first measured sync apart from the later ones (first_peak_x, later_peak_x): the first
@@ -260,6 +260,9 @@ public:
 
     QString base() const { return u"http://127.0.0.1:%1"_s.arg(m_port); }
     std::atomic<int> published{0};
+    // When set, an artifact is answered with a redirect to its place under /moved, on the
+    // same origin, which the transport follows.
+    std::atomic<bool> redirect{false};
 
 private:
     void accept(QTcpServer *server)
@@ -270,7 +273,15 @@ private:
                 if (!head.contains("\r\n\r\n"))
                     return;
                 socket->readAll();
-                const QByteArray target = head.split(' ').value(1);
+                QByteArray target = head.split(' ').value(1);
+                if (redirect && target.startsWith("/artifact/")) {
+                    socket->write("HTTP/1.1 302 Found\r\nLocation: /moved" + target +
+                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                    return;
+                }
+                if (target.startsWith("/moved/"))
+                    target = target.mid(6);
                 QByteArray body;
                 QByteArray headers;
                 if (target == "/api/lens-app/catalog/manifest") {
@@ -443,11 +454,13 @@ void fullSync(benchmark::State &state, Form form, qsizetype padTo, Framing frami
 
 // One sync from `previous` to `next`, its peak memory above what the process held before.
 void syncPeak(benchmark::State &state, const Version &previous, const Version &next,
-              Form form = Form::gzipArtifact, Framing framing = Framing::length)
+              Form form = Form::gzipArtifact, Framing framing = Framing::length,
+              bool redirect = false)
 {
     const heap::Counting counting;
     SyncRig rig(&previous, &next, form, framing);
     MemoryBackend &server = rig.server;
+    server.redirect = redirect;
     CatalogRepository &repository = *rig.repository;
 
     qint64 peak = 0;
@@ -501,11 +514,11 @@ void syncPeakCatalog(benchmark::State &state)
     syncPeak(state, v0, v1);
 }
 
-void syncPeakTinyValues(benchmark::State &state, Form form, Framing framing)
+void syncPeakTinyValues(benchmark::State &state, Form form, Framing framing, bool redirect)
 {
     const Version v0 = makeVersion(0);
     const Version padded = makeVersion(1, LiveCatalogAPI::maxArtifactBytes);
-    syncPeak(state, v0, padded, form, framing);
+    syncPeak(state, v0, padded, form, framing, redirect);
 }
 
 // What one step takes at its peak and leaves behind, above what was in use before it,
@@ -634,21 +647,26 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
     benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit", syncPeakTinyValues,
-                                 Form::gzipArtifact, Framing::length)
+                                 Form::gzipArtifact, Framing::length, false)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
     // The same artifact as plain JSON, in each framing: the transport holds all of it as it
     // arrives.
     benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit_plain",
-                                 syncPeakTinyValues, Form::plain, Framing::length)
+                                 syncPeakTinyValues, Form::plain, Framing::length, false)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
     benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit_plain_chunked",
-                                 syncPeakTinyValues, Form::plain, Framing::chunked)
+                                 syncPeakTinyValues, Form::plain, Framing::chunked, false)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
     benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit_plain_close_delimited",
-                                 syncPeakTinyValues, Form::plain, Framing::close)
+                                 syncPeakTinyValues, Form::plain, Framing::close, false)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(4);
+    // The same behind a redirect, which Qt follows with a request of its own.
+    benchmark::RegisterBenchmark("d_sync_peak_memory_tiny_values_at_limit_plain_redirected",
+                                 syncPeakTinyValues, Form::plain, Framing::length, true)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(4);
     benchmark::RegisterBenchmark("e_sync_stages_catalog", syncStages)

@@ -78,6 +78,9 @@ run_in_group() {
 # Sends signal $2 to the group led by $1, waits until it has ended and exits with $3.
 end_group() {
     kill -s "$2" -- "-$1" 2>/dev/null || true
+    # A stopped process (one that wrote to the terminal under `stty tostop`, or got STOP)
+    # takes the signal only once it runs again; until then the wait below would never end.
+    kill -s CONT -- "-$1" 2>/dev/null || true
     wait "$1" 2>/dev/null || true
     # The rest of the group ends on its own, the keyring's owner after removing the folder
     # (its daemon gets 5 s to stop); one that ignores the signal is not waited for forever.

@@ -133,14 +133,16 @@ public:
 
     // Takes `count` bytes of what `from` holds. Up to `small` bytes the array grows as it
     // goes; past that it makes room for `whole` at once, where pages never written take no
-    // memory, so that it is never copied again.
-    void read(QIODevice &from, qint64 count, qsizetype small, qsizetype whole)
+    // memory, so that it is never copied again. A body that outgrows `whole` (a server
+    // whose length is less than what it sends in chunks) gets room up to `limit`, as one
+    // without a length does, rather than a move of all of it with every piece.
+    void read(QIODevice &from, qint64 count, qsizetype small, qsizetype whole, qsizetype limit)
     {
         const qsizetype start = m_bytes.size();
         const qsizetype needed = start + qsizetype(count);
         if (needed > m_bytes.capacity()) {
             m_reserved = needed > small;
-            m_bytes.reserve(m_reserved ? std::max(needed, whole)
+            m_bytes.reserve(m_reserved ? std::max(needed, needed > whole ? limit : whole)
                                        : std::min(small, std::max({2 * m_bytes.capacity(), needed,
                                                                    qsizetype(4096)})));
         }
@@ -156,6 +158,9 @@ public:
         return qsizetype(sizeof(QByteArray)) + 32 +
                (m_reserved ? m_bytes.size() : m_bytes.capacity());
     }
+
+    // The bytes the array has room for, written or not.
+    qsizetype room() const { return m_bytes.capacity(); }
 
     // The body, without room left over; empty afterwards.
     QByteArray take()
@@ -264,9 +269,13 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     if (bodiless && !qrequest.hasRawHeader("Content-Length") &&
         (method == "POST" || method == "PUT" || method == "PATCH"))
         qrequest.setRawHeader("Content-Length", "0");
+    // Qt reads the answer to a HEAD it does not know as such as if a body followed, and
+    // waits for one as long as its length says.
+    const bool head = bodiless && method == "HEAD";
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        bodiless ? m_manager->sendCustomRequest(qrequest, method)
-                 : m_manager->sendCustomRequest(qrequest, method, request.body));
+        head       ? m_manager->head(qrequest)
+        : bodiless ? m_manager->sendCustomRequest(qrequest, method)
+                   : m_manager->sendCustomRequest(qrequest, method, request.body));
 
     // Qt's own transfer time-out ends a reply as "cancelled"; ours is marked so that it
     // reads as a time-out.
@@ -295,8 +304,9 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     const auto activity = [&idle] { idle.start(); };
     QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, [&] {
         idle.start();
+        // The length of the answer to a HEAD is that of a body it does not carry.
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (!tooLarge && length.isValid() && length.toLongLong() > maxBody)
+        if (!head && !tooLarge && length.isValid() && length.toLongLong() > maxBody)
             stop(tooLarge);
     });
     Body body;
@@ -304,9 +314,15 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     raw->setReadBufferSize(readBufferBytes);
     // Qt starts a request with a body from the event loop and forgets a size set before
     // then: set again once it has started.
-    if (!bodiless)
+    const auto setReadBufferSizeLater = [raw] {
         QMetaObject::invokeMethod(
             raw, [raw] { raw->setReadBufferSize(readBufferBytes); }, Qt::QueuedConnection);
+    };
+    if (!bodiless)
+        setReadBufferSizeLater();
+    // Qt follows a redirect with a request of its own, posted to the event loop when it
+    // signals `redirected`, which starts without the size: set again once it has started.
+    QObject::connect(raw, &QNetworkReply::redirected, raw, setReadBufferSizeLater);
     // Takes one read buffer's worth at most, so that the main thread never copies more at
     // once; true while Qt holds more. The limit is checked on what Qt holds, before any of
     // it is copied.
@@ -321,9 +337,9 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
         }
         const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
         body.read(*raw, std::min(held, readBufferBytes), smallBodyBytes,
-                  qsizetype(length.isValid() ? length.toLongLong() : maxBody));
+                  qsizetype(length.isValid() ? length.toLongLong() : maxBody), qsizetype(maxBody));
         if (onBodyTaken)
-            onBodyTaken(body.size(), body.memory());
+            onBodyTaken(body.size(), body.memory(), body.room());
         return raw->bytesAvailable() > 0;
     };
     // What is left after a piece is taken on a later turn of the event loop.

@@ -29,16 +29,18 @@ public:
     // maxBodyBytes bounds the inflated content as well.
     static constexpr const char *acceptEncoding = "gzip, deflate";
     // A body grows as it arrives up to this size; a larger one gets room for all of it at once
-    // (its announced length, else its limit), so that it is never copied to grow. Encoded
+    // (its announced length, else its limit), so that it is not copied to grow; one that
+    // outgrows its announced length is copied once more, to room up to its limit. Encoded
     // bodies are inflated on a worker.
     static constexpr qsizetype smallBodyBytes = 64 * 1024;
     // What Qt may hold of a body before this side takes it: the most the main thread copies
     // at once.
     static constexpr qint64 readBufferBytes = 1024 * 1024;
 
-    // Called each time a piece of a body is taken, with the bytes taken so far and the memory
-    // that holds them; lets tests see what a body costs as it arrives.
-    std::function<void(qsizetype bytes, qsizetype memory)> onBodyTaken;
+    // Called each time a piece of a body is taken, with the bytes taken so far, the memory
+    // that holds them and the bytes there is room for, written or not; lets tests see what a
+    // body costs as it arrives.
+    std::function<void(qsizetype bytes, qsizetype memory, qsizetype room)> onBodyTaken;
 
     // `manager` is not owned and must outlive every send.
     explicit URLSessionTransport(QNetworkAccessManager *manager);

@@ -12,7 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator, which stands in for malloc's: GCC ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <memory>
 #include <string>
@@ -239,6 +247,15 @@ TEST_F(TransportOnLoopback, CorruptContentFailsAsUndecodable)
     EXPECT_EQ(failureOf(get()), C::cannotDecodeContentData);
 }
 
+// `size` bytes of the alphabet over and over.
+QByteArray letters(qsizetype size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i] = char('a' + i % 26);
+    return out;
+}
+
 // A manager that notes the most a reply holds when it signals readyRead, before the
 // transport (connected after this) takes any of it, up to the signal at which the transport
 // refuses the body for its size: what Qt gathers after that is never read.
@@ -276,6 +293,7 @@ struct HeldCase
     qint64 maxBodyBytes;
     qsizetype answerBytes;
     std::optional<C> failure; // absent: the body arrives whole
+    int redirect = 0;         // when set, the answer comes behind a redirect of this status
 };
 
 // At the close that ends an answer without a length, Qt empties the socket into the reply
@@ -310,10 +328,10 @@ protected:
 TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
 {
     const HeldCase &c = GetParam();
-    QByteArray answer(c.answerBytes, Qt::Uninitialized);
-    for (qsizetype i = 0; i < answer.size(); ++i)
-        answer[i] = char('a' + i % 26);
-    server.setHandler([&](const LoopbackServer::Request &) {
+    const QByteArray answer = letters(c.answerBytes);
+    server.setHandler([&](const LoopbackServer::Request &request) {
+        if (request.path() == "/moved")
+            return LoopbackServer::Reply{c.redirect, {{"Location", "/body"}}, {}};
         LoopbackServer::Reply reply{200, {}, answer};
         reply.chunkBytes = c.framing == Framing::chunked ? 16 * 1024 : 0;
         reply.unsized = c.framing == Framing::close;
@@ -321,13 +339,13 @@ TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
     });
     HTTPRequest r;
     r.method = c.method;
-    r.url = server.url(QStringLiteral("/body"));
+    r.url = server.url(c.redirect ? QStringLiteral("/moved") : QStringLiteral("/body"));
     r.body = c.requestBody;
     r.maxBodyBytes = c.maxBodyBytes;
     qsizetype largestPiece = 0;
     qsizetype taken = 0;
     nam.limit = c.maxBodyBytes;
-    transport.onBodyTaken = [&](qsizetype bytes, qsizetype) {
+    transport.onBodyTaken = [&](qsizetype bytes, qsizetype, qsizetype) {
         largestPiece = std::max(largestPiece, bytes - taken);
         taken = bytes;
         nam.taken = bytes;
@@ -345,8 +363,10 @@ TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
     if (qtHoldsTheReadBuffer(c)) {
         EXPECT_LE(nam.mostHeld, URLSessionTransport::readBufferBytes + oneNetworkRead);
     }
-    ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.requests()[0].body, c.requestBody);
+    // Qt follows a 302 with a GET, a 307 with the same request.
+    ASSERT_EQ(server.requests().size(), c.redirect ? 2 : 1);
+    EXPECT_EQ(server.requests().last().path(), "/body");
+    EXPECT_EQ(server.requests().last().body, c.redirect == 302 ? QByteArray() : c.requestBody);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -367,20 +387,79 @@ INSTANTIATE_TEST_SUITE_P(
         HeldCase{"postChunkedOverLimit", "POST", "{\"a\":1}", Framing::chunked, 8 * mebibyte,
                  8 * mebibyte + 1, C::dataLengthExceedsMaximum},
         HeldCase{"postCloseDelimitedOverLimit", "POST", "{\"a\":1}", Framing::close, 8 * mebibyte,
-                 8 * mebibyte + 1, C::dataLengthExceedsMaximum}),
+                 8 * mebibyte + 1, C::dataLengthExceedsMaximum},
+        // Qt follows a redirect with a request of its own, which starts without the read
+        // buffer size of the first.
+        HeldCase{"getSizedBehind302",
+                 "GET",
+                 {},
+                 Framing::length,
+                 16 * mebibyte,
+                 8 * mebibyte,
+                 std::nullopt,
+                 302},
+        HeldCase{"getChunkedBehind302",
+                 "GET",
+                 {},
+                 Framing::chunked,
+                 16 * mebibyte,
+                 8 * mebibyte,
+                 std::nullopt,
+                 302},
+        HeldCase{"getSizedBehind307",
+                 "GET",
+                 {},
+                 Framing::length,
+                 16 * mebibyte,
+                 8 * mebibyte,
+                 std::nullopt,
+                 307},
+        HeldCase{"postChunkedBehind307", "POST", "{\"a\":1}", Framing::chunked, 16 * mebibyte,
+                 8 * mebibyte, std::nullopt, 307},
+        HeldCase{"postChunkedOverLimitBehind302", "POST", "{\"a\":1}", Framing::chunked,
+                 8 * mebibyte, 8 * mebibyte + 1, C::dataLengthExceedsMaximum, 302}),
     TestNames::readable);
 
-// A server that sends a chunk per byte, each on its own at first: what the transport keeps
-// follows the bytes, not the number of pieces they came in.
-TEST_F(TransportOnLoopback, TinyChunksCostAboutTheirBytes)
+// The heap in use by every thread of the process, in bytes.
+qint64 heapInUse()
 {
-    QByteArray answer(mebibyte, Qt::Uninitialized);
-    for (qsizetype i = 0; i < answer.size(); ++i)
-        answer[i] = char('a' + i % 26);
+#if defined(__SANITIZE_ADDRESS__)
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+#endif
+}
+
+struct TinyCase
+{
+    const char *name;
+    int redirect; // when set, the answer comes behind a redirect of this status
+    qsizetype answerBytes;
+    qsizetype oneByOne; // bytes sent one at a time, each once the transport has the last
+};
+
+void PrintTo(const TinyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TinyChunks : public TransportOnLoopback, public ::testing::WithParamInterface<TinyCase>
+{};
+
+// A server that sends a chunk per byte, each on its own at first, then the rest at once:
+// what the transport keeps follows the bytes, not the number of pieces they came in. Qt
+// holds each chunk apart, some hundred bytes of the process's heap apiece; it must not
+// read the rest of the answer ahead of the transport, so that it holds only the chunks of
+// what it read from the socket last.
+TEST_P(TinyChunks, CostAboutTheirBytes)
+{
+    const TinyCase &c = GetParam();
+    const QByteArray answer = letters(c.answerBytes);
     const auto chunk = [&](qsizetype at) { return "1\r\n" + answer.mid(at, 1) + "\r\n"; };
-    // One byte at a time, the next once the transport has taken the last; then the rest.
-    constexpr qsizetype oneByOne = 32 * 1024;
-    server.setHandler([&](const LoopbackServer::Request &) {
+    server.setHandler([&](const LoopbackServer::Request &request) {
+        if (request.path() == "/moved")
+            return LoopbackServer::Reply{c.redirect, {{"Location", "/body"}}, {}};
         LoopbackServer::Reply reply{200, {{"Transfer-Encoding", "chunked"}}, chunk(0)};
         reply.unsized = true;
         reply.held = true;
@@ -388,24 +467,150 @@ TEST_F(TransportOnLoopback, TinyChunksCostAboutTheirBytes)
     });
     qsizetype mostMemory = 0;
     qsizetype pieces = 0;
-    transport.onBodyTaken = [&](qsizetype bytes, qsizetype memory) {
+    // The heap once the server has handed the rest to its socket, and the most in use while
+    // the transport takes the rest.
+    qint64 heapBefore = 0;
+    qint64 mostHeap = 0;
+    transport.onBodyTaken = [&](qsizetype bytes, qsizetype memory, qsizetype) {
         mostMemory = std::max(mostMemory, memory);
         ++pieces;
-        if (bytes < oneByOne) {
+        if (bytes < c.oneByOne) {
             server.write(chunk(bytes));
-        } else if (bytes == oneByOne) {
+        } else if (bytes == c.oneByOne) {
             QByteArray rest;
             for (qsizetype at = bytes; at < answer.size(); ++at)
                 rest += chunk(at);
             server.write(rest + "0\r\n\r\n");
             server.finish();
+            rest = QByteArray();
+            heapBefore = mostHeap = heapInUse();
+        } else if (pieces % 256 == 0) {
+            mostHeap = std::max(mostHeap, heapInUse());
         }
     };
-    const HTTPResult result = TestAsync::waitFor(transport.send(get(2 * mebibyte)));
+    HTTPRequest r = get(2 * answer.size());
+    // A chunk a byte takes Qt a while: the whole answer may take longer than the deadline
+    // of the usual idle time-out on a busy machine.
+    r.timeout = std::chrono::seconds(100);
+    if (c.redirect)
+        r.url = server.url(QStringLiteral("/moved"));
+    const HTTPResult result = TestAsync::waitFor(transport.send(r));
     EXPECT_TRUE(result.body == answer) << result.body.size() << " bytes";
-    EXPECT_GE(pieces, oneByOne);
-    EXPECT_LE(mostMemory, 2 * mebibyte) << "in " << pieces << " pieces";
+    EXPECT_GE(pieces, c.oneByOne);
+    EXPECT_LE(mostMemory, 2 * answer.size()) << "in " << pieces << " pieces";
+    // Holding a chunk for each byte of the answer takes some 75 times its bytes; what Qt
+    // reads from the socket at once, some 20 to 35.
+    EXPECT_LE(mostHeap - heapBefore, 48 * answer.size()) << "in " << pieces << " pieces";
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, TinyChunks,
+                         ::testing::Values(TinyCase{"direct", 0, mebibyte, 32 * 1024},
+                                           // Qt follows a redirect with a request of its own.
+                                           TinyCase{"behind302", 302, mebibyte, 1},
+                                           TinyCase{"behind307", 307, mebibyte, 1}),
+                         TestNames::readable);
+
+// A server whose Content-Length is less than the body it sends (in chunks, whose framing
+// Qt follows): once the body has outgrown the length, it is not moved again with every
+// piece, each move a copy of all of it on the main thread; at the end it holds no room to
+// spare.
+TEST_F(TransportOnLoopback, BodyBeyondItsAnnouncedLengthMovesRarely)
+{
+    constexpr qsizetype announced = 100'000;
+    constexpr qsizetype piece = 16 * 1024;
+    const QByteArray answer = letters(4 * mebibyte);
+    const auto chunk = [&](qsizetype at) {
+        return QByteArray::number(piece, 16) + "\r\n" + answer.mid(at, piece) + "\r\n";
+    };
+    server.setHandler([&](const LoopbackServer::Request &) {
+        LoopbackServer::Reply reply{
+            200,
+            {{"Transfer-Encoding", "chunked"}, {"Content-Length", QByteArray::number(announced)}},
+            chunk(0)};
+        reply.unsized = true;
+        reply.held = true;
+        return reply;
+    });
+    // A piece at a time, the next once the transport has taken the last.
+    qsizetype pieces = 0;
+    qsizetype moves = 0;
+    qsizetype lastRoom = 0;
+    transport.onBodyTaken = [&](qsizetype bytes, qsizetype, qsizetype room) {
+        if (bytes > announced) {
+            ++pieces;
+            moves += room != lastRoom;
+        }
+        lastRoom = room;
+        if (bytes % piece != 0)
+            return;
+        if (bytes < answer.size()) {
+            server.write(chunk(bytes));
+        } else {
+            server.write("0\r\n\r\n");
+            server.finish();
+        }
+    };
+    const HTTPResult result = TestAsync::waitFor(transport.send(get(8 * mebibyte)));
+    EXPECT_TRUE(result.body == answer) << result.body.size() << " bytes";
+    EXPECT_EQ(result.body.capacity(), result.body.size());
+    ASSERT_GE(pieces, (answer.size() - announced) / piece);
+    // Room that at least doubles each time moves the body a few times at most.
+    EXPECT_LE(moves, std::bit_width(quint64(pieces))) << "in " << pieces << " pieces";
+}
+
+struct HeadCase
+{
+    const char *name;
+    qint64 contentLength; // announced, of a body a HEAD answer never carries
+    bool keptOpen;        // the server keeps the connection after the answer
+};
+
+void PrintTo(const HeadCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class HeadRequest : public TransportOnLoopback, public ::testing::WithParamInterface<HeadCase>
+{};
+
+// The answer to a HEAD ends with its header: its Content-Length tells the size of what a GET
+// would get, and no body follows, whether the server keeps the connection or not.
+TEST_P(HeadRequest, EndsWithItsHeader)
+{
+    const HeadCase &c = GetParam();
+    server.setHandler([&](const LoopbackServer::Request &) {
+        LoopbackServer::Reply reply{
+            200, {{"Content-Length", QByteArray::number(c.contentLength)}, {"ETag", "\"v7\""}}, {}};
+        reply.unsized = true; // the length above is the only one
+        reply.held = c.keptOpen;
+        return reply;
+    });
+    HTTPRequest r = get();
+    r.method = "HEAD";
+    r.timeout = std::chrono::seconds(5);
+    std::optional<HTTPResult> result;
+    try {
+        result = TestAsync::waitFor(transport.send(r));
+    } catch (const URLError &e) {
+        FAIL() << "failed with " << int(e.code);
+    }
+    EXPECT_EQ(result->response.status, 200);
+    EXPECT_EQ(result->response.headers.value("Content-Length"),
+              QByteArray::number(c.contentLength));
+    EXPECT_EQ(result->response.headers.value("ETag"), "\"v7\"");
+    EXPECT_TRUE(result->body.isEmpty());
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].method, "HEAD");
+    server.finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HeadRequest,
+    ::testing::Values(HeadCase{"keptOpen", 1234, true}, HeadCase{"closed", 1234, false},
+                      // The size of a body that is not sent is no reason to refuse it.
+                      HeadCase{"lengthOverTheLimit", URLSessionTransport::defaultMaxBodyBytes * 64,
+                               true}),
+    TestNames::readable);
 
 // A request without a body goes without one; one whose method carries content still
 // announces it, empty or not.

@@ -10,6 +10,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 # shellcheck source=scripts/keyring.sh
 source "$root/scripts/keyring.sh"
+# shellcheck source=tests/scripts/support.sh
+source "$root/tests/scripts/support.sh"
 
 # The script under test: the private bus in a group of its own, as the scripts start it.
 if [ "${1:-}" = --script ]; then
@@ -38,25 +40,13 @@ trap 'rm -rf -- "$work"' EXIT
 failures=0
 fail() { echo "FAIL ($signal): $*"; failures=$((failures + 1)); }
 
-# Running, not only waiting to be reaped.
-running() {
-    local line state
-    read -r line 2>/dev/null <"/proc/$1/stat" || return 1
-    read -r state _ <<<"${line##*) }"
-    [ "$state" != Z ]
-}
-
 for signal in TERM INT HUP; do
     report="$work/$signal.report"
     set -m # its own group, as a script started from a terminal has; INT is not ignored
     TMPDIR="$work" "$0" --script "$report" &
     script=$!
     set +m
-    for _ in $(seq 1 100); do
-        [ -s "$report" ] && break
-        sleep 0.1
-    done
-    if [ ! -s "$report" ]; then
+    if ! await_report "$report"; then
         fail "the stand-in did not start"
         kill -s KILL -- "-$script" 2>/dev/null || true
         continue
