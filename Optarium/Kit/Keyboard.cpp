@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace Optarium::Kit {
@@ -145,19 +146,23 @@ protected:
             m_held.clear();
             break;
         case QEvent::Show:
-            // A window that opens takes the state of the input that opened it.
+            // A window that opens takes the state of the input that opened it, also when it
+            // is one kept hidden between visits (Settings, About). One coming back from
+            // being minimized (a spontaneous show) shows what it showed.
             if (auto *widget = qobject_cast<QWidget *>(watched);
                 widget && widget->isWindow() && widget->windowType() != Qt::Popup &&
-                !widget->property(onKeyboardProperty).isValid())
-                widget->setProperty(onKeyboardProperty, m_lastWindow && m_lastKeyboard);
+                !event->spontaneous())
+                setOnKeyboard(widget, m_lastKeyboard.value_or(false));
             break;
         case QEvent::WindowActivate:
-            // Back because the last key or click closed another window of the application:
-            // that input is the user's state here too. Otherwise it shows what it showed.
+            // Back because the last key or click closed another window of the application,
+            // hidden or deleted with it (a question that deletes itself on close): that input
+            // is the user's state here too. Otherwise it shows what it showed.
             if (auto *widget = qobject_cast<QWidget *>(watched);
-                widget && widget->isWindow() && widget->windowType() != Qt::Popup && m_lastWindow &&
-                m_lastWindow != widget && !m_lastWindow->isVisible())
-                setOnKeyboard(widget, m_lastKeyboard);
+                widget && widget->isWindow() && widget->windowType() != Qt::Popup &&
+                m_lastKeyboard &&
+                (!m_lastWindow || (m_lastWindow != widget && !m_lastWindow->isVisible())))
+                setOnKeyboard(widget, *m_lastKeyboard);
             showRing();
             break;
         case QEvent::FocusIn: {
@@ -287,9 +292,10 @@ private:
     QHash<int, Held> m_held;
     // When each key was last released.
     QHash<int, quint64> m_released;
-    // Where the last key or click went, and which it was.
+    // Which the last key or click was (none yet: unset), and the window it went to; that
+    // window may be gone since, deleted as it closed.
+    std::optional<bool> m_lastKeyboard;
     QPointer<QWidget> m_lastWindow;
-    bool m_lastKeyboard = false;
 };
 
 QPointer<KeyboardHabits> installed;

@@ -19,8 +19,8 @@ bool keyboardHabitsInstalled();
 // Focus rings show only then, whatever moved the focus: Tab, a popup or a menu closing, a
 // sidebar collapsing, a choice made elsewhere. Each window keeps its own: one turning active
 // again shows what it showed, a popup counts as the window it opened from, and a window that
-// opens, or that comes back because a key or a click closed another, takes the state of that
-// last input.
+// opens (each time it is shown again too), or that comes back because a key or a click closed
+// another (hidden, or deleted as it closed), takes the state of that last input.
 bool onKeyboard(const QWidget *widget);
 
 // Set on a button that paints its own focus ring, so the kit's ring leaves it alone. A

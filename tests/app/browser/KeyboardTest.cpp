@@ -22,9 +22,11 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -881,6 +883,10 @@ struct RingBackCase
         sidebarUnpinnedByAClick,
         segmentChosenElsewhere,
         segmentChosenByAClick,
+        reusedWindowReopenedByAClick,
+        reusedWindowReopenedByAKey,
+        selfDeletingDialogOpenedByAClickEscapeCloses,
+        selfDeletingDialogOpenedByAKeyClosedByAClick,
     } how;
     bool ring;
 };
@@ -920,6 +926,56 @@ TEST_P(RingBack, ShowsWhileTheUserIsOnTheKeyboard)
         root->activateWindow();
         QApplication::setActiveWindow(root.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    };
+    // The gear opens a window, as it opens Settings: kept and shown again, or a question over
+    // the window that deletes itself on close, as the sign-out question does.
+    QWidget *gear = root->tabChain().first();
+    QPointer<QDialog> question;
+    bool selfDeleting = false;
+    QObject::connect(root.get(), &BrowserRootView::settingsRequested, &other, [&] {
+        if (!selfDeleting) {
+            other.show();
+            other.activateWindow();
+            closeButton->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        question = new QDialog(root.get());
+        question->setAttribute(Qt::WA_DeleteOnClose);
+        question->setWindowModality(Qt::WindowModal);
+        auto *cancel = new QPushButton(u"Cancel"_s, question);
+        QObject::connect(cancel, &QPushButton::clicked, question, &QDialog::reject);
+        question->open();
+        question->activateWindow();
+    });
+    // Opened by the gear, with a key or a click.
+    const auto openWith = [&](bool key) {
+        if (key) {
+            ASSERT_TRUE(tabTo(gear));
+            QTest::keyClick(gear, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(gear, Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QWidget *opened = selfDeleting ? question.data() : &other;
+            return opened && opened->isActiveWindow();
+        }));
+    };
+    // Closed with Escape or by a click on its button.
+    const auto closeWith = [&](bool key) {
+        // The question may be deleted as soon as it is closed.
+        QPointer<QWidget> opened = selfDeleting ? question.data() : &other;
+        ASSERT_NE(opened, nullptr);
+        if (key)
+            QTest::keyClick(opened->focusWidget() ? opened->focusWidget() : opened.data(),
+                            Qt::Key_Escape);
+        else
+            QTest::mouseClick(opened->findChild<QPushButton *>(), Qt::LeftButton);
+        ASSERT_TRUE(!opened || !opened->isVisible());
+    };
+    // The window manager activates the window behind once the question is gone.
+    const auto questionGone = [&] {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }));
+        ASSERT_NO_FATAL_FAILURE(backToRoot());
     };
     // Active as the platform sees it, so a closing popup hands the activation back to it.
     root->activateWindow();
@@ -1007,20 +1063,44 @@ TEST_P(RingBack, ShowsWhileTheUserIsOnTheKeyboard)
         QTest::mouseClick(viewMode->segmentButton(1), Qt::LeftButton);
         expected = viewMode->segmentButton(1);
         break;
+    case RingBackCase::reusedWindowReopenedByAClick:
+    case RingBackCase::reusedWindowReopenedByAKey: {
+        // A visit with the one input, then opened again with the other.
+        const bool key = c.how == RingBackCase::reusedWindowReopenedByAKey;
+        ASSERT_NO_FATAL_FAILURE(openWith(!key));
+        ASSERT_NO_FATAL_FAILURE(closeWith(!key));
+        ASSERT_NO_FATAL_FAILURE(backToRoot());
+        ASSERT_NO_FATAL_FAILURE(openWith(key));
+        expected = closeButton;
+        break;
+    }
+    case RingBackCase::selfDeletingDialogOpenedByAClickEscapeCloses:
+    case RingBackCase::selfDeletingDialogOpenedByAKeyClosedByAClick: {
+        selfDeleting = true;
+        const bool key = c.how == RingBackCase::selfDeletingDialogOpenedByAClickEscapeCloses;
+        // Reached by Tab, whichever input presses it.
+        ASSERT_TRUE(tabTo(gear));
+        ASSERT_NO_FATAL_FAILURE(openWith(!key));
+        ASSERT_NO_FATAL_FAILURE(closeWith(key));
+        ASSERT_NO_FATAL_FAILURE(questionGone());
+        expected = gear;
+        break;
+    }
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return focus() == expected; }, 1500))
         << "the focus is on " << stopOf(focus()) << ", not " << stopOf(expected);
     // A closed popup leaves no active window on this platform; a window manager gives the
     // activation back to the window behind it.
     QTest::qWait(100);
-    if (!root->isActiveWindow()) {
+    if (!expected->isActiveWindow()) {
+        ASSERT_EQ(expected->window(), root.get());
         ASSERT_NO_FATAL_FAILURE(backToRoot());
     }
     ASSERT_EQ(focus(), expected) << stopOf(focus());
     const bool own = expected->property("kitOwnFocusRing").toBool();
     EXPECT_EQ(Kit::focusRingsOn(expected), (Kit::FocusRings{c.ring && own, c.ring && !own}))
         << stopOf(expected);
-    OptariumTest::shoot(root.get(), u"keyboard-ring-back-"_s + QString::fromLatin1(c.name));
+    OptariumTest::shoot(expected->window(), u"keyboard-ring-back-"_s + QString::fromLatin1(c.name));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1040,7 +1120,17 @@ INSTANTIATE_TEST_SUITE_P(
         RingBackCase{"EscapeInTheSidebarOverlay", RingBackCase::escapeInTheSidebarOverlay, true},
         RingBackCase{"SidebarUnpinnedByAClick", RingBackCase::sidebarUnpinnedByAClick, false},
         RingBackCase{"SegmentChosenElsewhere", RingBackCase::segmentChosenElsewhere, true},
-        RingBackCase{"SegmentChosenByAClick", RingBackCase::segmentChosenByAClick, false}),
+        RingBackCase{"SegmentChosenByAClick", RingBackCase::segmentChosenByAClick, false},
+        // Kept between visits, the window takes the input that opens it each time.
+        RingBackCase{"ReusedWindowReopenedByAClick", RingBackCase::reusedWindowReopenedByAClick,
+                     false},
+        RingBackCase{"ReusedWindowReopenedByAKey", RingBackCase::reusedWindowReopenedByAKey, true},
+        // The window behind takes the input that closed the question, though the question is
+        // gone by the time it is active again.
+        RingBackCase{"SelfDeletingDialogOpenedByAClickEscapeCloses",
+                     RingBackCase::selfDeletingDialogOpenedByAClickEscapeCloses, true},
+        RingBackCase{"SelfDeletingDialogOpenedByAKeyClosedByAClick",
+                     RingBackCase::selfDeletingDialogOpenedByAKeyClosedByAClick, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct OverlayCase

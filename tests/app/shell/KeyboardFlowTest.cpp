@@ -8,11 +8,14 @@
 #include "tests/app/shell/ShellFlowFixture.h"
 #include "tests/app/support/Screenshots.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <iostream>
@@ -171,6 +174,106 @@ TEST_F(KeyboardFlow, EveryScreenOpensOnItsFirstControlAndTheKeyboardSignsIn)
                 << area->metaObject()->className() << " " << area->objectName().toStdString();
         }
     }
+}
+
+// Settings is kept between visits: each visit shows a ring as the input that opened it says,
+// whatever the visit before. The sign-out question and the delete sheet delete themselves as
+// they close; the input that closed them is still what Settings behind them shows.
+TEST_F(KeyboardFlow, SettingsAndItsQuestionsTakeTheInputThatOpensOrClosesThem)
+{
+    Shell::MainWindow *window = app->launch();
+    ASSERT_NO_FATAL_FAILURE(signInOnScreens(window));
+    auto *root = window->findChild<BrowserRootView *>();
+    ASSERT_NE(root, nullptr);
+    QWidget *gear = root->tabChain().first();
+    QWidget *settings = nullptr;
+    const auto ringOn = [](QWidget *w) {
+        const Kit::FocusRings rings = Kit::focusRingsOn(w);
+        return rings.own || rings.kit;
+    };
+    // The window manager activates a window that is shown, or left behind by one that closed.
+    const auto activate = [](QWidget *w) {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        return QTest::qWaitForWindowActive(w);
+    };
+    // The gear pressed with Return (reached by Tab) or clicked; Settings' focus.
+    const auto openSettings = [&](bool key) -> QWidget * {
+        if (!activate(window))
+            return nullptr;
+        if (key) {
+            for (int i = 0; i < 10 && window->focusWidget() != gear; ++i)
+                QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+            QTest::keyClick(gear, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(gear, Qt::LeftButton);
+        }
+        if (!waitUntil([&] { return app->settingsWindow() && app->settingsWindow()->isVisible(); }))
+            return nullptr;
+        settings = app->settingsWindow();
+        if (!activate(settings) || !waitUntil([&] { return settings->focusWidget(); }))
+            return nullptr;
+        return settings->focusWidget();
+    };
+    // A button of Settings clicked (it may leave the focus where it was), and the window it opens
+    // (the sign-out question, the delete sheet; each deletes itself as it closes) closed with
+    // Escape or its "Cancel".
+    const auto openAndClose = [&](QWidget *button, bool key) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        QPointer<QDialog> opened;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QDialog *d : settings->findChildren<QDialog *>())
+                if (d->isVisible())
+                    opened = d;
+            return !opened.isNull();
+        }));
+        ASSERT_TRUE(activate(opened));
+        if (key) {
+            QTest::keyClick(opened->focusWidget() ? opened->focusWidget() : opened.data(),
+                            Qt::Key_Escape);
+        } else {
+            QAbstractButton *cancel = nullptr;
+            for (auto *b : opened->findChildren<QAbstractButton *>())
+                if (b->accessibleName() == u"Cancel"_s)
+                    cancel = b;
+            ASSERT_NE(cancel, nullptr);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return opened.isNull(); }));
+        ASSERT_TRUE(activate(settings));
+        ASSERT_NE(settings->focusWidget(), nullptr);
+    };
+
+    QWidget *signOut = openSettings(true);
+    ASSERT_NE(signOut, nullptr);
+    ASSERT_EQ(settledFocus(settings, u"Sign out"_s), u"Sign out"_s);
+    EXPECT_TRUE(ringOn(signOut)) << "opened with a key";
+    QTest::keyClick(signOut, Qt::Key_Escape);
+    ASSERT_FALSE(settings->isVisible());
+
+    ASSERT_EQ(openSettings(false), signOut);
+    EXPECT_FALSE(ringOn(signOut)) << "opened again by a click, after a visit on the keyboard";
+    OptariumTest::shoot(settings, u"keyboard-settings-reopened-by-a-click"_s);
+
+    // The sign-out question, then the delete sheet.
+    QWidget *deleteAccount = settings->findChild<QWidget *>(u"settings.account.delete"_s);
+    ASSERT_NE(deleteAccount, nullptr);
+    for (QWidget *button : {signOut, deleteAccount}) {
+        const std::string opener = button->objectName().toStdString();
+        ASSERT_NO_FATAL_FAILURE(openAndClose(button, true));
+        EXPECT_TRUE(ringOn(settings->focusWidget()))
+            << opener << ": opened by a click, closed with Escape";
+        OptariumTest::shoot(settings, u"keyboard-escape-from-"_s + button->objectName());
+        ASSERT_NO_FATAL_FAILURE(openAndClose(button, false));
+        EXPECT_FALSE(ringOn(settings->focusWidget())) << opener << ": closed with Cancel";
+    }
+    QWidget *behind = settings->focusWidget();
+    // Closed from its title bar, which the application does not see.
+    settings->close();
+
+    ASSERT_EQ(openSettings(true), behind);
+    EXPECT_TRUE(ringOn(behind)) << "opened again with a key, after a visit with the mouse";
+    OptariumTest::shoot(settings, u"keyboard-settings-reopened-with-a-key"_s);
 }
 
 } // namespace
