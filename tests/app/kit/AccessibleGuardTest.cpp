@@ -14,9 +14,12 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <typeinfo>
 #include <vector>
 
@@ -271,23 +274,33 @@ TEST_P(BoundaryLookup, EveryLookupReturnsAndAnswersAsQtWhereQtDoes)
     const int count = mine->characterCount();
     ASSERT_EQ(count, int(text.size()));
 
+    // Qt's line edit reads -1 as the end and -2 as the caret before it looks up, so those
+    // are compared with the answers at the offsets they stand for, and Qt is asked at every
+    // other offset (each of its lookups that never returns costs the time-out).
+    const auto standsFor = [](const Ask &sent) { return sent.offset == -1 || sent.offset == -2; };
     std::vector<Ask> asks;
     for (const QAccessible::TextBoundaryType boundary : boundaries) {
         for (const Lookup lookup : {Lookup::at, Lookup::before, Lookup::after}) {
-            for (int offset = -2; offset <= count + 2; ++offset)
+            for (const int offset : {farBefore, -3})
                 asks.push_back({0, offset, boundary, lookup});
-            for (const int offset : {farBefore, farAfter})
+            for (int offset = 0; offset <= count + 2; ++offset)
                 asks.push_back({0, offset, boundary, lookup});
-            for (int caret = 1; caret <= count; ++caret)
+            asks.push_back({0, farAfter, boundary, lookup});
+            asks.push_back({0, -1, boundary, lookup});
+            for (int caret = 0; caret <= count; ++caret)
                 asks.push_back({caret, -2, boundary, lookup});
         }
     }
+    std::vector<Ask> atOffsets;
+    std::copy_if(asks.begin(), asks.end(), std::back_inserter(atOffsets),
+                 [&](const Ask &sent) { return !standsFor(sent); });
     const std::vector<std::optional<Answer>> qts =
-        qtAnswers(qtOwn, asks, std::chrono::milliseconds(250));
+        qtAnswers(qtOwn, atOffsets, std::chrono::milliseconds(250));
 
+    std::map<std::tuple<int, Lookup, int>, Answer> answered;
+    size_t asked = 0;
     int qtReturned = 0;
-    for (size_t i = 0; i < asks.size(); ++i) {
-        const Ask &sent = asks[i];
+    for (const Ask &sent : asks) {
         SCOPED_TRACE(::testing::Message()
                      << "boundary " << sent.boundary << ", lookup " << int(sent.lookup)
                      << ", offset " << sent.offset << ", caret " << sent.caret);
@@ -311,11 +324,22 @@ TEST_P(BoundaryLookup, EveryLookupReturnsAndAnswersAsQtWhereQtDoes)
                 EXPECT_LE(answer->start, offset);
                 EXPECT_LT(offset, answer->end);
             } else if (sent.boundary != QAccessible::CharBoundary) {
-                EXPECT_LT(answer->start, count);
                 EXPECT_EQ(answer->end, count);
+                // A line after a last line feed is empty; a word or sentence never is.
+                if (sent.boundary == QAccessible::WordBoundary ||
+                    sent.boundary == QAccessible::SentenceBoundary) {
+                    EXPECT_LT(answer->start, count);
+                }
             }
         }
-        if (const std::optional<Answer> &qt = qts[i]) {
+        const std::tuple key{int(sent.boundary), sent.lookup, offset};
+        if (standsFor(sent)) {
+            ASSERT_TRUE(answered.count(key));
+            EXPECT_EQ(answer, answered.at(key)) << "the answer at " << offset;
+            continue;
+        }
+        answered[key] = *answer;
+        if (const std::optional<Answer> &qt = qts[asked++]) {
             ++qtReturned;
             const bool beforeTheStart = qt->start == -1 && qt->end == 0 && qt->text.isEmpty();
             EXPECT_EQ(answer, beforeTheStart ? none : *qt)
@@ -323,27 +347,26 @@ TEST_P(BoundaryLookup, EveryLookupReturnsAndAnswersAsQtWhereQtDoes)
         }
     }
     // Qt answers most of them; the comparison above is not empty.
-    EXPECT_GT(qtReturned, int(asks.size()) / 2);
+    EXPECT_GT(qtReturned, int(atOffsets.size()) / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BoundaryLookup,
-    ::testing::Values(TextCase{"Empty", QString()}, TextCase{"Hyphen", u"-"_s},
-                      TextCase{"Space", u" "_s}, TextCase{"Parenthesis", u"("_s},
-                      TextCase{"HashLetter", u"#a"_s}, TextCase{"AtSign", u"@"_s},
-                      TextCase{"SpaceNumber", u" 50mm"_s}, TextCase{"Negative", u"-50"_s},
-                      TextCase{"TwoLetters", u"a b"_s}, TextCase{"Kanji", u"日"_s},
-                      TextCase{"TwoKanji", u"日本"_s}, TextCase{"Emoji", u"😀"_s},
-                      TextCase{"EmojiBetween", u"a😀b"_s}, TextCase{"CombiningAccent", u"e\u0301"_s},
-                      TextCase{"RightToLeft", u"שלום"_s}, TextCase{"ZeroWidthSpace", u"a\u200Bb"_s},
-                      TextCase{"LongAddress", u"first.last-name@example-mail.co.uk"_s},
-                      TextCase{"OneLetter", u"s"_s}, TextCase{"TwoWords", u"two words"_s},
-                      TextCase{"TrailingSpace", u"search "_s},
-                      TextCase{"Sentences", u"One lens. Two more!"_s},
-                      TextCase{"Address", u"alex@example.test"_s},
-                      TextCase{"Password", u"secret pass"_s, QLineEdit::Password},
-                      TextCase{"PasswordHyphen", u"-"_s, QLineEdit::Password},
-                      TextCase{"NoEchoKanji", u"日本"_s, QLineEdit::NoEcho}),
+    ::testing::Values(
+        TextCase{"Empty", QString()}, TextCase{"Hyphen", u"-"_s}, TextCase{"Space", u" "_s},
+        TextCase{"Parenthesis", u"("_s}, TextCase{"HashLetter", u"#a"_s},
+        TextCase{"AtSign", u"@"_s}, TextCase{"SpaceNumber", u" 50mm"_s},
+        TextCase{"Negative", u"-50"_s}, TextCase{"TwoLetters", u"a b"_s},
+        TextCase{"Kanji", u"日"_s}, TextCase{"TwoKanji", u"日本"_s}, TextCase{"Emoji", u"😀"_s},
+        TextCase{"EmojiBetween", u"a😀b"_s}, TextCase{"CombiningAccent", u"e\u0301"_s},
+        TextCase{"RightToLeft", u"שלום"_s}, TextCase{"ZeroWidthSpace", u"a\u200Bb"_s},
+        TextCase{"LongAddress", u"first.last-name@example-mail.co.uk"_s},
+        TextCase{"OneLetter", u"s"_s}, TextCase{"TwoWords", u"two words"_s},
+        TextCase{"TrailingSpace", u"search "_s}, TextCase{"Sentences", u"One lens. Two more!"_s},
+        TextCase{"LineFeed", u"two\nlines\n"_s}, TextCase{"Address", u"alex@example.test"_s},
+        TextCase{"Password", u"secret pass"_s, QLineEdit::Password},
+        TextCase{"PasswordHyphen", u"-"_s, QLineEdit::Password},
+        TextCase{"NoEchoKanji", u"日本"_s, QLineEdit::NoEcho}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Every other method that takes an offset, sent the far ends of an int, -2, -1 and just past
