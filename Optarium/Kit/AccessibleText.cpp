@@ -71,12 +71,14 @@ std::optional<Item> boundedItem(const QString &text, QTextBoundaryFinder::Bounda
         return Item{start, firstEdge(edges, start, length)};
     }
     case TextLookup::before: {
+        // The item that ends at the last edge up to the offset; none when that is the start.
         const int end = lastEdge(edges, 0, offset);
         if (end == 0)
             return std::nullopt;
         return Item{lastEdge(edges, 0, end - 1), end};
     }
     case TextLookup::after: {
+        // The item that starts at the first edge past the offset; none when that is the end.
         const int start = firstEdge(edges, offset, length);
         if (start == length)
             return std::nullopt;
