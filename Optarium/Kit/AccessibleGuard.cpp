@@ -1,6 +1,7 @@
 #include "Optarium/Kit/AccessibleGuard.h"
 
 #include "Optarium/Kit/AccessibleRole.h"
+#include "Optarium/Kit/AccessibleText.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
@@ -9,6 +10,8 @@
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QValidator>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -98,9 +101,11 @@ private:
     }
 };
 
-// A line edit as Qt presents it, but for the word or sentence at the end of the text: Qt's
-// own lookup there never returns, and a screen reader asks for the word at the caret after
-// every key typed at the end of a field. There it answers with the last one.
+// A line edit as Qt presents it, but for what a reader or a tool sends: Qt's own lookups of
+// a word or sentence never return at some offsets (at the end of "search", at the start of
+// "-50"), and its other methods compute with the offsets they are given unchecked (the
+// character at 2147483647 asks for the text up to 2147483647 + 1). Every lookup here is the
+// kit's bounded one, and every offset is kept within the text first.
 class LineEditAccessible final : public QAccessibleWidget,
                                  public QAccessibleTextInterface,
                                  public QAccessibleEditableTextInterface
@@ -164,14 +169,19 @@ public:
     {
         setSelection(0, startOffset, endOffset);
     }
+    // A line edit has no attributes; an offset outside the text has none either.
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
-        *startOffset = *endOffset = offset;
+        const bool inside = offset >= 0 && offset <= characterCount();
+        *startOffset = *endOffset = inside ? offset : -1;
         return QString();
     }
     int cursorPosition() const override { return edit()->cursorPosition(); }
     QRect characterRect(int offset) const override
     {
+        // Outside the text at once: the bridge asks once per offset of a range it is sent.
+        if (offset < 0 || offset >= characterCount())
+            return QRect();
         const QString character = text(offset, offset + 1);
         if (character.isEmpty())
             return QRect();
@@ -193,7 +203,7 @@ public:
     int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
     int offsetAtPoint(const QPoint &point) const override
     {
-        return edit()->cursorPositionAt(edit()->mapFromGlobal(point));
+        return within(edit()->cursorPositionAt(edit()->mapFromGlobal(point)));
     }
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override
     {
@@ -207,81 +217,75 @@ public:
     {
         if (startOffset > endOffset || edit()->echoMode() != QLineEdit::Normal)
             return QString();
-        return edit()->text().mid(startOffset, endOffset - startOffset);
+        const int start = within(startOffset);
+        return edit()->text().mid(start, within(endOffset) - start);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                              int *startOffset, int *endOffset) const override
     {
-        if (hidden(startOffset, endOffset))
-            return QString();
-        return QAccessibleTextInterface::textBeforeOffset(at(offset), boundaryType, startOffset,
-                                                          endOffset);
+        return lookup(TextLookup::before, offset, boundaryType, startOffset, endOffset);
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundaryType,
                             int *startOffset, int *endOffset) const override
     {
-        if (hidden(startOffset, endOffset))
-            return QString();
-        return QAccessibleTextInterface::textAfterOffset(at(offset), boundaryType, startOffset,
-                                                         endOffset);
+        return lookup(TextLookup::after, offset, boundaryType, startOffset, endOffset);
     }
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundaryType, int *startOffset,
                          int *endOffset) const override
     {
-        if (hidden(startOffset, endOffset))
-            return QString();
-        const int count = characterCount();
-        offset = offset == -1 ? count : at(offset);
-        // At the end, the word or sentence the last character belongs to.
-        if (offset == count && count > 0 &&
-            (boundaryType == QAccessible::WordBoundary ||
-             boundaryType == QAccessible::SentenceBoundary))
-            offset = count - 1;
-        return QAccessibleTextInterface::textAtOffset(offset, boundaryType, startOffset, endOffset);
+        return lookup(TextLookup::at, offset, boundaryType, startOffset, endOffset);
     }
     void removeSelection(int selectionIndex) override
     {
         if (selectionIndex == 0)
             edit()->deselect();
     }
-    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(within(position)); }
+    // From the start to the end, as given: an end before the start selects backwards.
     void setSelection(int selectionIndex, int startOffset, int endOffset) override
     {
-        if (selectionIndex == 0)
-            edit()->setSelection(startOffset, endOffset - startOffset);
+        if (selectionIndex != 0)
+            return;
+        const int start = within(startOffset);
+        edit()->setSelection(start, within(endOffset) - start);
     }
     int characterCount() const override { return int(edit()->text().size()); }
     void scrollToSubstring(int startIndex, int endIndex) override
     {
-        edit()->setCursorPosition(endIndex);
-        edit()->setCursorPosition(startIndex);
+        edit()->setCursorPosition(within(endIndex));
+        edit()->setCursorPosition(within(startIndex));
     }
 
     // Editable text
     void deleteText(int startOffset, int endOffset) override
     {
-        edit()->setText(edit()->text().remove(startOffset, endOffset - startOffset));
+        const int start = within(startOffset);
+        edit()->setText(edit()->text().remove(start, std::max(within(endOffset) - start, 0)));
     }
     void insertText(int offset, const QString &text) override
     {
-        edit()->setText(edit()->text().insert(offset, text));
+        edit()->setText(edit()->text().insert(within(offset), text));
     }
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
-        edit()->setText(edit()->text().replace(startOffset, endOffset - startOffset, text));
+        const int start = within(startOffset);
+        edit()->setText(
+            edit()->text().replace(start, std::max(within(endOffset) - start, 0), text));
     }
 
 private:
     QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
-    // The bridge's -2 stands for the caret; Qt's lookups read -1 as the end.
-    int at(int offset) const { return offset == -2 ? cursorPosition() : offset; }
+    int within(int offset) const { return clampedOffset(offset, characterCount()); }
     // A field that hides what is typed tells no word of it.
-    bool hidden(int *startOffset, int *endOffset) const
+    QString lookup(TextLookup lookup, int offset, QAccessible::TextBoundaryType boundary,
+                   int *startOffset, int *endOffset) const
     {
-        if (edit()->echoMode() == QLineEdit::Normal)
-            return false;
-        *startOffset = *endOffset = -1;
-        return true;
+        if (edit()->echoMode() != QLineEdit::Normal) {
+            *startOffset = *endOffset = -1;
+            return QString();
+        }
+        return accessibleTextItem(edit()->text(), cursorPosition(), lookup, offset, boundary,
+                                  startOffset, endOffset);
     }
 };
 

@@ -9,11 +9,24 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
+#include <climits>
+#include <cstring>
 #include <functional>
+#include <iterator>
+#include <limits>
+#include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <typeinfo>
+#include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -111,6 +124,9 @@ constexpr QAccessible::TextBoundaryType boundaries[] = {
     QAccessible::CharBoundary,      QAccessible::WordBoundary, QAccessible::SentenceBoundary,
     QAccessible::ParagraphBoundary, QAccessible::LineBoundary, QAccessible::NoBoundary};
 
+constexpr int farBefore = std::numeric_limits<int>::min();
+constexpr int farAfter = std::numeric_limits<int>::max();
+
 struct TextCase
 {
     const char *name;
@@ -118,58 +134,332 @@ struct TextCase
     QLineEdit::EchoMode echo = QLineEdit::Normal;
 };
 
+void PrintTo(const TextCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// One lookup as a reader sends it, with the caret where it stands then.
+struct Ask
+{
+    int caret;
+    int offset;
+    QAccessible::TextBoundaryType boundary;
+    Lookup lookup;
+};
+
+Answer call(QAccessibleTextInterface *text, const Ask &ask)
+{
+    Answer answer;
+    switch (ask.lookup) {
+    case Lookup::at:
+        answer.text = text->textAtOffset(ask.offset, ask.boundary, &answer.start, &answer.end);
+        break;
+    case Lookup::before:
+        answer.text = text->textBeforeOffset(ask.offset, ask.boundary, &answer.start, &answer.end);
+        break;
+    case Lookup::after:
+        answer.text = text->textAfterOffset(ask.offset, ask.boundary, &answer.start, &answer.end);
+        break;
+    }
+    return answer;
+}
+
+bool writeAll(int fd, const void *data, size_t size)
+{
+    const auto *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// Qt 6.4's own answers to `asks`, from Qt's interface of `edit`, or nothing for those that
+// have not returned within `limit`. Some never return and spin at full speed, so the lookups
+// run in a child process, in order, each answer sent back as it comes; one that has not
+// come in time kills the child, and a new child goes on with the next lookup. No thread of
+// this process is left spinning.
+std::vector<std::optional<Answer>> qtAnswers(QLineEdit *edit, const std::vector<Ask> &asks,
+                                             std::chrono::milliseconds limit)
+{
+    std::vector<std::optional<Answer>> answers(asks.size());
+    QAccessibleTextInterface *text = QAccessible::queryAccessibleInterface(edit)->textInterface();
+    size_t next = 0;
+    while (next < asks.size()) {
+        int pipe[2];
+        if (::pipe(pipe) != 0)
+            return answers;
+        const pid_t child = ::fork();
+        if (child < 0)
+            return answers;
+        if (child == 0) {
+            ::close(pipe[0]);
+            for (size_t i = next; i < asks.size(); ++i) {
+                edit->setCursorPosition(asks[i].caret);
+                const Answer answer = call(text, asks[i]);
+                const int header[] = {int(i), answer.start, answer.end, int(answer.text.size())};
+                if (!writeAll(pipe[1], header, sizeof header) ||
+                    !writeAll(pipe[1], answer.text.utf16(), answer.text.size() * sizeof(char16_t)))
+                    break;
+            }
+            ::_exit(0);
+        }
+        ::close(pipe[1]);
+        QByteArray received;
+        bool hung = false;
+        while (true) {
+            pollfd ready{pipe[0], POLLIN, 0};
+            if (::poll(&ready, 1, int(limit.count())) <= 0) {
+                hung = true;
+                break;
+            }
+            char chunk[4096];
+            const ssize_t read = ::read(pipe[0], chunk, sizeof chunk);
+            if (read <= 0)
+                break;
+            received.append(chunk, read);
+            // Every whole answer received so far.
+            while (received.size() >= qsizetype(4 * sizeof(int))) {
+                int header[4];
+                std::memcpy(header, received.constData(), sizeof header);
+                const qsizetype size = sizeof header + header[3] * sizeof(char16_t);
+                if (received.size() < size)
+                    break;
+                Answer answer{
+                    QString(reinterpret_cast<const QChar *>(received.constData() + sizeof header),
+                            header[3]),
+                    header[1], header[2]};
+                answers[size_t(header[0])] = answer;
+                next = size_t(header[0]) + 1;
+                received.remove(0, size);
+            }
+        }
+        if (hung) {
+            ::kill(child, SIGKILL);
+            ++next; // the one that never returned
+        }
+        ::waitpid(child, nullptr, 0);
+        ::close(pipe[0]);
+        if (!hung)
+            next = std::max(next, asks.size()); // the child ended: every answer is in
+    }
+    return answers;
+}
+
 class BoundaryLookup : public GuardedLineEdit, public ::testing::WithParamInterface<TextCase>
 {};
 
-// A reader asks for the word, sentence and line at the caret, and before and after it, with
-// the caret anywhere, also at the very end: every lookup returns. Where Qt's own returns,
-// the answer is Qt's; the word or sentence at the very end is the last one.
-TEST_P(BoundaryLookup, ReturnsEverywhereAndAnswersAsQt)
+// A reader asks for the character, word, sentence, line and paragraph at, before and after
+// any offset: every offset of the text and a little past both ends, the far ends of an int,
+// -1 for the end, and -2 for the caret wherever it stands. Every lookup returns, with an item
+// within the text and its text (or -1 and -1 and nothing: no such item, or a hidden field);
+// the item at an offset holds it. Wherever Qt's own lookup returns, the answer is Qt's, but
+// for an item that Qt places before the start of the text ([-1, 0): nothing before), which is
+// no item here either.
+TEST_P(BoundaryLookup, EveryLookupReturnsAndAnswersAsQtWhereQtDoes)
 {
+    const QString text = GetParam().text;
+    const bool hidden = GetParam().echo != QLineEdit::Normal;
     for (QLineEdit *edit : edits()) {
         edit->setEchoMode(GetParam().echo);
-        edit->setText(GetParam().text);
+        edit->setText(text);
     }
+    ASSERT_EQ(ours->text(), text);
     QAccessibleTextInterface *mine = node(ours.get())->textInterface();
-    QAccessibleTextInterface *qts = node(qtOwn)->textInterface();
     ASSERT_NE(mine, nullptr);
-    ASSERT_NE(qts, nullptr);
     const int count = mine->characterCount();
-    ASSERT_EQ(count, qts->characterCount());
+    ASSERT_EQ(count, int(text.size()));
+
+    // Qt's line edit reads -1 as the end and -2 as the caret before it looks up, so those
+    // are compared with the answers at the offsets they stand for, and Qt is asked at every
+    // other offset (each of its lookups that never returns costs the time-out).
+    const auto standsFor = [](const Ask &sent) { return sent.offset == -1 || sent.offset == -2; };
+    std::vector<Ask> asks;
     for (const QAccessible::TextBoundaryType boundary : boundaries) {
-        for (int offset = -2; offset <= count + 1; ++offset) {
-            for (const Lookup lookup : {Lookup::at, Lookup::before, Lookup::after}) {
-                SCOPED_TRACE(::testing::Message() << "boundary " << boundary << ", offset "
-                                                  << offset << ", lookup " << int(lookup));
-                ours->setCursorPosition(offset == -2 ? count : 0);
-                qtOwn->setCursorPosition(offset == -2 ? count : 0);
-                const std::optional<Answer> answer = ask(mine, lookup, offset, boundary);
-                ASSERT_TRUE(answer.has_value()) << "never returned";
-                // Qt's own lookup of a word or sentence at the end never returns.
-                // (-1 stands for the end, -2 for the caret, here at the end too.)
-                const bool atEnd = (offset == count || (offset < 0 && count > 0)) &&
-                                   lookup == Lookup::at &&
-                                   (boundary == QAccessible::WordBoundary ||
-                                    boundary == QAccessible::SentenceBoundary);
-                if (atEnd && count > 0) {
-                    EXPECT_EQ(answer, ask(qts, lookup, count - 1, boundary));
-                    if (GetParam().echo == QLineEdit::Normal) {
-                        EXPECT_EQ(answer->end, count);
-                    }
-                } else {
-                    EXPECT_EQ(answer, ask(qts, lookup, offset, boundary));
+        for (const Lookup lookup : {Lookup::at, Lookup::before, Lookup::after}) {
+            for (const int offset : {farBefore, -3})
+                asks.push_back({0, offset, boundary, lookup});
+            for (int offset = 0; offset <= count + 2; ++offset)
+                asks.push_back({0, offset, boundary, lookup});
+            asks.push_back({0, farAfter, boundary, lookup});
+            asks.push_back({0, -1, boundary, lookup});
+            for (int caret = 0; caret <= count; ++caret)
+                asks.push_back({caret, -2, boundary, lookup});
+        }
+    }
+    std::vector<Ask> atOffsets;
+    std::copy_if(asks.begin(), asks.end(), std::back_inserter(atOffsets),
+                 [&](const Ask &sent) { return !standsFor(sent); });
+    const std::vector<std::optional<Answer>> qts =
+        qtAnswers(qtOwn, atOffsets, std::chrono::milliseconds(250));
+
+    std::map<std::tuple<int, Lookup, int>, Answer> answered;
+    size_t asked = 0;
+    int qtReturned = 0;
+    for (const Ask &sent : asks) {
+        SCOPED_TRACE(::testing::Message()
+                     << "boundary " << sent.boundary << ", lookup " << int(sent.lookup)
+                     << ", offset " << sent.offset << ", caret " << sent.caret);
+        ours->setCursorPosition(sent.caret);
+        const std::optional<Answer> answer = ask(mine, sent.lookup, sent.offset, sent.boundary);
+        ASSERT_TRUE(answer.has_value()) << "never returned";
+        const Answer none{QString(), -1, -1};
+        if (hidden) {
+            EXPECT_EQ(answer, none);
+        } else if (answer != none) {
+            EXPECT_LE(0, answer->start);
+            EXPECT_LE(answer->start, answer->end);
+            EXPECT_LE(answer->end, count);
+            EXPECT_EQ(answer->text, text.mid(answer->start, answer->end - answer->start));
+        }
+        // The item at an offset holds it; at the end, the last word, sentence or line ends
+        // there.
+        const int offset = sent.offset == -2 ? sent.caret : sent.offset == -1 ? count : sent.offset;
+        if (!hidden && sent.lookup == Lookup::at && offset >= 0 && offset <= count && count > 0) {
+            if (offset < count) {
+                EXPECT_LE(answer->start, offset);
+                EXPECT_LT(offset, answer->end);
+            } else if (sent.boundary != QAccessible::CharBoundary) {
+                EXPECT_EQ(answer->end, count);
+                // A line after a last line feed is empty; a word or sentence never is.
+                if (sent.boundary == QAccessible::WordBoundary ||
+                    sent.boundary == QAccessible::SentenceBoundary) {
+                    EXPECT_LT(answer->start, count);
                 }
             }
         }
+        const std::tuple key{int(sent.boundary), sent.lookup, offset};
+        if (standsFor(sent)) {
+            ASSERT_TRUE(answered.count(key));
+            EXPECT_EQ(answer, answered.at(key)) << "the answer at " << offset;
+            continue;
+        }
+        answered[key] = *answer;
+        if (const std::optional<Answer> &qt = qts[asked++]) {
+            ++qtReturned;
+            const bool beforeTheStart = qt->start == -1 && qt->end == 0 && qt->text.isEmpty();
+            EXPECT_EQ(answer, beforeTheStart ? none : *qt)
+                << "Qt answers " << ::testing::PrintToString(*qt);
+        }
     }
+    // Qt answers most of them; the comparison above is not empty.
+    EXPECT_GT(qtReturned, int(atOffsets.size()) / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BoundaryLookup,
-    ::testing::Values(TextCase{"OneLetter", u"s"_s}, TextCase{"Empty", QString()},
-                      TextCase{"TwoWords", u"two words"_s}, TextCase{"TrailingSpace", u"search "_s},
-                      TextCase{"Sentences", u"One lens. Two more!"_s},
-                      TextCase{"Address", u"alex@example.test"_s},
+    ::testing::Values(
+        TextCase{"Empty", QString()}, TextCase{"Hyphen", u"-"_s}, TextCase{"Space", u" "_s},
+        TextCase{"Parenthesis", u"("_s}, TextCase{"HashLetter", u"#a"_s},
+        TextCase{"AtSign", u"@"_s}, TextCase{"SpaceNumber", u" 50mm"_s},
+        TextCase{"Negative", u"-50"_s}, TextCase{"TwoLetters", u"a b"_s},
+        TextCase{"Kanji", u"日"_s}, TextCase{"TwoKanji", u"日本"_s}, TextCase{"Emoji", u"😀"_s},
+        TextCase{"EmojiBetween", u"a😀b"_s}, TextCase{"CombiningAccent", u"e\u0301"_s},
+        TextCase{"RightToLeft", u"שלום"_s}, TextCase{"ZeroWidthSpace", u"a\u200Bb"_s},
+        TextCase{"LongAddress", u"first.last-name@example-mail.co.uk"_s},
+        TextCase{"OneLetter", u"s"_s}, TextCase{"TwoWords", u"two words"_s},
+        TextCase{"TrailingSpace", u"search "_s}, TextCase{"Sentences", u"One lens. Two more!"_s},
+        TextCase{"LineFeed", u"two\nlines\n"_s}, TextCase{"Address", u"alex@example.test"_s},
+        TextCase{"Password", u"secret pass"_s, QLineEdit::Password},
+        TextCase{"PasswordHyphen", u"-"_s, QLineEdit::Password},
+        TextCase{"NoEchoKanji", u"日本"_s, QLineEdit::NoEcho}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Every other method that takes an offset, sent the far ends of an int, -2, -1 and just past
+// the end: each keeps it within the text (an edit or a selection there acts at the nearest end,
+// a character there has no place), and none computes past an int (the sanitized build stops
+// at an overflow).
+class ExtremeOffsets : public GuardedLineEdit, public ::testing::WithParamInterface<TextCase>
+{};
+
+TEST_P(ExtremeOffsets, EveryMethodKeepsOffsetsWithinTheText)
+{
+    const QString text = GetParam().text;
+    const bool hidden = GetParam().echo != QLineEdit::Normal;
+    ours->setEchoMode(GetParam().echo);
+    ours->setText(text);
+    QAccessibleInterface *field = node(ours.get());
+    QAccessibleTextInterface *reading = field->textInterface();
+    QAccessibleEditableTextInterface *editing = field->editableTextInterface();
+    ASSERT_NE(reading, nullptr);
+    ASSERT_NE(editing, nullptr);
+    const int count = int(text.size());
+    const std::vector<int> offsets = {farBefore, -2, -1, 0, 1, count, count + 1, farAfter};
+    const auto within = [&](int offset) { return std::clamp(offset, 0, count); };
+
+    for (const int offset : offsets) {
+        SCOPED_TRACE(::testing::Message() << "offset " << offset);
+        const bool inside = offset >= 0 && offset < count;
+        if (!inside || hidden) {
+            EXPECT_EQ(reading->characterRect(offset), QRect());
+        } else {
+            EXPECT_TRUE(reading->characterRect(offset).isValid());
+        }
+        int start = -7;
+        int end = -7;
+        EXPECT_EQ(reading->attributes(offset, &start, &end), QString());
+        const int place = offset >= 0 && offset <= count ? offset : -1;
+        EXPECT_EQ(std::pair(start, end), std::pair(place, place));
+
+        reading->setCursorPosition(offset);
+        EXPECT_EQ(reading->cursorPosition(), within(offset));
+
+        editing->insertText(offset, u"+"_s);
+        EXPECT_EQ(ours->text(), QString(text).insert(within(offset), u'+'));
+        ours->setText(text);
+
+        for (const int other : offsets) {
+            SCOPED_TRACE(::testing::Message() << "to " << other);
+            const int from = within(offset);
+            const int to = within(other);
+            EXPECT_EQ(reading->text(offset, other),
+                      hidden || offset > other ? QString() : text.mid(from, to - from));
+
+            const auto selected = [&] {
+                if (reading->selectionCount() == 0)
+                    return std::pair(0, 0);
+                reading->selection(0, &start, &end);
+                return std::pair(start, end);
+            };
+            const auto expected =
+                from == to ? std::pair(0, 0) : std::pair(std::min(from, to), std::max(from, to));
+            reading->setSelection(0, offset, other);
+            EXPECT_EQ(selected(), expected);
+            reading->removeSelection(0);
+            reading->addSelection(offset, other);
+            EXPECT_EQ(selected(), expected);
+            reading->removeSelection(0);
+
+            reading->scrollToSubstring(offset, other);
+            EXPECT_EQ(reading->cursorPosition(), from);
+
+            editing->deleteText(offset, other);
+            EXPECT_EQ(ours->text(), QString(text).remove(from, std::max(to - from, 0)));
+            ours->setText(text);
+            editing->replaceText(offset, other, u"+"_s);
+            EXPECT_EQ(ours->text(), QString(text).replace(from, std::max(to - from, 0), u"+"_s));
+            ours->setText(text);
+        }
+    }
+    // A place anywhere on or off the screen is an offset within the text.
+    for (const QPoint point :
+         {QPoint(farBefore, farBefore), QPoint(farAfter, farAfter), QPoint(farBefore, farAfter),
+          QPoint(0, 0), ours->mapToGlobal(ours->rect().center())}) {
+        const int offset = reading->offsetAtPoint(point);
+        EXPECT_LE(0, offset);
+        EXPECT_LE(offset, count);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ExtremeOffsets,
+    ::testing::Values(TextCase{"Empty", QString()}, TextCase{"Hyphen", u"-"_s},
+                      TextCase{"Emoji", u"a😀b"_s},
+                      TextCase{"LongAddress", u"first.last-name@example-mail.co.uk"_s},
                       TextCase{"Password", u"secret pass"_s, QLineEdit::Password}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -271,7 +561,11 @@ TEST_P(SameAsQt, ReadsAndEditsAsQt)
     // Edited and moved through the interface.
     using Edit = std::function<void(QAccessibleInterface *)>;
     const Edit edits[] = {
-        [](QAccessibleInterface *n) { n->editableTextInterface()->insertText(1, u"ab cd"_s); },
+        // Within the text: past its end, Qt's own pads it with spaces, which ours does not.
+        [](QAccessibleInterface *n) {
+            n->editableTextInterface()->insertText(
+                std::min(1, n->textInterface()->characterCount()), u"ab cd"_s);
+        },
         [](QAccessibleInterface *n) { n->editableTextInterface()->deleteText(0, 2); },
         [](QAccessibleInterface *n) { n->editableTextInterface()->replaceText(1, 3, u"Z"_s); },
         [](QAccessibleInterface *n) { n->setText(QAccessible::Value, u"42"_s); },

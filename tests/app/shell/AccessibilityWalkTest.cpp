@@ -2,6 +2,7 @@
 #include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Browser/SeriesList/SeriesListView.h"
 #include "Optarium/Browser/Toolbar/FacetMenu.h"
+#include "Optarium/Browser/Toolbar/FocalRangePanel.h"
 #include "Optarium/Browser/Toolbar/WindowToolbar.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/ViewSettings.h"
@@ -18,6 +19,8 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QSet>
 #include <QTest>
@@ -32,6 +35,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 using namespace Qt::Literals::StringLiterals;
@@ -813,6 +817,132 @@ TEST_F(AccessibilityWalk, EveryNodeReadsWholeAndOnlyRangesClaimAValue)
         app->aboutWindow()->close();
     settings->close();
     run(60);
+}
+
+// Texts a reader has been seen to hang on after a key (a first "-", " ", "(", "#", "@", "日",
+// an emoji; the start of " 50mm", "-50", "日本"), and texts that break words and characters
+// in other places.
+const QString typedTexts[] = {
+    u"-"_s,       u" "_s,     u"("_s,        u"#a"_s,
+    u"@"_s,       u" 50mm"_s, u"-50"_s,      u"a b"_s,
+    u"日"_s,      u"日本"_s,  u"😀"_s,        u"a😀b"_s,
+    u"e\u0301"_s, u"שלום"_s,  u"a\u200Bb"_s, u"first.last-name@example-mail.co.uk"_s};
+
+// Asks the character, word, sentence, line and paragraph at, before and after every offset of
+// what `field` holds (and past both ends, and the far ends of an int) on a thread with a
+// time-out. Tells each answer that is not an item of the text, or that a lookup never
+// returned.
+QStringList wrongLookups(QWidget *field)
+{
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(field);
+    QAccessibleTextInterface *text = node ? node->textInterface() : nullptr;
+    if (!text)
+        return {u"no text interface"_s};
+    const QString name = node->text(QAccessible::Name);
+    const auto wrong = std::make_shared<QStringList>();
+    const bool returned = returnsWithin(std::chrono::seconds(20), [text, wrong, name] {
+        const int count = text->characterCount();
+        const QString all = text->text(0, count);
+        QList<int> offsets = {std::numeric_limits<int>::min(), std::numeric_limits<int>::max()};
+        for (int offset = -2; offset <= count + 2; ++offset)
+            offsets.append(offset);
+        for (const auto boundary :
+             {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+              QAccessible::LineBoundary, QAccessible::ParagraphBoundary, QAccessible::NoBoundary}) {
+            for (const int offset : offsets) {
+                for (int lookup = 0; lookup < 3; ++lookup) {
+                    int from = -7;
+                    int to = -7;
+                    const QString answer =
+                        lookup == 0   ? text->textAtOffset(offset, boundary, &from, &to)
+                        : lookup == 1 ? text->textBeforeOffset(offset, boundary, &from, &to)
+                                      : text->textAfterOffset(offset, boundary, &from, &to);
+                    const bool none = from == -1 && to == -1 && answer.isEmpty();
+                    if (!none &&
+                        (from < 0 || from > to || to > count || answer != all.mid(from, to - from)))
+                        wrong->append(
+                            u"boundary %1, lookup %2, offset %3: [%4, %5) \"%6\" in %7 \"%8\""_s
+                                .arg(boundary)
+                                .arg(lookup)
+                                .arg(offset)
+                                .arg(from)
+                                .arg(to)
+                                .arg(answer, name, all));
+                }
+            }
+        }
+    });
+    if (!returned)
+        return {u"a lookup never returned in \"%1\""_s.arg(name)};
+    return *wrong;
+}
+
+// Types each text into `field` as a user does, asking every lookup at every offset after every
+// key, and empties the field again.
+void typeAndAskEverywhere(QWidget *field, const char *where)
+{
+    auto *edit = qobject_cast<QLineEdit *>(field);
+    ASSERT_NE(edit, nullptr) << where;
+    for (const QString &typed : typedTexts) {
+        edit->clear();
+        // A plain character comes from a key, any other whole from an input method, as a
+        // keyboard layout or an input method sends them.
+        for (qsizetype at = 0; at < typed.size();) {
+            const qsizetype units = typed.at(at).isHighSurrogate() ? 2 : 1;
+            const QString piece = typed.mid(at, units);
+            at += units;
+            if (piece.at(0).unicode() < 0x7f && piece.at(0).isPrint()) {
+                QTest::keyClicks(edit, piece);
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(piece);
+                QCoreApplication::sendEvent(edit, &commit);
+            }
+            EXPECT_EQ(wrongLookups(edit), QStringList())
+                << where << ": typing " << typed.toStdString();
+        }
+        EXPECT_EQ(edit->text(), typed) << where;
+        QTest::keyClick(edit, Qt::Key_Home);
+        EXPECT_EQ(wrongLookups(edit), QStringList())
+            << where << ": after Home in " << typed.toStdString();
+    }
+    edit->clear();
+}
+
+// A reader asks for the word at the caret after every key, and anywhere else it likes: in the
+// e-mail field of the sign-in screen, the sidebar's search and the focal length fields, with
+// the texts it was seen to hang on typed in, every lookup at every offset answers with an item
+// of the text.
+TEST_F(AccessibilityWalk, EveryTextLookupAnswersAtEveryOffsetOfWhatIsTyped)
+{
+    ASSERT_TRUE(QAccessible::isActive()) << "this platform has no accessibility";
+    QPointer<MainWindow> window = app->launch();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return usable(window, u"welcome.signIn"_s); }));
+    ASSERT_NO_FATAL_FAILURE(click(window, u"welcome.signIn"_s));
+    ASSERT_TRUE(waitUntil([&] { return usable(window, u"signIn.email"_s); }));
+    ASSERT_NO_FATAL_FAILURE(typeAndAskEverywhere(find(window, u"signIn.email"_s), "e-mail"));
+
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(waitUntil([&] { return !app->store()->visible().empty(); }));
+    BrowserRootView *root = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (root = window->findChild<BrowserRootView *>()); }));
+    run(200);
+    QWidget *search = find(window, u"searchEditor"_s);
+    ASSERT_NE(search, nullptr);
+    ASSERT_NO_FATAL_FAILURE(typeAndAskEverywhere(search, "search"));
+
+    auto *toolbar = qobject_cast<WindowToolbar *>(root->toolbar());
+    ASSERT_NE(toolbar, nullptr);
+    toolbar->setShowFocal(true);
+    run(200);
+    ASSERT_TRUE(toolbar->showFocal());
+    ASSERT_NO_FATAL_FAILURE(
+        typeAndAskEverywhere(toolbar->focalPanel()->minField(), "minimum focal length"));
+    ASSERT_NO_FATAL_FAILURE(
+        typeAndAskEverywhere(toolbar->focalPanel()->maxField(), "maximum focal length"));
+    toolbar->setShowFocal(false);
+    run(100);
 }
 
 } // namespace
