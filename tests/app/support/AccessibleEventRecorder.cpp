@@ -15,7 +15,6 @@
 namespace {
 
 bool armed = false;
-bool bridgeMade = false;
 QList<HeardEvent> recorded;
 
 } // namespace
@@ -91,9 +90,13 @@ class AccessibleEventRecorderPlugin final : public QAccessibleBridgePlugin
 public:
     QAccessibleBridge *create(const QString &) override
     {
-        bridgeMade = true;
-        return new RecordingBridge;
+        made = new RecordingBridge;
+        return made;
     }
+
+    // Qt keeps the bridges it loads to the end and never deletes them: kept here too, they
+    // are no leak.
+    static inline QAccessibleBridge *made = nullptr;
 };
 
 QPlatformAccessibility *platformAccessibility()
@@ -166,7 +169,7 @@ AccessibleEventRecording::~AccessibleEventRecording()
 
 bool AccessibleEventRecording::recording() const
 {
-    return QAccessible::isActive() && bridgeMade;
+    return QAccessible::isActive() && AccessibleEventRecorderPlugin::made;
 }
 
 QList<HeardEvent> AccessibleEventRecording::heard() const
