@@ -1,5 +1,6 @@
 #include "Optarium/Kit/AccessibleGuard.h"
 
+#include "Optarium/Kit/AccessibleEvents.h"
 #include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/AccessibleText.h"
 
@@ -312,6 +313,7 @@ void installAccessibleGuard()
     Q_ASSERT(qobject_cast<QApplication *>(QCoreApplication::instance()));
     static const bool installed = [] {
         QAccessible::installFactory(guardFactory);
+        installAccessibleEventMask();
         return true;
     }();
     Q_UNUSED(installed);

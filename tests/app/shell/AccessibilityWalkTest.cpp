@@ -10,6 +10,7 @@
 #include "Optarium/Shell/SettingsView.h"
 #include "tests/app/account/FakeWebModule.h"
 #include "tests/app/shell/ShellFlowFixture.h"
+#include "tests/app/support/AccessibleEventRecorder.h"
 #include "tests/app/support/ReturnsWithin.h"
 #include "tests/support/QtPrinters.h"
 
@@ -588,6 +589,48 @@ TEST_F(AccessibilityWalk, TheTreeStaysWholeWhileScreensRowsAndWindowsComeAndGo)
     EXPECT_GT(ScreenReader::events, 100);
     EXPECT_GT(ScreenReader::walks, 30);
     EXPECT_GT(ScreenReader::nodes, 1000);
+}
+
+// Signing in on the screens with a reader listening: the password field tells the reader
+// where its text changed and by how much, never a character of the password, while the
+// e-mail field tells the address it was given. What the reader hears goes on to the handlers
+// below it and to the platform's bridge, which records it.
+TEST_F(AccessibilityWalk, PasswordFieldTellsNoCharacterWhileSigningIn)
+{
+    ASSERT_TRUE(QAccessible::isActive()) << "this platform has no accessibility";
+    AccessibleEventRecording recording;
+    ASSERT_TRUE(recording.recording()) << "this platform has no accessibility bridge";
+    static QAccessible::UpdateHandler below = nullptr;
+    below = previous;
+    QAccessible::installUpdateHandler([](QAccessibleEvent *event) {
+        ScreenReader::hear(event);
+        if (below)
+            below(event);
+        else
+            sendToPlatformBridge(event);
+    });
+    QPointer<MainWindow> window = app->launch();
+    ASSERT_NE(window, nullptr);
+    run(50);
+    ASSERT_NO_FATAL_FAILURE(signInOnScreens(window));
+    run(100);
+
+    QString email;
+    qsizetype passwordLength = 0;
+    for (const HeardEvent &event : recording.heard()) {
+        SCOPED_TRACE(::testing::PrintToString(event));
+        for (const QString &text : event.texts()) {
+            EXPECT_FALSE(text.contains(demoPassword));
+        }
+        if (event.objectName == u"signIn.email"_s)
+            email += event.inserted;
+        if (event.objectName != u"signIn.password"_s)
+            continue;
+        passwordLength += event.inserted.size() - event.removed.size();
+        EXPECT_FALSE(event.carriesAnyOf(demoPassword));
+    }
+    EXPECT_EQ(email, demoEmail);
+    EXPECT_EQ(passwordLength, demoPassword.size());
 }
 
 // A reader that holds a count from before asks past a node's end; every node of every

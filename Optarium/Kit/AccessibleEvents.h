@@ -1,0 +1,15 @@
+#pragma once
+
+namespace Optarium::Kit {
+
+// Qt's line edit tells the accessibility bridge the text typed, pasted, cut, deleted or set
+// in it whatever its echo mode, and the bridge passes it on to every client on the user's
+// accessibility bus. Installs, once, an update handler in front of the bridge that rewrites
+// every event about a field that hides its text (a line edit whose echo mode is not Normal,
+// or any node that says it is a password field) before it is sent: the same positions and
+// lengths, the text as the field shows it to the eye. The handler installed before it, if
+// any, hears every event after the rewrite. installAccessibleGuard installs it with the
+// kit's interfaces, so no screen has to.
+void installAccessibleEventMask();
+
+} // namespace Optarium::Kit
