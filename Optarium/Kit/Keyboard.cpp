@@ -339,10 +339,11 @@ private:
         }
     }
 
+    // A key still held sends its repeats on; one whose presses are all in is forgotten.
     void forgetKeysOf(const QWidget *window)
     {
         for (KeyState &state : m_keys) {
-            if (state.window == window)
+            if (state.window == window && state.coming.isEmpty())
                 state.down = false;
         }
     }
