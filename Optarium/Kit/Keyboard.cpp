@@ -149,14 +149,6 @@ protected:
             for (KeyState &state : m_keys)
                 state.down = false;
             break;
-        case QEvent::Hide:
-        case QEvent::WindowBlocked:
-        case QEvent::WindowDeactivate:
-            // Nor those released in a window that is gone, or that a modal window now
-            // blocks (Qt drops them).
-            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
-                forgetKeysOf(widget);
-            break;
         case QEvent::Show:
             // A window that opens takes the state of the input that opened it.
             if (auto *widget = qobject_cast<QWidget *>(watched);
@@ -194,6 +186,14 @@ protected:
             // are, and focusing one scrolls it into view.
             if (auto *area = qobject_cast<QScrollArea *>(watched))
                 area->setFocusPolicy(Qt::NoFocus);
+            break;
+        case QEvent::Hide:
+        case QEvent::WindowBlocked:
+        case QEvent::WindowDeactivate:
+            // Keys released in a window that is gone or left, or that a modal window now
+            // blocks (Qt drops those), are never seen either.
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
+                forgetKeysOf(widget);
             break;
         default:
             break;
