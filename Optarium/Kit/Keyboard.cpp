@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyleHints>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -99,10 +100,10 @@ public:
     // (sent before the habits were installed) acts unless marked as a repeat.
     bool acts(const QKeyEvent *event) const
     {
-        const auto held = m_held.constFind(event->key());
-        if (held == m_held.cend() || held->event != event || held->timestamp != event->timestamp())
+        const auto state = m_keys.constFind(event->key());
+        if (state == m_keys.cend() || state->event != event || state->eventAt != event->timestamp())
             return true;
-        return held->acts;
+        return state->acts;
     }
 
 protected:
@@ -111,10 +112,12 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress: {
             auto *key = static_cast<QKeyEvent *>(event);
-            notePress(key);
             auto *widget = qobject_cast<QWidget *>(watched);
+            notePress(key, widget);
             if (widget && !isModifierKey(key->key()))
                 noteInput(widget, true);
+            if (widget && keepsRepeatFrom(key, widget))
+                return true;
             auto *button = qobject_cast<QAbstractButton *>(watched);
             const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
             if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
@@ -129,6 +132,7 @@ protected:
             noteRelease(static_cast<QKeyEvent *>(event));
             break;
         case QEvent::ShortcutOverride:
+            notePlatformPress(static_cast<QKeyEvent *>(event));
             // A key that a shortcut takes reaches no widget as a press.
             if (auto *widget = qobject_cast<QWidget *>(watched);
                 widget && !isModifierKey(static_cast<QKeyEvent *>(event)->key()))
@@ -143,7 +147,8 @@ protected:
             break;
         case QEvent::ApplicationDeactivate:
             // Keys released while another application has the keyboard are never seen.
-            m_held.clear();
+            for (KeyState &state : m_keys)
+                state.down = false;
             break;
         case QEvent::Show:
             // A window that opens takes the state of the input that opened it, also when it
@@ -187,6 +192,14 @@ protected:
             if (auto *area = qobject_cast<QScrollArea *>(watched))
                 area->setFocusPolicy(Qt::NoFocus);
             break;
+        case QEvent::Hide:
+        case QEvent::WindowBlocked:
+        case QEvent::WindowDeactivate:
+            // Keys released in a window that is gone or left, or that a modal window now
+            // blocks (Qt drops those), are never seen either.
+            if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->isWindow())
+                forgetKeysOf(widget);
+            break;
         default:
             break;
         }
@@ -194,37 +207,171 @@ protected:
     }
 
 private:
-    struct Held
+    // A press as the platform sent it: its moment, and whether it acts.
+    struct PlatformPress
     {
-        const QKeyEvent *event = nullptr;
-        quint64 timestamp = 0;
+        quint64 at = 0;
         bool acts = true;
     };
 
-    // Seen once at the window and again at each widget it is handed to: classified the
-    // first time.
-    void notePress(const QKeyEvent *event)
+    // What is known of one key.
+    struct KeyState
     {
-        const int key = event->key();
+        // The press being handed on now, seen once at the window and again at each widget
+        // it is handed to: classified the first time.
+        const QKeyEvent *event = nullptr;
+        quint64 eventAt = 0;
+        bool acts = true;
+        bool reachedWidget = false;
+        // Presses the platform sent that have not arrived as presses yet, classified when
+        // sent (see notePlatformPress).
+        QList<PlatformPress> coming;
+        // Pressed with no release since, and when; how long the hold's repeats have been
+        // apart.
+        bool down = false;
+        bool repeating = false;
+        quint64 pressedAt = 0;
+        quint64 longestGap = 0;
+        // When it was last released, by the platform's clock (0: not known).
+        quint64 releasedAt = 0;
+        // Where the press that acted went, and the window it was pressed in.
+        QPointer<QWidget> origin;
+        QPointer<QWidget> window;
+    };
+
+    // The longest a platform waits before repeating a held key (its delay), and never
+    // longer. Between repeats: about twice the repeat interval, or twice the longest gap this
+    // hold has shown (a busy server repeats late).
+    static quint64 repeatGap(const KeyState &state)
+    {
+        constexpr quint64 longest = 1000;
+        if (!state.repeating)
+            return longest;
+        const int rate = QGuiApplication::styleHints()->keyboardAutoRepeatRate();
+        const quint64 interval = rate > 0 ? 1000 / quint64(rate) : longest;
+        return std::min(longest, 2 * std::max(interval, state.longestGap));
+    }
+
+    // Whether a press of `state`'s key at `at` repeats it, and notes it as pressed.
+    // A repeat: marked so; or pressed at the instant of its release (an X server's repeat,
+    // unmarked when Qt read the release alone); or pressed again with no release since,
+    // within the platform's repeat cadence. Synthesized events carry no time, so no cadence.
+    static bool classify(KeyState &state, quint64 at, bool marked)
+    {
+        const bool timed = at != 0 && state.pressedAt != 0;
+        const quint64 gap = timed && at > state.pressedAt ? at - state.pressedAt : 0;
+        const bool repeat = marked || (at != 0 && state.releasedAt == at) ||
+                            (state.down && (!timed || gap <= repeatGap(state)));
+        if (repeat && state.repeating)
+            state.longestGap = std::max(state.longestGap, gap);
+        if (!repeat)
+            state.longestGap = 0;
+        state.repeating = repeat;
+        state.down = true;
+        state.pressedAt = at;
+        return repeat;
+    }
+
+    // Every press is offered as a shortcut first, at the moment the platform sends it and
+    // with its time. The press itself may come later and without its time: a screen reader's
+    // bridge holds each key until the reader lets it through, then hands on a copy.
+    void notePlatformPress(const QKeyEvent *event)
+    {
         const quint64 at = event->timestamp();
-        const auto held = m_held.constFind(key);
-        if (held != m_held.cend() && held->event == event && held->timestamp == at)
+        if (at == 0 || isModifierKey(event->key()))
             return;
-        // A repeat: marked so; or pressed again with no release since; or pressed at the
-        // instant of its release (an X server's repeat, unmarked when Qt read the release
-        // alone). Synthesized events carry no time.
-        const auto released = m_released.constFind(key);
-        const bool repeat = event->isAutoRepeat() || held != m_held.cend() ||
-                            (at != 0 && released != m_released.cend() && *released == at);
-        m_held.insert(key, {event, at, !repeat});
+        KeyState &state = m_keys[event->key()];
+        // Offered again at each widget, and on to the press itself.
+        if ((!state.coming.isEmpty() && state.coming.constLast().at == at) ||
+            (state.event && state.eventAt == at))
+            return;
+        // A reader that kept presses lets none of them through; forget the oldest.
+        if (state.coming.size() >= 64)
+            state.coming.removeFirst();
+        state.coming.append({at, !classify(state, at, event->isAutoRepeat())});
+    }
+
+    void notePress(const QKeyEvent *event, QWidget *widget)
+    {
+        KeyState &state = m_keys[event->key()];
+        const quint64 at = event->timestamp();
+        if (state.event == event && state.eventAt == at) {
+            noteOrigin(state, widget);
+            return;
+        }
+        state.event = event;
+        state.eventAt = at;
+        state.reachedWidget = false;
+        // Classified when the platform sent it: the press itself, or a copy without its time.
+        while (!state.coming.isEmpty() && at != 0 && state.coming.constFirst().at != at)
+            state.coming.removeFirst();
+        if (!state.coming.isEmpty()) {
+            state.acts = state.coming.takeFirst().acts && !event->isAutoRepeat();
+        } else {
+            state.acts = !classify(state, at, event->isAutoRepeat());
+        }
+        noteOrigin(state, widget);
+    }
+
+    // The first widget a press reaches is where it acts; a press that does not act leaves
+    // where the key acted as it was.
+    static void noteOrigin(KeyState &state, QWidget *widget)
+    {
+        if (!widget || state.reachedWidget)
+            return;
+        state.reachedWidget = true;
+        state.window = widget->window();
+        if (state.acts)
+            state.origin = widget;
     }
 
     void noteRelease(const QKeyEvent *event)
     {
+        KeyState &state = m_keys[event->key()];
+        // The next press is another event, wherever it is made.
+        state.event = nullptr;
         if (event->isAutoRepeat())
             return;
-        m_held.remove(event->key());
-        m_released.insert(event->key(), event->timestamp());
+        if (event->timestamp() != 0) {
+            state.releasedAt = event->timestamp();
+            state.down = false;
+        } else if (state.coming.isEmpty()) {
+            // A copy without its time, or a synthesized release. The release of a repeat
+            // when the platform has sent a press of the key since; when it has not yet, a
+            // key that was repeating stays held for the repeat cadence, which no hand
+            // pressing again is as quick as.
+            state.down = state.repeating && state.pressedAt != 0;
+        }
+    }
+
+    // A key still held sends its repeats on; one whose presses are all in is forgotten.
+    void forgetKeysOf(const QWidget *window)
+    {
+        for (KeyState &state : m_keys) {
+            if (state.window == window && state.coming.isEmpty())
+                state.down = false;
+        }
+    }
+
+    // A held Space, Return or Enter acts once, where it was pressed: its repeats reach
+    // nothing else (a field a popover gave the focus to, the button of a dialog it opened),
+    // and no button, which Space's unmarked release and press would press again.
+    bool keepsRepeatFrom(const QKeyEvent *event, QWidget *widget) const
+    {
+        switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Select:
+            break;
+        default:
+            return false;
+        }
+        if (acts(event))
+            return false;
+        const auto state = m_keys.constFind(event->key());
+        return qobject_cast<QAbstractButton *>(widget) || state == m_keys.cend() ||
+               state->origin != widget;
     }
 
     void noteInput(QWidget *widget, bool keyboard)
@@ -288,10 +435,8 @@ private:
     }
 
     QPointer<RingFrame> m_ring;
-    // The keys down now, by key.
-    QHash<int, Held> m_held;
-    // When each key was last released.
-    QHash<int, quint64> m_released;
+    // What is known of each key, by key.
+    QHash<int, KeyState> m_keys;
     // Which the last key or click was (none yet: unset), and the window it went to; that
     // window may be gone since, deleted as it closed.
     std::optional<bool> m_lastKeyboard;

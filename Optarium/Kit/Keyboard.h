@@ -52,7 +52,10 @@ QList<QWidget *> tabStops(const QWidget *container, bool horizontal = false);
 // button, a row or a column header acts once rather than at key-repeat speed. A repeat is
 // known also when the platform does not mark it: X sends each as a release and a press at
 // the same instant, which Qt marks only when it reads both at once; a press with no release
-// since the last press of the key is one too.
+// since the last press of the key is one too while it comes within the repeat cadence and
+// the window the key went down in was not left. Known also when a screen reader's bridge
+// hands the keys on late and without their time. The repeats of a held Space, Return or
+// Enter reach no widget but the one its press acted on, and no button.
 bool actsOnPress(const QKeyEvent *event);
 
 // Puts focus on the first control of a screen that has just come up, unless the focus is

@@ -11,8 +11,10 @@
 #include "Optarium/Browser/Toolbar/ChipButton.h"
 #include "Optarium/Browser/Toolbar/FacetMenu.h"
 #include "Optarium/Browser/Toolbar/OverflowRow.h"
+#include "Optarium/Browser/Toolbar/PopoverFrame.h"
 #include "Optarium/Browser/Toolbar/WindowToolbar.h"
 #include "Optarium/Kit/Motion.h"
+#include "Optarium/Kit/QVButton.h"
 #include "Optarium/Kit/QVSegmented.h"
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/support/Screenshots.h"
@@ -24,15 +26,19 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTimerEvent>
+#include <QVBoxLayout>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
@@ -732,6 +738,11 @@ enum class Repeats {
     mixed,
     // Presses alone, with no release between them (a server that reports repeats so).
     pressesOnly,
+    // Unmarked, as a busy machine's X server sends them, while a screen reader listens:
+    // Qt's accessibility bridge holds every press and release until the reader lets it
+    // through, then hands on a copy without its time, turns later, while the platform's
+    // next presses are already offered as shortcuts.
+    readerCopies,
 };
 
 const char *repeatsName(Repeats r)
@@ -745,6 +756,8 @@ const char *repeatsName(Repeats r)
         return "Mixed";
     case Repeats::pressesOnly:
         return "PressesOnly";
+    case Repeats::readerCopies:
+        return "ReaderCopies";
     }
     return "";
 }
@@ -754,35 +767,132 @@ void PrintTo(Repeats r, std::ostream *os)
     *os << repeatsName(r);
 }
 
-// Holds `key` on the focused control of `window` as the window system delivers it, with the
-// platform's timestamps.
-void hold(QWidget *window, Qt::Key key, Repeats repeats)
+// What Qt 6.4's accessibility bridge does with every key while a screen reader listens:
+// takes the event the platform sent and, once the reader has answered, posts a copy (with no
+// time) to the same object.
+class ReaderBridge : public QObject
 {
-    static ulong clock = 1000000;
-    clock += 10000;
+public:
+    ReaderBridge() { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!event->spontaneous() ||
+            (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        auto *copy = new QKeyEvent(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
+                                   key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                                   key->isAutoRepeat(), key->count());
+        QTimer::singleShot(15, watched, [watched = QPointer<QObject>(watched), copy] {
+            if (watched)
+                QCoreApplication::postEvent(watched, copy);
+            else
+                delete copy;
+        });
+        return true;
+    }
+};
+
+// Sends one key event as the window system delivers it, at `time`, to the window that has
+// the keyboard (or `window`).
+void sendKey(QWidget *window, ulong time, QEvent::Type type, Qt::Key key, bool repeat)
+{
     const QString text = key == Qt::Key_Space ? u" "_s : u"\r"_s;
     const quint32 scanCode = key == Qt::Key_Space ? 65 : 36;
+    QWindow *target =
+        QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window->windowHandle();
+    QWindowSystemInterface::handleExtendedKeyEvent(target, time, type, key, Qt::NoModifier,
+                                                   scanCode, key, 0, text, repeat);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+ulong platformClock = 1000000;
+
+// Holds `key` on the focused control as the window system delivers it, with the platform's
+// timestamps.
+void hold(QWidget *window, Qt::Key key, Repeats repeats)
+{
+    platformClock += 10000;
+    std::unique_ptr<ReaderBridge> reader;
+    if (repeats == Repeats::readerCopies)
+        reader = std::make_unique<ReaderBridge>();
     const auto send = [&](QEvent::Type type, bool repeat) {
-        QWindowSystemInterface::handleExtendedKeyEvent(window->windowHandle(), clock, type, key,
-                                                       Qt::NoModifier, scanCode, key, 0, text,
-                                                       repeat);
-        QWindowSystemInterface::flushWindowSystemEvents();
+        sendKey(window, platformClock, type, key, repeat);
     };
     send(QEvent::KeyPress, false);
-    clock += 500;
-    for (int i = 0; i < 12; ++i, clock += 40) {
+    platformClock += 500;
+    for (int i = 0; i < 12; ++i, platformClock += 40) {
         const bool marked = repeats == Repeats::marked || (repeats == Repeats::mixed && i < 4);
         if (repeats != Repeats::pressesOnly)
             send(QEvent::KeyRelease, marked);
         send(QEvent::KeyPress, marked);
+        // The copies come back while the key is still held.
+        if (reader)
+            QTest::qWait(10);
     }
     send(QEvent::KeyRelease, false);
+    if (reader)
+        QTest::qWait(100);
 }
+
+// A window whose "Sign out…" asks first, in a window-modal question whose default button is
+// Cancel, as the settings window does.
+struct AskingWindow
+{
+    AskingWindow()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        signOut = new Kit::QVButton(u"Sign out…"_s);
+        layout->addWidget(signOut);
+        QObject::connect(signOut, &QAbstractButton::clicked, [this] {
+            auto *box = new QMessageBox(&window);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setWindowModality(Qt::WindowModal);
+            box->setText(u"Sign out of Optarium?"_s);
+            box->addButton(u"Sign out"_s, QMessageBox::DestructiveRole);
+            QPushButton *cancel = box->addButton(QMessageBox::Cancel);
+            box->setDefaultButton(cancel);
+            QObject::connect(cancel, &QAbstractButton::clicked, [this] { ++cancelled; });
+            question = box;
+            ++asked;
+            box->open();
+        });
+        window.resize(320, 120);
+    }
+
+    bool showActive()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    QWidget window;
+    QAbstractButton *signOut = nullptr;
+    QPointer<QMessageBox> question;
+    int asked = 0;
+    int cancelled = 0;
+};
 
 struct HeldKeyCase
 {
     const char *name;
-    enum Target { seriesRow, lensLine, columnHeader, button } target;
+    enum Target {
+        seriesRow,
+        lensLine,
+        columnHeader,
+        button,
+        // A toggle: "Collapse sidebar".
+        toggleButton,
+        // A chip whose popover puts the focus into a field: Focal.
+        popoverChip,
+        // A button that opens a window-modal question.
+        dialogButton,
+    } target;
     Qt::Key key;
 };
 
@@ -795,14 +905,21 @@ class HeldKey : public KeyboardWindow,
                 public ::testing::WithParamInterface<std::tuple<HeldKeyCase, Repeats>>
 {};
 
-// A held Space or Return acts once, however the platform marks its repeats: a series row
-// opens its card and leaves it open, a lens line is chosen once, a column header sorts once,
-// a button (Return, which the kit turns into a press) is pressed once.
+// A held Space or Return acts once, where it was pressed, however the platform marks its
+// repeats: a series row opens its card and leaves it open, a lens line is chosen once, a
+// column header sorts once, a button is pressed once (Return, which the kit turns into a
+// press, and Space, whose release Qt turns into a click). Its repeats reach nothing the press
+// opened: no space is typed into the focal popover's field, the question "Sign out…" asks
+// stays open with its Cancel unpressed.
 TEST_P(HeldKey, ActsOnce)
 {
     const auto &[c, repeats] = GetParam();
     QWidget *target = list();
+    QWidget *window = root.get();
     std::unique_ptr<QSignalSpy> acted;
+    std::unique_ptr<AskingWindow> asking;
+    // Whether holding it again acts again, where it was.
+    bool again = true;
     switch (c.target) {
     case HeldKeyCase::seriesRow:
         list()->setFocus(Qt::TabFocusReason);
@@ -827,17 +944,59 @@ TEST_P(HeldKey, ActsOnce)
         target->setFocus(Qt::TabFocusReason);
         acted = std::make_unique<QSignalSpy>(root.get(), &BrowserRootView::settingsRequested);
         break;
+    case HeldKeyCase::toggleButton:
+        target = root->pinButton();
+        target->setFocus(Qt::TabFocusReason);
+        acted = std::make_unique<QSignalSpy>(root->pinButton(), &SidebarPinButton::pinRequested);
+        break;
+    case HeldKeyCase::popoverChip:
+        target = toolbar()->focalChip();
+        target->setFocus(Qt::TabFocusReason);
+        acted = std::make_unique<QSignalSpy>(toolbar()->focalChip(), &QAbstractButton::clicked);
+        again = false;
+        break;
+    case HeldKeyCase::dialogButton:
+        asking = std::make_unique<AskingWindow>();
+        ASSERT_TRUE(asking->showActive());
+        window = &asking->window;
+        target = asking->signOut;
+        target->setFocus(Qt::TabFocusReason);
+        acted = std::make_unique<QSignalSpy>(asking->signOut, &QAbstractButton::clicked);
+        again = false;
+        break;
     }
     ASSERT_TRUE(target->hasFocus());
-    hold(root.get(), c.key, repeats);
+    hold(window, c.key, repeats);
     // A press shows before it acts.
     QTest::qWait(150);
     EXPECT_EQ(acted->size(), 1);
-    if (c.target == HeldKeyCase::seriesRow) {
+    switch (c.target) {
+    case HeldKeyCase::seriesRow:
         EXPECT_EQ(env.store.expanded().size(), 1) << "the card stays open";
+        break;
+    case HeldKeyCase::toggleButton:
+        EXPECT_FALSE(root->sidebarBehaviour()->sidebarPinned()) << "collapsed, and stays so";
+        break;
+    case HeldKeyCase::popoverChip: {
+        ASSERT_TRUE(toolbar()->showFocal()) << "the popover stays open";
+        auto *field = toolbar()->focalPopover()->findChild<QLineEdit *>(u"focalMinField"_s);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), QString()) << "nothing typed into " << stopOf(field);
+        break;
     }
+    case HeldKeyCase::dialogButton:
+        EXPECT_EQ(asking->asked, 1);
+        EXPECT_TRUE(asking->question && asking->question->isVisible()) << "the question stays";
+        EXPECT_EQ(asking->cancelled, 0);
+        break;
+    default:
+        break;
+    }
+    if (!again)
+        return;
     // The next press acts again.
-    hold(root.get(), c.key, repeats);
+    ASSERT_TRUE(target->hasFocus()) << stopOf(focus());
+    hold(window, c.key, repeats);
     QTest::qWait(150);
     EXPECT_EQ(acted->size(), 2);
 }
@@ -852,12 +1011,67 @@ INSTANTIATE_TEST_SUITE_P(
             HeldKeyCase{"LensLineSpace", HeldKeyCase::lensLine, Qt::Key_Space},
             HeldKeyCase{"ColumnHeaderSpace", HeldKeyCase::columnHeader, Qt::Key_Space},
             HeldKeyCase{"ColumnHeaderReturn", HeldKeyCase::columnHeader, Qt::Key_Return},
-            HeldKeyCase{"ButtonReturn", HeldKeyCase::button, Qt::Key_Return}),
-        ::testing::Values(Repeats::marked, Repeats::unmarked, Repeats::mixed,
-                          Repeats::pressesOnly)),
+            HeldKeyCase{"ButtonReturn", HeldKeyCase::button, Qt::Key_Return},
+            HeldKeyCase{"ToggleButtonSpace", HeldKeyCase::toggleButton, Qt::Key_Space},
+            HeldKeyCase{"ToggleButtonReturn", HeldKeyCase::toggleButton, Qt::Key_Return},
+            HeldKeyCase{"PopoverChipSpace", HeldKeyCase::popoverChip, Qt::Key_Space},
+            HeldKeyCase{"PopoverChipReturn", HeldKeyCase::popoverChip, Qt::Key_Return},
+            HeldKeyCase{"DialogButtonSpace", HeldKeyCase::dialogButton, Qt::Key_Space},
+            HeldKeyCase{"DialogButtonReturn", HeldKeyCase::dialogButton, Qt::Key_Return}),
+        ::testing::Values(Repeats::marked, Repeats::unmarked, Repeats::mixed, Repeats::pressesOnly,
+                          Repeats::readerCopies)),
     [](const auto &info) {
         return std::string(std::get<0>(info.param).name) + repeatsName(std::get<1>(info.param));
     });
+
+// A release Qt drops: Return on "Sign out…" opens its window-modal question, and the release
+// goes to the window the question now blocks. The key is up all the same: Return in the
+// question presses its default button, and Return on "Sign out…" asks again. Pressed at once
+// (well within a repeat delay), or after the question was closed with Escape.
+class ReleaseLost : public ::testing::TestWithParam<bool>
+{};
+
+TEST_P(ReleaseLost, TheNextPressActs)
+{
+    const bool escape = GetParam();
+    AskingWindow asking;
+    ASSERT_TRUE(asking.showActive());
+    asking.signOut->setFocus(Qt::TabFocusReason);
+    platformClock += 10000;
+    sendKey(&asking.window, platformClock, QEvent::KeyPress, Qt::Key_Return, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asking.question && asking.question->isVisible(); }));
+    QPointer<QMessageBox> question = asking.question;
+    // The release goes to the window the question blocks; Qt drops it.
+    QWindowSystemInterface::handleExtendedKeyEvent(
+        asking.window.windowHandle(), platformClock + 120, QEvent::KeyRelease, Qt::Key_Return,
+        Qt::NoModifier, 36, Qt::Key_Return, 0, u"\r"_s, false);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(question.data()));
+    if (escape) {
+        QTest::keyClick(question->focusWidget(), Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }));
+    } else {
+        platformClock += 400;
+        sendKey(question, platformClock, QEvent::KeyPress, Qt::Key_Return, false);
+        sendKey(question, platformClock + 60, QEvent::KeyRelease, Qt::Key_Return, false);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); })) << "Cancel acts";
+        EXPECT_EQ(asking.cancelled, 1);
+    }
+    // The offscreen platform has no window manager to make it active again.
+    QApplication::setActiveWindow(&asking.window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&asking.window));
+    ASSERT_TRUE(asking.signOut->hasFocus());
+    platformClock += 400;
+    sendKey(&asking.window, platformClock, QEvent::KeyPress, Qt::Key_Return, false);
+    sendKey(&asking.window, platformClock + 60, QEvent::KeyRelease, Qt::Key_Return, false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asking.asked == 2; })) << "asks again";
+    if (asking.question)
+        asking.question->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReleaseLost, ::testing::Values(false, true), [](const auto &info) {
+    return std::string(info.param ? "ClosedWithEscape" : "ReturnInTheQuestion");
+});
 
 // Presses Tab until the focus reaches `target`, as a keyboard user gets there.
 bool tabTo(QWidget *target)

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <functional>
 
@@ -91,6 +92,79 @@ INSTANTIATE_TEST_SUITE_P(
                               true, 0},
                       KeyCase{"Disabled", Qt::Key_Return, {}, false, true, 0},
                       KeyCase{"FocusElsewhere", Qt::Key_Return, {}, true, false, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct LostReleaseCase
+{
+    const char *name;
+    // When Return is pressed, in ms from the first press; no release is seen in between.
+    QList<int> presses;
+    // What happens to the window after the first press.
+    enum Then { nothing, deactivated, hidden } then;
+    int clicks;
+};
+
+void PrintTo(const LostReleaseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LostRelease : public ::testing::TestWithParam<LostReleaseCase>
+{};
+
+// A press with no release since the last press of its key is a repeat only within the
+// platform's repeat cadence (its delay, then about twice its interval, never over a second),
+// and not once the window the key went down in was left: Qt drops a release that goes to a
+// window a modal one blocks, and a release in another window or application is never seen.
+TEST_P(LostRelease, IsARepeatOnlyWithinTheRepeatCadence)
+{
+    const LostReleaseCase &c = GetParam();
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *button = new QPushButton(u"Continue"_s);
+    layout->addWidget(button);
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+    const auto showActive = [](QWidget *w) {
+        w->show();
+        QApplication::setActiveWindow(w);
+        return QTest::qWaitForWindowActive(w);
+    };
+    ASSERT_TRUE(showActive(&window));
+    button->setFocus(Qt::TabFocusReason);
+    static ulong clock = 5000000;
+    clock += 10000;
+    for (qsizetype i = 0; i < c.presses.size(); ++i) {
+        QWindowSystemInterface::handleExtendedKeyEvent(
+            window.windowHandle(), clock + c.presses[i], QEvent::KeyPress, Qt::Key_Return,
+            Qt::NoModifier, 36, Qt::Key_Return, 0, u"\r"_s, false);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        // A press shows before it acts.
+        QTest::qWait(150);
+        if (i > 0 || c.then == LostReleaseCase::nothing)
+            continue;
+        if (c.then == LostReleaseCase::deactivated) {
+            QWidget other;
+            ASSERT_TRUE(showActive(&other));
+        } else {
+            window.hide();
+        }
+        ASSERT_TRUE(showActive(&window));
+        ASSERT_TRUE(button->hasFocus());
+    }
+    EXPECT_EQ(clicks, c.clicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, LostRelease,
+    ::testing::Values(
+        LostReleaseCase{"WithinTheRepeatDelay", {0, 500}, LostReleaseCase::nothing, 1},
+        LostReleaseCase{"AfterASecond", {0, 1500}, LostReleaseCase::nothing, 2},
+        LostReleaseCase{
+            "AtTheRepeatInterval", {0, 500, 540, 580, 620}, LostReleaseCase::nothing, 1},
+        LostReleaseCase{"RepeatsThenAPause", {0, 500, 540, 580, 800}, LostReleaseCase::nothing, 2},
+        LostReleaseCase{"WindowDeactivated", {0, 200}, LostReleaseCase::deactivated, 2},
+        LostReleaseCase{"WindowHidden", {0, 200}, LostReleaseCase::hidden, 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A scroll area is no Tab stop and never holds the focus; the controls in it are stops.
