@@ -322,6 +322,9 @@ TEST_P(Rings, OnlyWhileTheUserIsOnTheKeyboardAndNeverTwo)
         QTest::keyClick(w.control, Qt::Key_Escape);
         w.field->setFocus(Qt::TabFocusReason);
         EXPECT_EQ(Kit::focusRingsOn(w.control), Kit::FocusRings{});
+        // A window that opens takes the state of the last input, also when that input's
+        // window is gone: the next kind's window opens after a click, as a first one does.
+        QTest::mouseClick(&w.window, Qt::LeftButton, {}, QPoint(w.window.width() - 2, 2));
     }
 }
 
