@@ -182,6 +182,15 @@ private:
     bool m_reserved = false;
 };
 
+// The statuses whose answer Qt follows to its Location (the policy lets it follow every
+// redirect and refuses another origin's itself). Qt drops the body of such an answer without
+// handing it to this side.
+bool isFollowedRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 ||
+           status == 308;
+}
+
 enum class Coding { identity, inflate, unknown };
 
 Coding codingOf(const QByteArray &header)
@@ -245,6 +254,19 @@ std::optional<URLError> URLSessionTransport::failure(std::optional<int> status,
     return std::nullopt;
 }
 
+std::optional<qint64> URLSessionTransport::announcedLength(const HTTPHeaders &headers)
+{
+    if (headers.contains("Transfer-Encoding"))
+        return std::nullopt;
+    const QByteArray length = headers.value("Content-Length").value_or(QByteArray()).trimmed();
+    if (length.isEmpty() ||
+        !std::all_of(length.cbegin(), length.cend(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = length.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
 QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
 {
     QNetworkRequest qrequest(request.url);
@@ -302,11 +324,23 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
 
     const qint64 maxBody = request.maxBodyBytes.value_or(defaultMaxBodyBytes);
     const auto activity = [&idle] { idle.start(); };
+    // Of the answer under way.
+    std::optional<qint64> announced;
     QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, [&] {
         idle.start();
+        const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid() && isFollowedRedirect(status.toInt())) {
+            // Qt drops a redirect's body, yet counts it against the read buffer until this
+            // side reads, which it never can: a bounded buffer would stall on a body larger
+            // than itself. Nothing of that body reaches this side, so neither the buffer nor
+            // the limit holds for it; the next request gets the size again.
+            announced.reset();
+            raw->setReadBufferSize(0);
+            return;
+        }
+        announced = announcedLength(HTTPHeaders(raw->rawHeaderPairs()));
         // The length of the answer to a HEAD is that of a body it does not carry.
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (!head && !tooLarge && length.isValid() && length.toLongLong() > maxBody)
+        if (!head && !tooLarge && announced && *announced > maxBody)
             stop(tooLarge);
     });
     Body body;
@@ -322,7 +356,16 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
         setReadBufferSizeLater();
     // Qt follows a redirect with a request of its own, posted to the event loop when it
     // signals `redirected`, which starts without the size: set again once it has started.
-    QObject::connect(raw, &QNetworkReply::redirected, raw, setReadBufferSizeLater);
+    // Qt frees with the first read what it counted since the last, the dropped body of the
+    // redirect too, which would let the next request hold that much more: a read now, with
+    // nothing held and no size set, forgets it.
+    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, setReadBufferSizeLater] {
+        if (raw->bytesAvailable() == 0) {
+            char none;
+            raw->read(&none, 1);
+        }
+        setReadBufferSizeLater();
+    });
     // Takes one read buffer's worth at most, so that the main thread never copies more at
     // once; true while Qt holds more. The limit is checked on what Qt holds, before any of
     // it is copied.
@@ -335,9 +378,8 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
             stop(tooLarge);
             return false;
         }
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
         body.read(*raw, std::min(held, readBufferBytes), smallBodyBytes,
-                  qsizetype(length.isValid() ? length.toLongLong() : maxBody), qsizetype(maxBody));
+                  qsizetype(announced.value_or(maxBody)), qsizetype(maxBody));
         if (onBodyTaken)
             onBodyTaken(body.size(), body.memory(), body.room());
         return raw->bytesAvailable() > 0;

@@ -34,7 +34,8 @@ public:
     // bodies are inflated on a worker.
     static constexpr qsizetype smallBodyBytes = 64 * 1024;
     // What Qt may hold of a body before this side takes it: the most the main thread copies
-    // at once.
+    // at once. A redirect's own body, which Qt drops unread, is held to neither this nor the
+    // body limit.
     static constexpr qint64 readBufferBytes = 1024 * 1024;
 
     // Called each time a piece of a body is taken, with the bytes taken so far, the memory
@@ -53,6 +54,11 @@ public:
     static std::optional<URLError> failure(std::optional<int> status,
                                            QNetworkReply::NetworkError error, bool timedOut,
                                            bool tooLarge = false);
+
+    // The length of the body a response's header announces: absent without one Content-Length
+    // of digits, or beside a Transfer-Encoding, whose framing then decides where the body ends
+    // (RFC 9112, section 6.3).
+    static std::optional<qint64> announcedLength(const HTTPHeaders &headers);
 
 private:
     QNetworkAccessManager *m_manager;

@@ -292,8 +292,9 @@ struct HeldCase
     Framing framing;
     qint64 maxBodyBytes;
     qsizetype answerBytes;
-    std::optional<C> failure; // absent: the body arrives whole
-    int redirect = 0;         // when set, the answer comes behind a redirect of this status
+    std::optional<C> failure;    // absent: the body arrives whole
+    int redirect = 0;            // when set, the answer comes behind a redirect of this status
+    qsizetype redirectBytes = 0; // the redirect's own body, framed as the answer is
 };
 
 // At the close that ends an answer without a length, Qt empties the socket into the reply
@@ -330,9 +331,9 @@ TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
     const HeldCase &c = GetParam();
     const QByteArray answer = letters(c.answerBytes);
     server.setHandler([&](const LoopbackServer::Request &request) {
-        if (request.path() == "/moved")
-            return LoopbackServer::Reply{c.redirect, {{"Location", "/body"}}, {}};
         LoopbackServer::Reply reply{200, {}, answer};
+        if (request.path() == "/moved")
+            reply = {c.redirect, {{"Location", "/body"}}, letters(c.redirectBytes)};
         reply.chunkBytes = c.framing == Framing::chunked ? 16 * 1024 : 0;
         reply.unsized = c.framing == Framing::close;
         return reply;
@@ -417,7 +418,49 @@ INSTANTIATE_TEST_SUITE_P(
         HeldCase{"postChunkedBehind307", "POST", "{\"a\":1}", Framing::chunked, 16 * mebibyte,
                  8 * mebibyte, std::nullopt, 307},
         HeldCase{"postChunkedOverLimitBehind302", "POST", "{\"a\":1}", Framing::chunked,
-                 8 * mebibyte, 8 * mebibyte + 1, C::dataLengthExceedsMaximum, 302}),
+                 8 * mebibyte, 8 * mebibyte + 1, C::dataLengthExceedsMaximum, 302},
+        // Qt drops a redirect's own body unread by this side, so the read buffer must not
+        // hold for it; nor does the limit, which is that of the answer.
+        HeldCase{"getSizedBehind302WithABody",
+                 "GET",
+                 {},
+                 Framing::length,
+                 16 * mebibyte,
+                 8 * mebibyte,
+                 std::nullopt,
+                 302,
+                 3 * mebibyte},
+        HeldCase{"getChunkedBehind301WithABody",
+                 "GET",
+                 {},
+                 Framing::chunked,
+                 16 * mebibyte,
+                 8 * mebibyte,
+                 std::nullopt,
+                 301,
+                 3 * mebibyte},
+        HeldCase{"postChunkedBehind307WithABody", "POST", "{\"a\":1}", Framing::chunked,
+                 16 * mebibyte, 8 * mebibyte, std::nullopt, 307, 3 * mebibyte},
+        HeldCase{"getSmallBehind303WithABodyOverTheLimit",
+                 "GET",
+                 {},
+                 Framing::length,
+                 mebibyte,
+                 1000,
+                 std::nullopt,
+                 303,
+                 3 * mebibyte},
+        HeldCase{"getSizedOverLimitBehind302WithABody",
+                 "GET",
+                 {},
+                 Framing::length,
+                 8 * mebibyte,
+                 8 * mebibyte + 1,
+                 C::dataLengthExceedsMaximum,
+                 302,
+                 3 * mebibyte},
+        HeldCase{"postChunkedOverLimitBehind307WithABody", "POST", "{\"a\":1}", Framing::chunked,
+                 8 * mebibyte, 8 * mebibyte + 1, C::dataLengthExceedsMaximum, 307, 3 * mebibyte}),
     TestNames::readable);
 
 // The heap in use by every thread of the process, in bytes.
@@ -557,6 +600,95 @@ TEST_F(TransportOnLoopback, BodyBeyondItsAnnouncedLengthMovesRarely)
     // Room that at least doubles each time moves the body a few times at most.
     EXPECT_LE(moves, std::bit_width(quint64(pieces))) << "in " << pieces << " pieces";
 }
+
+struct LengthCase
+{
+    const char *name;
+    QList<HTTPHeaders::Field> headers;
+    std::optional<qint64> length;
+};
+
+void PrintTo(const LengthCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AnnouncedLength : public ::testing::TestWithParam<LengthCase>
+{};
+
+// A Transfer-Encoding decides where the body ends, whatever Content-Length says beside it.
+TEST_P(AnnouncedLength, IsContentLengthWithoutTransferEncoding)
+{
+    EXPECT_EQ(URLSessionTransport::announcedLength(HTTPHeaders(GetParam().headers)),
+              GetParam().length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, AnnouncedLength,
+    ::testing::Values(LengthCase{"length", {{"Content-Length", "1234"}}, 1234},
+                      LengthCase{"chunkedAfter",
+                                 {{"Content-Length", "33000000"}, {"Transfer-Encoding", "chunked"}},
+                                 std::nullopt},
+                      LengthCase{"chunkedBefore",
+                                 {{"transfer-encoding", "chunked"}, {"Content-Length", "100"}},
+                                 std::nullopt},
+                      LengthCase{
+                          "codedThenChunked",
+                          {{"Transfer-Encoding", "gzip, chunked"}, {"Content-Length", "100"}},
+                          std::nullopt},
+                      // Any coding, chunked or not, overrides the length.
+                      LengthCase{"notChunked",
+                                 {{"Transfer-Encoding", "identity"}, {"Content-Length", "100"}},
+                                 std::nullopt},
+                      LengthCase{"notANumber", {{"Content-Length", "12ab"}}, std::nullopt}),
+    TestNames::readable);
+
+struct LieCase
+{
+    const char *name;
+    qint64 contentLength; // beside chunked framing, of a body of 4 MiB
+};
+
+void PrintTo(const LieCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ChunkedWithContentLength : public TransportOnLoopback,
+                                 public ::testing::WithParamInterface<LieCase>
+{};
+
+// The chunks frame the body, so its Content-Length neither refuses it nor sizes its room:
+// once past the small size, the body gets room for its limit, as one without a length does.
+TEST_P(ChunkedWithContentLength, IsReadByItsChunks)
+{
+    constexpr qint64 limit = 8 * mebibyte;
+    const QByteArray answer = letters(4 * mebibyte);
+    server.setHandler([&](const LoopbackServer::Request &) {
+        LoopbackServer::Reply reply{
+            200, {{"Content-Length", QByteArray::number(GetParam().contentLength)}}, answer};
+        reply.chunkBytes = 16 * 1024;
+        return reply;
+    });
+    qsizetype leastRoom = std::numeric_limits<qsizetype>::max();
+    transport.onBodyTaken = [&](qsizetype bytes, qsizetype, qsizetype room) {
+        if (bytes > URLSessionTransport::smallBodyBytes)
+            leastRoom = std::min(leastRoom, room);
+    };
+    std::optional<HTTPResult> result;
+    try {
+        result = TestAsync::waitFor(transport.send(get(limit)));
+    } catch (const URLError &e) {
+        FAIL() << "failed with " << int(e.code);
+    }
+    EXPECT_TRUE(result->body == answer) << result->body.size() << " bytes";
+    EXPECT_GE(leastRoom, limit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, ChunkedWithContentLength,
+                         ::testing::Values(LieCase{"betweenBodyAndLimit", 6 * mebibyte},
+                                           LieCase{"aboveTheLimit", 33'000'000}),
+                         TestNames::readable);
 
 struct HeadCase
 {
