@@ -843,9 +843,9 @@ const LateAnswer deletionScheduled{
     "Scheduled", "/api/trpc/accountDeletion.requestDeletion",
     uR"({"result":{"data":{"json":{"success":true,"scheduledFor":"2030-01-02T03:04:05.000Z"}}}})"_s};
 
-// Every way in, same account and another, with a schedule. A refusal after a sign-out, where
-// only the generation keeps the ended session from taking the new one with it; and a refusal
-// once a sign-in opened before it has brought another account in without a sign-out.
+// Every way in, same account and another, with a schedule. A refusal after a sign-out, which
+// must not end what came in since; and a refusal once a sign-in opened before it has brought
+// another account in without a sign-out, where only the stored session tells them apart.
 std::vector<std::tuple<LateAnswer, Since>> lateDeletionRows()
 {
     std::vector<std::tuple<LateAnswer, Since>> rows;
