@@ -45,8 +45,7 @@ QSize ProviderButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int mark = m_mark == Mark::none ? 0 : int(markSide) + markGap;
-    return {mark + metrics.horizontalAdvance(m_title) + 32,
-            metrics.height() + 2 * verticalPadding};
+    return {mark + metrics.horizontalAdvance(m_title) + 32, metrics.height() + 2 * verticalPadding};
 }
 
 QSize ProviderButton::minimumSizeHint() const
@@ -132,10 +131,10 @@ void OAuthButtons::rebuild()
         // Exact ids only: "Apple" or "Google" get the plain title.
         const auto mark = provider.id == u"apple"_s    ? ProviderButton::Mark::symbol
                           : provider.id == u"google"_s ? ProviderButton::Mark::image
-                                                        : ProviderButton::Mark::none;
+                                                       : ProviderButton::Mark::none;
         const QString markName = provider.id == u"apple"_s    ? u"apple.logo"_s
                                  : provider.id == u"google"_s ? u"ProviderGoogle"_s
-                                                               : QString();
+                                                              : QString();
         auto *row = new ProviderButton(title(provider), mark, markName, this);
         row->setObjectName(m_prefix + u'.' + provider.id);
         row->setEnabled(!m_task->isRunning());
@@ -155,9 +154,10 @@ void OAuthButtons::start(const QString &providerId)
     });
 }
 
-QCoro::Task<> OAuthButtons::signInWithProvider(QPointer<LensBackend::SessionCoordinator> coordinator,
-                                               QPointer<Platform::WebAuthSession> session,
-                                               QPointer<QWidget> window, QString providerId)
+QCoro::Task<>
+OAuthButtons::signInWithProvider(QPointer<LensBackend::SessionCoordinator> coordinator,
+                                 QPointer<Platform::WebAuthSession> session,
+                                 QPointer<QWidget> window, QString providerId)
 {
     if (!coordinator || !session)
         throw AuthFailure::of(AuthFailure::Kind::server);
@@ -165,6 +165,8 @@ QCoro::Task<> OAuthButtons::signInWithProvider(QPointer<LensBackend::SessionCoor
     const std::shared_ptr<LensBackend::AuthAPI> auth = coordinator->dependencies().auth;
     const Platform::WebAuthCallback expected = callback(coordinator->config(), providerId);
 
+    // The user is away from the app until the finish is back: a late deletion answer waits.
+    LensBackend::SessionCoordinator::AccountStep step = coordinator->accountStep();
     // Each step is named before it is awaited: GCC 12 mishandles non-trivial temporaries
     // inside a co_await expression.
     QCoro::Task<LensBackend::OAuthStart> starting = auth->oauthStart(providerId);
@@ -183,6 +185,7 @@ QCoro::Task<> OAuthButtons::signInWithProvider(QPointer<LensBackend::SessionCoor
     }
     QCoro::Task<> finishing = auth->oauthFinish(start, callbackText);
     co_await std::move(finishing);
+    step.end();
     if (!coordinator)
         co_return;
     QCoro::Task<> completing = coordinator->didAuthenticate();

@@ -47,9 +47,8 @@ QByteArray PasskeyButton::clientDataJSON(const QByteArray &challenge, const QStr
 {
     const QJsonObject data{
         {u"type"_s, u"webauthn.get"_s},
-        {u"challenge"_s,
-         QString::fromLatin1(challenge.toBase64(QByteArray::Base64UrlEncoding |
-                                                QByteArray::OmitTrailingEquals))},
+        {u"challenge"_s, QString::fromLatin1(challenge.toBase64(QByteArray::Base64UrlEncoding |
+                                                                QByteArray::OmitTrailingEquals))},
         {u"origin"_s, origin},
     };
     return QJsonDocument(data).toJson(QJsonDocument::Compact);
@@ -65,15 +64,18 @@ void PasskeyButton::start()
     });
 }
 
-QCoro::Task<> PasskeyButton::signInWithPasskey(
-    QPointer<LensBackend::SessionCoordinator> coordinator,
-    Platform::PasskeyAuthenticator *authenticator, QPointer<QWidget> window)
+QCoro::Task<>
+PasskeyButton::signInWithPasskey(QPointer<LensBackend::SessionCoordinator> coordinator,
+                                 Platform::PasskeyAuthenticator *authenticator,
+                                 QPointer<QWidget> window)
 {
     if (!coordinator || !authenticator)
         throw AuthFailure::of(AuthFailure::Kind::server);
     const std::shared_ptr<LensBackend::AuthAPI> auth = coordinator->dependencies().auth;
     const LensBackend::BackendConfig config = coordinator->config();
 
+    // The user is away from the app until the finish is back: a late deletion answer waits.
+    LensBackend::SessionCoordinator::AccountStep step = coordinator->accountStep();
     // Each step is named before it is awaited: GCC 12 mishandles non-trivial temporaries
     // inside a co_await expression.
     QCoro::Task<LensBackend::PasskeyChallenge> challenging = auth->startPasskey();
@@ -82,7 +84,8 @@ QCoro::Task<> PasskeyButton::signInWithPasskey(
     // No operating system vouches for the site here: the relying party must be the
     // backend's own host or a parent domain of it.
     if (!Platform::relyingPartyAllowed(challenge.rpId, config.host)) {
-        qCCritical(LensBackend::Log::auth(), "Passkey relying party %s does not match the backend host",
+        qCCritical(LensBackend::Log::auth(),
+                   "Passkey relying party %s does not match the backend host",
                    qUtf8Printable(challenge.rpId));
         throw passkeyFailed();
     }
@@ -92,8 +95,8 @@ QCoro::Task<> PasskeyButton::signInWithPasskey(
     try {
         QCoro::Task<Platform::PasskeyResponse> asking = authenticator->assertion(
             window.data(),
-            Platform::PasskeyRequest{challenge.rpId,
-                                     QCryptographicHash::hash(clientData, QCryptographicHash::Sha256)});
+            Platform::PasskeyRequest{
+                challenge.rpId, QCryptographicHash::hash(clientData, QCryptographicHash::Sha256)});
         response = co_await std::move(asking);
     } catch (const Platform::PasskeyAuthenticatorError &error) {
         if (error.isCancellation())
@@ -111,6 +114,7 @@ QCoro::Task<> PasskeyButton::signInWithPasskey(
                                             response.signature, response.userHandle};
     QCoro::Task<> finishing = auth->finishPasskey(challenge.challengeKey, std::move(assertion));
     co_await std::move(finishing);
+    step.end();
     if (!coordinator)
         co_return;
     QCoro::Task<> completing = coordinator->didAuthenticate();

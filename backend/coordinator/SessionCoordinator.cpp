@@ -40,9 +40,10 @@ private:
     SessionCoordinator &m_owner;
 };
 
-// The account service as the coordinator hands it out: it tells the coordinator when a step
-// that may bring an account in begins, and when one ends without a session, so that a late
-// answer of an earlier session can tell whether someone else may be arriving.
+// The account service as the coordinator hands it out: it tells the coordinator while a
+// request that may bring an account in is under way, and when one stored a session, so that a
+// late answer of an earlier session can tell whether someone else may be arriving. A finish
+// counts whatever began its sign-in.
 class SessionCoordinator::WatchedAuth final : public AuthAPI
 {
 public:
@@ -54,24 +55,20 @@ public:
     QCoro::Task<void> signIn(QString email, QString password,
                              std::optional<QString> turnstileToken) override
     {
-        const Step step = begin();
-        return watched(
+        return bringing(
             m_inner->signIn(std::move(email), std::move(password), std::move(turnstileToken)),
-            step);
+            begin());
     }
-    // The registration's first request, before the sign-up.
     QCoro::Task<ConsentIntent> prepareEmailPasswordConsent(RegistrationLegal legal) override
     {
-        const Step step = begin();
-        return watched(m_inner->prepareEmailPasswordConsent(std::move(legal)), step);
+        return m_inner->prepareEmailPasswordConsent(std::move(legal));
     }
     QCoro::Task<SignUpOutcome> signUp(QString email, QString password, QString consentIntentId,
                                       std::optional<QString> turnstileToken) override
     {
-        const Step step = begin();
-        return signedUp(m_inner->signUp(std::move(email), std::move(password),
-                                        std::move(consentIntentId), std::move(turnstileToken)),
-                        step);
+        return signingUp(m_inner->signUp(std::move(email), std::move(password),
+                                         std::move(consentIntentId), std::move(turnstileToken)),
+                         begin());
     }
     QCoro::Task<void> completeEmailPasswordRegistration(QString consentIntentId) override
     {
@@ -91,25 +88,19 @@ public:
         return m_inner->sendPasswordResetEmail(std::move(email), std::move(turnstileToken));
     }
     QCoro::Task<bool> isEmailVerified() override { return m_inner->isEmailVerified(); }
-    // The provider's page opens next: the step is under way from here.
     QCoro::Task<OAuthStart> oauthStart(QString providerId) override
     {
-        const Step step = begin();
-        return watched(m_inner->oauthStart(std::move(providerId)), step);
+        return m_inner->oauthStart(std::move(providerId));
     }
     QCoro::Task<void> oauthFinish(OAuthStart start, QString callbackURL) override
     {
-        return watched(m_inner->oauthFinish(std::move(start), std::move(callbackURL)), latest());
+        return bringing(m_inner->oauthFinish(std::move(start), std::move(callbackURL)), begin());
     }
-    QCoro::Task<PasskeyChallenge> startPasskey() override
-    {
-        const Step step = begin();
-        return watched(m_inner->startPasskey(), step);
-    }
+    QCoro::Task<PasskeyChallenge> startPasskey() override { return m_inner->startPasskey(); }
     QCoro::Task<void> finishPasskey(QString challengeKey, PasskeyAssertion assertion) override
     {
-        return watched(m_inner->finishPasskey(std::move(challengeKey), std::move(assertion)),
-                       latest());
+        return bringing(m_inner->finishPasskey(std::move(challengeKey), std::move(assertion)),
+                        begin());
     }
     QCoro::Task<std::optional<MeResponse>> me() override { return m_inner->me(); }
     QCoro::Task<void> acceptInitialProviderLegal() override
@@ -128,45 +119,71 @@ public:
 
 private:
     // Held by value in the coroutines below: this object may go before they end.
-    struct Step
-    {
-        QPointer<SessionCoordinator> owner;
-        quint64 number = 0;
-    };
+    AccountStep begin() { return m_owner ? m_owner->accountStep() : AccountStep(); }
 
-    Step begin() { return {m_owner, m_owner ? m_owner->stepBegan() : 0}; }
-    Step latest() const { return {m_owner, m_owner ? m_owner->m_steps : 0}; }
-
-    template <typename T>
-    static QCoro::Task<T> watched(QCoro::Task<T> task, Step step)
+    // Ends `step`; a session the request stored is noted first, so that the step's end
+    // already sees it.
+    static void ended(AccountStep &step, bool stored)
     {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(task);
-                co_return;
-            } else {
-                co_return co_await std::move(task);
-            }
-        } catch (...) {
-            if (step.owner)
-                step.owner->stepFailed(step.number);
-            throw;
-        }
+        if (stored && step.m_owner)
+            step.m_owner->sessionStored();
+        step.end();
     }
 
-    // A refused sign-up is an outcome, not a failure.
-    static QCoro::Task<SignUpOutcome> signedUp(QCoro::Task<SignUpOutcome> task, Step step)
+    static QCoro::Task<void> bringing(QCoro::Task<void> task, AccountStep step)
     {
-        QCoro::Task<SignUpOutcome> signingUp = watched(std::move(task), step);
-        SignUpOutcome outcome = co_await std::move(signingUp);
-        if (outcome.kind == SignUpOutcome::Kind::failed && step.owner)
-            step.owner->stepFailed(step.number);
-        co_return outcome;
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            ended(step, false);
+            throw;
+        }
+        ended(step, true);
+    }
+
+    // A refused sign-up is an outcome, not a failure; it stores nothing.
+    static QCoro::Task<SignUpOutcome> signingUp(QCoro::Task<SignUpOutcome> task, AccountStep step)
+    {
+        std::optional<SignUpOutcome> outcome;
+        try {
+            outcome = co_await std::move(task);
+        } catch (...) {
+            ended(step, false);
+            throw;
+        }
+        ended(step, outcome->kind != SignUpOutcome::Kind::failed);
+        co_return std::move(*outcome);
     }
 
     const std::shared_ptr<AuthAPI> m_inner;
     const QPointer<SessionCoordinator> m_owner;
 };
+
+SessionCoordinator::AccountStep::AccountStep(SessionCoordinator *owner) : m_owner(owner)
+{
+    if (m_owner)
+        m_owner->stepBegan();
+}
+
+SessionCoordinator::AccountStep::AccountStep(AccountStep &&other) noexcept
+    : m_owner(std::exchange(other.m_owner, nullptr))
+{}
+
+SessionCoordinator::AccountStep &
+SessionCoordinator::AccountStep::operator=(AccountStep &&other) noexcept
+{
+    if (this != &other) {
+        end();
+        m_owner = std::exchange(other.m_owner, nullptr);
+    }
+    return *this;
+}
+
+void SessionCoordinator::AccountStep::end()
+{
+    if (SessionCoordinator *owner = std::exchange(m_owner, nullptr))
+        owner->stepEnded();
+}
 
 SessionCoordinator::Dependencies SessionCoordinator::watchingSteps(Dependencies dependencies,
                                                                    SessionCoordinator *owner)
@@ -388,7 +405,7 @@ QCoro::Task<bool> SessionCoordinator::validateSession()
     }
 
     const AccountSummary summary = me->account();
-    setSessionAccount(summary.userId);
+    m_sessionUserId = summary.userId;
     try {
         co_await session->setAccount(summary);
     } catch (const SecureStoreError &) {
@@ -546,6 +563,7 @@ QCoro::Task<> SessionCoordinator::start()
         co_return;
     }
 
+    m_sessionUserId = record->account->userId;
     {
         Batch batch(*this);
         setAuthState(AuthState::signedIn(*record->account));
@@ -639,7 +657,6 @@ QCoro::Task<> SessionCoordinator::completeSignIn(qint64 generation)
         if (!current())
             co_return;
         if (!hasSession) {
-            m_stepUnderWay = false;
             setAuthState(AuthState::signedOut(SignedOutReason::sessionExpired()));
             co_await settleLateDeletion();
             co_return;
@@ -655,7 +672,7 @@ QCoro::Task<> SessionCoordinator::completeSignIn(qint64 generation)
     }
 
     const AccountSummary summary = me->account();
-    setSessionAccount(summary.userId);
+    m_sessionUserId = summary.userId;
     if (m_lateDeletion) {
         // The account is known now: a deletion it asked for earlier ends this sign-in.
         co_await settleLateDeletion();
@@ -760,52 +777,42 @@ QCoro::Task<> SessionCoordinator::declineProviderConsent()
     co_await enterSignedOut(SignedOutReason::providerAccountDeleted());
 }
 
-quint64 SessionCoordinator::stepBegan()
+void SessionCoordinator::stepEnded()
 {
-    m_stepUnderWay = true;
-    return ++m_steps;
-}
-
-void SessionCoordinator::stepFailed(quint64 step)
-{
-    // An older step's failure says nothing about the one under way now.
-    if (step != m_steps || !m_stepUnderWay)
-        return;
-    m_stepUnderWay = false;
+    if (m_stepsUnderWay > 0)
+        --m_stepsUnderWay;
     if (m_lateDeletion)
         settleLateDeletion(); // runs on by itself
 }
 
-void SessionCoordinator::setSessionAccount(std::optional<qint64> userId)
+void SessionCoordinator::sessionStored()
 {
-    m_sessionUserId = userId;
-    if (userId)
-        m_stepUnderWay = false;
+    ++m_sessionsStored;
+    m_sessionUserId.reset();
 }
 
 void SessionCoordinator::newSessionGeneration()
 {
     ++m_sessionGeneration;
-    // Whatever was under way belonged to the session that ends here.
-    m_stepUnderWay = false;
     m_sessionUserId.reset();
-}
-
-std::optional<qint64> SessionCoordinator::sessionUserId() const
-{
-    if (const std::optional<AccountSummary> in = account())
-        return in->userId;
-    return m_sessionUserId;
 }
 
 QCoro::Task<> SessionCoordinator::settleLateDeletion()
 {
-    if (!m_lateDeletion || m_stepUnderWay)
+    if (!m_lateDeletion || m_stepsUnderWay > 0)
+        co_return;
+    const QPointer<SessionCoordinator> self(this);
+    const std::shared_ptr<SessionManager> session = m_deps.session;
+    const bool stored = co_await session->hasSession();
+    // Asked again: a step may have begun, or another settling taken the answer, meanwhile.
+    if (!self || !m_lateDeletion || m_stepsUnderWay > 0)
+        co_return;
+    // A stored session nobody has named yet is another account until the backend names it.
+    if (stored && !m_sessionUserId)
         co_return;
     const LateDeletion late = *std::exchange(m_lateDeletion, std::nullopt);
-    const std::optional<qint64> in = sessionUserId();
     // The account that asked is in, or nobody is.
-    const bool applies = in ? late.userId == in : m_authState.is<AuthState::SignedOut>();
+    const bool applies = !stored || m_sessionUserId == late.userId;
     if (applies)
         co_await wipeLocalData(SignedOutReason::deletionScheduled(late.scheduledFor));
 }
@@ -813,26 +820,32 @@ QCoro::Task<> SessionCoordinator::settleLateDeletion()
 QCoro::Task<> SessionCoordinator::deleteAccount()
 {
     const QPointer<SessionCoordinator> self(this);
-    // The request may outlast its session: the sheet is closed, the user signs out, maybe in
-    // again. The account is scheduled for deletion all the same, so its outcome still holds,
-    // except over another account's session, which it must not touch.
+    // The request may outlast its session: the sheet is closed, the user signs out, someone
+    // signs in, a provider's page left open finishes. The answer is the asking account's.
     const qint64 generation = m_sessionGeneration;
-    const quint64 steps = m_steps;
-    const std::optional<AccountSummary> deleting = account();
+    const quint64 sessionsStored = m_sessionsStored;
+    const std::optional<AccountSummary> in = account();
+    const std::optional<qint64> deleting = in ? std::optional(in->userId) : m_sessionUserId;
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
-    // Whether the deletion had been requested before makes no difference.
-    const DeletionScheduled deletion =
-        co_await endingSessionOnRefusal(auth->requestAccountDeletion(), generation);
+    std::optional<DeletionScheduled> deletion;
+    std::optional<AuthFailure> refusal;
+    try {
+        deletion = co_await auth->requestAccountDeletion();
+    } catch (const AuthFailure &failure) {
+        if (failure.kind != AuthFailure::Kind::unauthenticated)
+            throw;
+        refusal = failure;
+    }
+    if (refusal) {
+        // Only the refused session ends, never one stored since.
+        if (self && m_sessionGeneration == generation && m_sessionsStored == sessionsStored)
+            co_await expireSession();
+        throw *refusal;
+    }
     if (!self)
         co_return;
-    if (m_steps == steps) {
-        // Nobody came in since: the account that asked is still in, or nobody is.
-        co_await wipeLocalData(SignedOutReason::deletionScheduled(deletion.scheduledFor));
-        co_return;
-    }
-    // A tokens-first sign-in is still signed out here: only the account it names can tell.
-    m_lateDeletion = LateDeletion{deleting ? std::optional(deleting->userId) : std::nullopt,
-                                  deletion.scheduledFor};
+    // Whether the deletion had been requested before makes no difference.
+    m_lateDeletion = LateDeletion{deleting, deletion->scheduledFor};
     co_await settleLateDeletion();
 }
 

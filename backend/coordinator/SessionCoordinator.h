@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <QCoro/QCoroTask>
 
@@ -83,7 +84,7 @@ public:
     const std::optional<QDateTime> &signedUpAt() const { return m_signedUpAt; }
 
     // The account service here is the one given, seen through the coordinator: it notes each
-    // sign-in, registration and provider step, which a late deletion answer must not undo.
+    // request that may bring an account in, which a late deletion answer must not undo.
     const Dependencies &dependencies() const { return m_deps; }
     const BackendConfig &config() const { return m_deps.config; }
     BackendRoutes routes() const { return BackendRoutes{m_deps.config}; }
@@ -117,6 +118,27 @@ public:
     };
     SessionMark sessionMark() const { return {m_sessionGeneration}; }
 
+    // A sign-in under way while the user is away from the app (a provider's page, a passkey
+    // prompt): held from before the first request until the finish is back. Until it ends a
+    // late deletion answer waits, as it does for every request that may bring an account in.
+    class AccountStep
+    {
+    public:
+        AccountStep() = default;
+        AccountStep(AccountStep &&other) noexcept;
+        AccountStep &operator=(AccountStep &&other) noexcept;
+        AccountStep(const AccountStep &) = delete;
+        AccountStep &operator=(const AccountStep &) = delete;
+        ~AccountStep() { end(); }
+        void end();
+
+    private:
+        friend class SessionCoordinator;
+        explicit AccountStep(SessionCoordinator *owner);
+        QPointer<SessionCoordinator> m_owner;
+    };
+    AccountStep accountStep() { return AccountStep(this); }
+
     // After every successful sign-in step: fetches the account and enters the state it
     // calls for. Throws AuthFailure. With `since`, does nothing once that session was dropped.
     QCoro::Task<> didAuthenticate();
@@ -128,11 +150,12 @@ public:
     // Both change nothing local when the consent's session was dropped before the answer.
     QCoro::Task<> acceptProviderConsent();
     QCoro::Task<> declineProviderConsent();
-    // Schedules the account's deletion, wipes the local data and signs out. An answer that
-    // comes after a sign-out is still applied when nothing began since the request, or when
-    // the account in by then is the same. A sign-in, registration or provider step begun
-    // since counts as another account until the backend names its account: the answer waits
-    // for that; a step that ends without a session counts as never begun.
+    // Schedules the account's deletion, wipes the local data and signs out. The answer
+    // belongs to the account that asked, whenever it comes: it waits while a step that may
+    // bring an account in is under way, or while the stored session's account is not named
+    // yet (such a session counts as another account); then it is applied when the account
+    // that asked is in, or nobody is, and dropped otherwise. A refusal ends the session only
+    // while the session that asked is still the one in.
     QCoro::Task<> deleteAccount();
     // The catalog stays.
     QCoro::Task<> signOut();
@@ -151,25 +174,21 @@ private:
     enum class Change { authState, bootstrapState, catalogState, catalog, notice, signedUpAt };
     class Batch;
     class WatchedAuth;
-    // A deletion scheduled by a session that has since ended.
+    // A deletion the backend scheduled, waiting to learn who is in.
     struct LateDeletion
     {
-        std::optional<qint64> userId; // the account that asked, when known
+        std::optional<qint64> userId; // the account that asked
         QDateTime scheduledFor;
     };
 
     static Dependencies watchingSteps(Dependencies dependencies, SessionCoordinator *owner);
-    // A sign-in, registration or provider step begins; its number.
-    quint64 stepBegan();
-    // Step `step` ended without a session.
-    void stepFailed(quint64 step);
-    // The session's account, as the backend named it, or none.
-    void setSessionAccount(std::optional<qint64> userId);
-    // Raises the generation: the session in place ends, and with it any step under way.
+    void stepBegan() { ++m_stepsUnderWay; }
+    void stepEnded();
+    // A step stored a session: whose it is, only the backend can say.
+    void sessionStored();
+    // Raises the generation: the session in place ends.
     void newSessionGeneration();
-    // The account of the session in place, once known.
-    std::optional<qint64> sessionUserId() const;
-    // Applies or drops the late deletion once nothing is under way that could still turn out
+    // Applies or drops the late deletion once nothing under way or stored can still turn out
     // to be another account.
     QCoro::Task<> settleLateDeletion();
 
@@ -213,10 +232,11 @@ private:
     bool m_started = false;
     std::optional<QDateTime> m_lastActiveCheck;
     qint64 m_sessionGeneration = 0;
-    // Sign-in, registration and provider steps: how many began, and whether the last one is
-    // still under way without its account known.
-    quint64 m_steps = 0;
-    bool m_stepUnderWay = false;
+    // Requests that may bring an account in, and account steps, under way now.
+    int m_stepsUnderWay = 0;
+    // Sessions stored by those steps, ever.
+    quint64 m_sessionsStored = 0;
+    // The account of the stored session, once the backend named it.
     std::optional<qint64> m_sessionUserId;
     std::optional<LateDeletion> m_lateDeletion;
     // Only the bootstrap load started last may set its outcome.

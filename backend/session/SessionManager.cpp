@@ -232,6 +232,10 @@ QCoro::Task<> SessionManager::capture(HTTPResponse response, std::optional<Epoch
             if (const std::optional<FrontToken> decoded = FrontToken::decode(*front)) {
                 if (!previousUser || decoded->userId != *previousUser)
                     current->account.reset();
+                // Another user's session: what was begun for the old one must not go on
+                // with this one's token.
+                if (previousUser && decoded->userId != *previousUser)
+                    ++m_epoch;
             }
         }
         co_await save(*current);

@@ -23,9 +23,10 @@ namespace LensBackend {
 // from writes. The object must outlive the operations it started, except a refresh, which
 // ends quietly when the object is gone.
 //
-// The session epoch rises when the session is cleared and when a record is made where there
-// was none. Work begun for one session (a refresh, a retry, a capture or clear that came
-// with a response) changes nothing once the epoch has moved on.
+// The session epoch rises when the session is cleared, when a record is made where there
+// was none, and when another user's tokens replace the record's. Work begun for one session (a
+// refresh, a retry, a capture or clear that came with a response) changes nothing once the epoch
+// has moved on.
 class SessionManager final : public QObject
 {
     Q_OBJECT

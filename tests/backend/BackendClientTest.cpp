@@ -335,6 +335,32 @@ TEST_P(SignInDuringRefresh, NewSessionIsUntouched)
 INSTANTIATE_TEST_SUITE_P(RefreshStatus, SignInDuringRefresh, ::testing::Values(200, 401),
                          TestNames::readable);
 
+// Another user signs in over the session, with no sign-out between (a provider's page left
+// open), while the first user's request waits: its refusal is neither retried with the new
+// user's token nor taken as a refusal of the new session.
+TEST_F(Pipeline, ARefusalIsNotRetriedWithAnotherUsersSession)
+{
+    const QDateTime later = now.addSecs(3600);
+    signIn(u"a1"_s, QString::fromLatin1(BackendTest::frontToken(u"1"_s, later)));
+    api = [this, later](const Request &r) {
+        if (r.path() == "/api/auth/signin")
+            return Reply{200,
+                         {{"st-access-token", "b1"},
+                          {"st-refresh-token", "rb1"},
+                          {"front-token", BackendTest::frontToken(u"2"_s, later)}},
+                         "{}"};
+        if (r.header("Authorization") == "Bearer a1")
+            TestAsync::waitFor(
+                client.send(request(u"/api/auth/signin"_s, "POST"), AuthorizationMode::none));
+        return Reply{401, {}, {}};
+    };
+    EXPECT_EQ(errorOf(client.send(request(u"/api/x"_s), AuthorizationMode::session)),
+              BackendError::unauthenticated());
+    EXPECT_EQ(bearersSentTo("/api/x"), QList<QByteArray>{"Bearer a1"});
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->tokens.accessToken, u"b1"_s);
+}
+
 TEST_F(Pipeline, SilentServerTimesOut)
 {
     api = [](const Request &) {

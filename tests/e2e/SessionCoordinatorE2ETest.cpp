@@ -18,6 +18,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 using namespace LensBackend;
 using namespace Qt::Literals::StringLiterals;
@@ -324,11 +327,23 @@ enum class Who { anotherAccount, nobody, sameAccount };
 // not know the account yet.
 enum class Step {
     none,
-    signIn,       // credentials accepted, the account query waits
-    registration, // the sign-up waits
-    provider,     // the provider's page is open, nothing sent yet
-    passkey,      // the passkey's answer waits
+    signIn,           // credentials accepted, the account query waits
+    signInMistyped,   // as signIn, and a second sign-in with a mistyped password failed
+    signInRetried,    // credentials accepted, the account query failed, a retry was mistyped
+    registration,     // the sign-up waits
+    signUpUnfinished, // the sign-up stored a session; its completion and a fresh consent failed
+    provider,         // the provider's page is open, nothing sent yet
+    passkey,          // the passkey's answer waits
+    // Opened before the request, and nobody signed out: the finish waits, or, for a refusal,
+    // is in and the asking session revoked.
+    providerBefore,
+    passkeyBefore,
 };
+
+bool begunBefore(Step step)
+{
+    return step == Step::providerBefore || step == Step::passkeyBefore;
+}
 
 struct Since
 {
@@ -354,12 +369,22 @@ std::string nameOf(Since since)
         break;
     case Step::signIn:
         return name + "SigningIn";
+    case Step::signInMistyped:
+        return name + "SigningInBesideAMistypedSignIn";
+    case Step::signInRetried:
+        return name + "SigningInAfterAFailedQueryAndRetry";
     case Step::registration:
         return name + "Registering";
+    case Step::signUpUnfinished:
+        return name + "SignedUpWithoutCompletion";
     case Step::provider:
         return name + "ViaProvider";
     case Step::passkey:
         return name + "ViaPasskey";
+    case Step::providerBefore:
+        return name + "ViaProviderOpenedBefore";
+    case Step::passkeyBefore:
+        return name + "ViaPasskeyOpenedBefore";
     }
     return name;
 }
@@ -391,10 +416,23 @@ QCoro::Task<> registering(Launch &app, QString email, RegistrationLegal legal)
     app.coordinator.didRegister(email);
 }
 
-// An account step of a screen, then the completion of the sign-in, as the screens chain them.
-QCoro::Task<> thenCompleted(Launch &app, QCoro::Task<> step)
+// The registration screen's retry once the sign-up is in: a fresh consent, the completion.
+QCoro::Task<> finishingRegistration(Launch &app, QString email, RegistrationLegal legal)
+{
+    QCoro::Task<ConsentIntent> preparing = app.auth().prepareEmailPasswordConsent(legal);
+    const ConsentIntent intent = co_await std::move(preparing);
+    QCoro::Task<> completing = app.auth().completeEmailPasswordRegistration(intent.intentId);
+    co_await std::move(completing);
+    app.coordinator.didRegister(email);
+}
+
+// An account step of a screen, then the completion of the sign-in, as the screens chain them;
+// `away` is the step a screen holds while the user is on a provider's page or passkey prompt.
+QCoro::Task<> thenCompleted(Launch &app, QCoro::Task<> step,
+                            SessionCoordinator::AccountStep away = {})
 {
     co_await std::move(step);
+    away.end();
     QCoro::Task<> completing = app.coordinator.didAuthenticate();
     co_await std::move(completing);
 }
@@ -437,7 +475,8 @@ public:
         run(app.coordinator.signOut());
         const Who who = since().who;
         // A registration brings an address the backend does not know yet.
-        if (who == Who::anotherAccount && since().underWay != Step::registration)
+        if (who == Who::anotherAccount && since().underWay != Step::registration &&
+            since().underWay != Step::signUpUnfinished)
             createAccount(other);
         const QString email = who == Who::sameAccount ? first : other;
         if (since().underWay != Step::none) {
@@ -459,68 +498,102 @@ public:
         switch (since().underWay) {
         case Step::none:
             break;
-        case Step::signIn: {
+        case Step::signIn:
+        case Step::signInMistyped: {
             ASSERT_FALSE(run(app.auth().signIn(email, password, std::nullopt)));
             m_stepFault = holdUntilAsked(
                 u"/api/trpc/auth.me"_s, [&] { m_step.emplace(app.coordinator.didAuthenticate()); });
+            // Back and Sign in again, or a second window.
+            if (since().underWay == Step::signInMistyped) {
+                ASSERT_TRUE(run(app.auth().signIn(email, u"mistyped"_s, std::nullopt)));
+            }
+            break;
+        }
+        case Step::signInRetried: {
+            ASSERT_FALSE(run(app.auth().signIn(email, password, std::nullopt)));
+            failNext(u"/api/trpc/auth.me"_s);
+            ASSERT_TRUE(run(app.coordinator.didAuthenticate()));
+            ASSERT_TRUE(run(app.auth().signIn(email, u"mistyped"_s, std::nullopt)));
+            m_finish = [&app, email] {
+                return thenCompleted(app, app.auth().signIn(email, password, std::nullopt));
+            };
             break;
         }
         case Step::registration: {
-            const auto *bootstrap = app.coordinator.bootstrapState().getIf<BootstrapState::Ready>();
-            ASSERT_TRUE(bootstrap);
-            const RegistrationLegal legal = bootstrap->bootstrap.legal;
+            const RegistrationLegal legal = registrationLegal(app);
             m_stepFault = holdUntilAsked(u"/api/auth/signup"_s,
                                          [&] { m_step.emplace(registering(app, email, legal)); });
             break;
         }
-        case Step::provider:
-            // The provider's page is open in the browser; its callback comes in finishStep().
-            m_providerStart = QCoro::waitFor(app.auth().oauthStart(u"google"_s));
+        case Step::signUpUnfinished: {
+            const RegistrationLegal legal = registrationLegal(app);
+            const QString completion = u"/api/trpc/auth.completeEmailPasswordRegistration"_s;
+            const ConsentIntent intent =
+                QCoro::waitFor(app.auth().prepareEmailPasswordConsent(legal));
+            ASSERT_EQ(
+                QCoro::waitFor(app.auth().signUp(email, password, intent.intentId, std::nullopt)),
+                SignUpOutcome::created());
+            // The completion fails, and so does the screen's retry: the kept intent, then a
+            // fresh one.
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                failNext(completion);
+                ASSERT_TRUE(run(app.auth().completeEmailPasswordRegistration(intent.intentId)));
+            }
+            failNext(u"/api/trpc/auth.prepareRegistrationConsent"_s);
+            ASSERT_TRUE(run(finishingRegistration(app, email, legal)));
+            ASSERT_EQ(requestsTo(completion), 2);
+            ASSERT_TRUE(app.hasStoredSession());
+            m_finish = [&app, email, legal] { return finishingRegistration(app, email, legal); };
             break;
-        case Step::passkey: {
-            const QByteArray credential =
-                QCryptographicHash::hash(email.toUtf8(), QCryptographicHash::Sha256).left(16);
-            const auto base64url = [](const QByteArray &bytes) {
-                return QString::fromLatin1(
-                    bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-            };
+        }
+        case Step::provider:
+        case Step::providerBefore:
+            // The provider's page is open in the browser; its callback comes later.
+            m_away = app.coordinator.accountStep();
+            m_providerStart = QCoro::waitFor(app.auth().oauthStart(u"google"_s));
+            m_finish = [this, &app] { return providerFinish(app); };
+            break;
+        case Step::passkey:
+        case Step::passkeyBefore: {
+            m_away = app.coordinator.accountStep();
             backend.control({{u"op"_s, u"registerPasskey"_s},
                              {u"email"_s, email},
-                             {u"credentialId"_s, base64url(credential)}});
+                             {u"credentialId"_s, base64url(credential(email))}});
             const PasskeyChallenge challenge = QCoro::waitFor(app.auth().startPasskey());
-            const QJsonObject clientData{{u"type"_s, u"webauthn.get"_s},
-                                         {u"challenge"_s, base64url(challenge.challenge)},
-                                         {u"origin"_s, app.config.origin}};
-            const PasskeyAssertion assertion{
-                credential, QJsonDocument(clientData).toJson(QJsonDocument::Compact),
-                QByteArray(37, '\x01'), "sig", std::nullopt};
-            m_stepFault = holdUntilAsked(u"/api/trpc/auth.finishPasskeyAuth"_s, [&] {
-                m_step.emplace(thenCompleted(
-                    app, app.auth().finishPasskey(challenge.challengeKey, assertion)));
-            });
+            m_finish = [this, &app, challenge] { return passkeyFinish(app, challenge); };
+            if (since().underWay == Step::passkey) {
+                ASSERT_NO_FATAL_FAILURE(sendFinish(u"/api/trpc/auth.finishPasskeyAuth"_s));
+            }
             break;
         }
         }
         ASSERT_FALSE(m_step && m_step->done());
     }
 
-    // Lets the step under way go on to its end; what it threw, if anything.
-    std::optional<AuthFailure> finishStep(Launch &app)
+    // A step opened before the request, once the request waits: its finish is sent and held;
+    // for a refusal it comes in, and the sessions of the account that asked are revoked.
+    void finishBegunBefore(const QString &first)
     {
-        if (m_providerStart) {
-            const QString code = backend
-                                     .control({{u"op"_s, u"issueProviderCode"_s},
-                                               {u"providerId"_s, u"google"_s},
-                                               {u"email"_s, m_stepEmail}})
-                                     .value(u"code"_s)
-                                     .toString();
-            const QString callback =
-                u"https://"_s + app.config.host + u"/auth/callback/google?code="_s + code +
-                u"&state="_s + QString::fromLatin1(QUrl::toPercentEncoding(m_providerStart->state));
-            m_step.emplace(thenCompleted(app, app.auth().oauthFinish(*m_providerStart, callback)));
-        } else {
-            EXPECT_EQ(release(m_stepFault), 1);
+        ASSERT_TRUE(waitUntil([&] { return requestsTo(QString::fromLatin1(answer().path)) == 1; }));
+        const QString path = since().underWay == Step::providerBefore
+                                 ? u"/api/auth/signinup"_s
+                                 : u"/api/trpc/auth.finishPasskeyAuth"_s;
+        if (answer().body) {
+            ASSERT_NO_FATAL_FAILURE(sendFinish(path));
+            return;
         }
+        m_step.emplace(m_finish());
+        ASSERT_FALSE(failureOf<AuthFailure>(*m_step));
+        backend.control({{u"op"_s, u"revokeSessions"_s}, {u"email"_s, first}});
+    }
+
+    // Lets the step under way go on to its end; what it threw, if anything.
+    std::optional<AuthFailure> finishStep()
+    {
+        if (m_stepFault != 0)
+            EXPECT_EQ(release(std::exchange(m_stepFault, 0)), 1);
+        else if (!m_step)
+            m_step.emplace(m_finish());
         return failureOf<AuthFailure>(*m_step);
     }
 
@@ -550,9 +623,69 @@ private:
         return faultId;
     }
 
+    // The step's finish, held by the backend at `path`.
+    void sendFinish(const QString &path)
+    {
+        m_stepFault = holdUntilAsked(path, [&] { m_step.emplace(m_finish()); });
+    }
+
+    void failNext(const QString &path)
+    {
+        backend.control(
+            {{u"op"_s, u"fault"_s}, {u"path"_s, path}, {u"status"_s, 500}, {u"times"_s, 1}});
+    }
+
+    static RegistrationLegal registrationLegal(Launch &app)
+    {
+        const auto *bootstrap = app.coordinator.bootstrapState().getIf<BootstrapState::Ready>();
+        EXPECT_TRUE(bootstrap);
+        return bootstrap ? bootstrap->bootstrap.legal : RegistrationLegal{};
+    }
+
+    static QByteArray credential(const QString &email)
+    {
+        return QCryptographicHash::hash(email.toUtf8(), QCryptographicHash::Sha256).left(16);
+    }
+
+    static QString base64url(const QByteArray &bytes)
+    {
+        return QString::fromLatin1(
+            bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    }
+
+    QCoro::Task<> providerFinish(Launch &app)
+    {
+        const QString code = backend
+                                 .control({{u"op"_s, u"issueProviderCode"_s},
+                                           {u"providerId"_s, u"google"_s},
+                                           {u"email"_s, m_stepEmail}})
+                                 .value(u"code"_s)
+                                 .toString();
+        const QString callback =
+            u"https://"_s + app.config.host + u"/auth/callback/google?code="_s + code +
+            u"&state="_s + QString::fromLatin1(QUrl::toPercentEncoding(m_providerStart->state));
+        return thenCompleted(app, app.auth().oauthFinish(*m_providerStart, callback),
+                             std::move(m_away));
+    }
+
+    QCoro::Task<> passkeyFinish(Launch &app, const PasskeyChallenge &challenge)
+    {
+        const QJsonObject clientData{{u"type"_s, u"webauthn.get"_s},
+                                     {u"challenge"_s, base64url(challenge.challenge)},
+                                     {u"origin"_s, app.config.origin}};
+        const PasskeyAssertion assertion{credential(m_stepEmail),
+                                         QJsonDocument(clientData).toJson(QJsonDocument::Compact),
+                                         QByteArray(37, '\x01'), "sig", std::nullopt};
+        return thenCompleted(app, app.auth().finishPasskey(challenge.challengeKey, assertion),
+                             std::move(m_away));
+    }
+
     QString m_stepEmail;
     int m_stepFault = 0;
     std::optional<OAuthStart> m_providerStart;
+    SessionCoordinator::AccountStep m_away;
+    // Sends the step's last request and completes it as the screen does.
+    std::function<QCoro::Task<>()> m_finish;
     std::optional<Running> m_step;
 };
 
@@ -619,21 +752,31 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::Values(anotherAccountIn, nobodyIn, sameAccountBack)),
     [](const auto &info) { return nameOf(info); });
 
-// The deletion's answer, after the sheet was closed and the user signed out: a schedule still
-// ends the account's use here (also when the same account came back), except over another
-// account; a refusal of the old session changes nothing. A sign-in, registration or provider
-// step begun since counts as another account until the backend names its account: the answer
-// waits for that, and never ends the step's session or shows its date to another account.
+// The deletion's answer, after the sheet was closed and the user signed out, or while a
+// sign-in opened before it finishes: a schedule still ends the account's use here (also when
+// the same account came back), except over another account; a refusal of the old session
+// changes nothing. A step under way, or a stored session the backend has not named yet, counts
+// as another account until its account is known: the answer waits for that, and never ends
+// the step's session or shows its date to another account.
 using LateDeletionAnswer = LateAnswerFlow;
 
 TEST_P(LateDeletionAnswer, AppliesUnlessAnotherAccountIsIn)
 {
     const QString first = u"late-deletion-a@optarium.test"_s;
     const QString other = u"late-deletion-b@optarium.test"_s;
+    const Since in = since();
     const int faultId = hold();
     std::unique_ptr<Launch> app = signedIn(first);
+    if (begunBefore(in.underWay)) {
+        if (in.who == Who::anotherAccount)
+            createAccount(other);
+        ASSERT_NO_FATAL_FAILURE(startStep(*app, in.who == Who::sameAccount ? first : other));
+    }
     Running deletion(app->coordinator.deleteAccount());
-    ASSERT_NO_FATAL_FAILURE(signOutAndBack(*app, first, other));
+    if (begunBefore(in.underWay))
+        ASSERT_NO_FATAL_FAILURE(finishBegunBefore(first));
+    else
+        ASSERT_NO_FATAL_FAILURE(signOutAndBack(*app, first, other));
     const AuthState before = app->coordinator.authState();
     const bool storedBefore = app->hasStoredSession();
 
@@ -645,13 +788,12 @@ TEST_P(LateDeletionAnswer, AppliesUnlessAnotherAccountIsIn)
     else
         EXPECT_EQ(failure, AuthFailure::of(AuthFailure::Kind::unauthenticated));
 
-    const Since in = since();
     if (in.underWay != Step::none) {
         // Nothing is decided while the step's account is unknown.
         EXPECT_EQ(app->coordinator.authState(), before);
         EXPECT_EQ(app->hasStoredSession(), storedBefore);
         EXPECT_TRUE(app->cacheFileExists());
-        const std::optional<AuthFailure> stepFailure = finishStep(*app);
+        const std::optional<AuthFailure> stepFailure = finishStep();
         // The same address cannot register again; every other step ends well.
         const bool refusedSignUp = in.underWay == Step::registration && in.who == Who::sameAccount;
         EXPECT_EQ(stepFailure.has_value(), refusedSignUp);
@@ -680,7 +822,7 @@ TEST_P(LateDeletionAnswer, AppliesUnlessAnotherAccountIsIn)
     } else {
         // The step's account is in: its session, the catalog and no word of a deletion.
         const QString email = in.who == Who::sameAccount ? first : other;
-        if (in.underWay == Step::registration)
+        if (in.underWay == Step::registration || in.underWay == Step::signUpUnfinished)
             EXPECT_EQ(app->coordinator.authState(), AuthState::emailVerificationPending(email));
         else
             EXPECT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, email);
@@ -696,20 +838,39 @@ TEST_P(LateDeletionAnswer, AppliesUnlessAnotherAccountIsIn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    All, LateDeletionAnswer,
-    ::testing::Combine(
-        ::testing::Values(
-            LateAnswer{"Refused", "/api/trpc/accountDeletion.requestDeletion", {}},
-            LateAnswer{
-                "Scheduled", "/api/trpc/accountDeletion.requestDeletion",
-                uR"({"result":{"data":{"json":{"success":true,"scheduledFor":"2030-01-02T03:04:05.000Z"}}}})"_s}),
-        ::testing::Values(
-            anotherAccountIn, nobodyIn, sameAccountBack, Since{Who::anotherAccount, Step::signIn},
-            Since{Who::sameAccount, Step::signIn}, Since{Who::anotherAccount, Step::registration},
-            Since{Who::sameAccount, Step::registration}, Since{Who::anotherAccount, Step::provider},
-            Since{Who::sameAccount, Step::provider}, Since{Who::anotherAccount, Step::passkey},
-            Since{Who::sameAccount, Step::passkey})),
-    [](const auto &info) { return nameOf(info); });
+const LateAnswer deletionRefused{"Refused", "/api/trpc/accountDeletion.requestDeletion", {}};
+const LateAnswer deletionScheduled{
+    "Scheduled", "/api/trpc/accountDeletion.requestDeletion",
+    uR"({"result":{"data":{"json":{"success":true,"scheduledFor":"2030-01-02T03:04:05.000Z"}}}})"_s};
+
+// Every way in, same account and another, with a schedule. A refusal after a sign-out, which
+// must not end what came in since; and a refusal once a sign-in opened before it has brought
+// another account in without a sign-out, where only the stored session tells them apart.
+std::vector<std::tuple<LateAnswer, Since>> lateDeletionRows()
+{
+    std::vector<std::tuple<LateAnswer, Since>> rows;
+    const auto both = [&](const LateAnswer &answer, Step step) {
+        rows.emplace_back(answer, Since{Who::anotherAccount, step});
+        rows.emplace_back(answer, Since{Who::sameAccount, step});
+    };
+    for (const LateAnswer &answer : {deletionRefused, deletionScheduled}) {
+        for (const Since since : {anotherAccountIn, nobodyIn, sameAccountBack})
+            rows.emplace_back(answer, since);
+        for (const Step step : {Step::signIn, Step::registration, Step::provider, Step::passkey})
+            both(answer, step);
+    }
+    for (const Step step :
+         {Step::signInMistyped, Step::signInRetried, Step::providerBefore, Step::passkeyBefore})
+        both(deletionScheduled, step);
+    // The backend refuses a second sign-up of the address that asked: another account only.
+    rows.emplace_back(deletionScheduled, Since{Who::anotherAccount, Step::signUpUnfinished});
+    // The same account's new session would carry the request through.
+    rows.emplace_back(deletionRefused, Since{Who::anotherAccount, Step::providerBefore});
+    rows.emplace_back(deletionRefused, Since{Who::anotherAccount, Step::passkeyBefore});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LateDeletionAnswer, ::testing::ValuesIn(lateDeletionRows()),
+                         [](const auto &info) { return nameOf(info); });
 
 } // namespace

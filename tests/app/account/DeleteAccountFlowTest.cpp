@@ -2,8 +2,11 @@
 #include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/DeleteAccountSheet.h"
 #include "Optarium/Account/SymbolLabel.h"
+#include "tests/app/account/SoftwareAuthenticator.h"
 #include "tests/app/account/WebFlowFixture.h"
 
+#include <QCoro/QCoroSignal>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 using namespace Optarium::Account;
 using namespace Qt::Literals::StringLiterals;
 using WebFlowTest::control;
+using WebFlowTest::enginePage;
 using WebFlowTest::labelTexts;
 
 namespace {
@@ -75,7 +79,7 @@ TEST_F(DeleteAccountFlow, TheSheetSignsOutWithTheDeletionDate)
     auto *dateLine = find<SymbolLabel>(u"deleteAccount.when"_s);
     ASSERT_TRUE(dateLine);
     EXPECT_EQ(dateLine->text(), u"Deletion is completed 30 days from today, on "_s + today30 +
-                                u". You are signed out of Optarium now."_s);
+                                    u". You are signed out of Optarium now."_s);
     auto *confirm = find<QAbstractButton>(u"deleteAccount.confirm"_s);
     type(u"deleteAccount.confirmField"_s, u"delete"_s);
     EXPECT_FALSE(confirm->isEnabled());
@@ -111,7 +115,8 @@ TEST_F(DeleteAccountFlow, TheSheetSignsOutWithTheDeletionDate)
 TEST_F(DeleteAccountFlow, AFailedRequestKeepsTheSheetAndTheWordForAnotherTry)
 {
     ASSERT_EQ(gate.screen(), GateScreen::content);
-    control(backend, u"fault"_s, {{u"path"_s, requestDeletion}, {u"status"_s, 500}, {u"times"_s, 1}});
+    control(backend, u"fault"_s,
+            {{u"path"_s, requestDeletion}, {u"status"_s, 500}, {u"times"_s, 1}});
     DeleteAccountSheet *sheet = openSheet();
     ASSERT_TRUE(sheet);
     type(u"deleteAccount.confirmField"_s, u"DELETE"_s);
@@ -129,7 +134,8 @@ TEST_F(DeleteAccountFlow, AFailedRequestKeepsTheSheetAndTheWordForAnotherTry)
 TEST_F(DeleteAccountFlow, SigningOutWhileTheRequestWaitsLeavesNothingBehind)
 {
     ASSERT_EQ(gate.screen(), GateScreen::content);
-    control(backend, u"fault"_s, {{u"path"_s, requestDeletion}, {u"delayMs"_s, 1500}, {u"times"_s, 1}});
+    control(backend, u"fault"_s,
+            {{u"path"_s, requestDeletion}, {u"delayMs"_s, 1500}, {u"times"_s, 1}});
     QPointer<DeleteAccountSheet> sheet = openSheet();
     ASSERT_TRUE(sheet);
     const std::shared_ptr<AuthTask> task = sheet->task();
@@ -148,5 +154,119 @@ TEST_F(DeleteAccountFlow, SigningOutWhileTheRequestWaitsLeavesNothingBehind)
     EXPECT_TRUE(showing(GateScreen::welcome));
     EXPECT_FALSE(app.coordinator.isSignedIn());
 }
+
+// Where the user is, away from the app, when the answer of a deletion asked before a sign-out
+// comes back: on a provider's page or at a passkey prompt, signing in as someone else.
+enum class Away { providerPage, passkeyPrompt };
+
+const char *nameOf(Away away)
+{
+    return away == Away::providerPage ? "ProviderPage" : "PasskeyPrompt";
+}
+
+void PrintTo(Away away, std::ostream *os)
+{
+    *os << nameOf(away);
+}
+
+class LateDeletionAway : public DeleteAccountFlow, public ::testing::WithParamInterface<Away>
+{};
+
+TEST_P(LateDeletionAway, WaitsForTheSignInAndLeavesTheNewAccountAlone)
+{
+    const QString newcomer = u"newcomer@optarium.test"_s;
+    ASSERT_EQ(gate.screen(), GateScreen::content);
+    control(backend, u"createAccount"_s, {{u"email"_s, newcomer}, {u"password"_s, password}});
+    WebFlowTest::SoftwareAuthenticator authenticator;
+    gate.setPasskeyAuthenticator(&authenticator);
+    const int faultId =
+        control(
+            backend, u"fault"_s,
+            {{u"path"_s, requestDeletion},
+             {u"hold"_s, true},
+             {u"status"_s, 200},
+             {u"body"_s,
+              uR"({"result":{"data":{"json":{"success":true,"scheduledFor":"2030-01-02T03:04:05.000Z"}}}})"_s},
+             {u"times"_s, 1}})
+            .value(u"faultId"_s)
+            .toInt();
+    DeleteAccountSheet *sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    const std::shared_ptr<AuthTask> deletion = sheet->task();
+    type(u"deleteAccount.confirmField"_s, u"DELETE"_s);
+    click(u"deleteAccount.confirm"_s);
+    const auto asked = [&](const QString &path) {
+        return control(backend, u"requests"_s, {{u"path"_s, path}})
+            .value(u"requests"_s)
+            .toArray()
+            .size();
+    };
+    ASSERT_TRUE(RunningTask::waitUntil([&] { return asked(requestDeletion) == 1; }));
+    QCoro::waitFor(app.coordinator.signOut());
+    ASSERT_TRUE(showing(GateScreen::welcome));
+
+    // The newcomer leaves the app for the provider's page or the passkey prompt.
+    QPointer<Optarium::Platform::WebAuthDialog> dialog;
+    QTimer promptAnswered;
+    promptAnswered.setSingleShot(true);
+    click(u"welcome.signIn"_s);
+    if (GetParam() == Away::providerPage) {
+        auto *buttons = find<OAuthButtons>(QString());
+        ASSERT_TRUE(buttons);
+        QObject::connect(buttons->webAuthSession(),
+                         &Optarium::Platform::WebAuthSession::pageCreated, buttons,
+                         [this](QObject *page) { certificate.trustIn(page); });
+        QObject::connect(buttons->webAuthSession(),
+                         &Optarium::Platform::WebAuthSession::dialogOpened, buttons,
+                         [&dialog](Optarium::Platform::WebAuthDialog *d) { dialog = d; });
+        click(u"signIn.provider.google"_s);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return dialog &&
+                       enginePage(dialog->page())->url().path() == u"/__idp/authorize"_s &&
+                       !enginePage(dialog->page())->title().isEmpty();
+            },
+            30000));
+    } else {
+        control(backend, u"registerPasskey"_s,
+                {{u"email"_s, newcomer},
+                 {u"credentialId"_s, authenticator.credentialIDText()},
+                 {u"publicKey"_s, authenticator.publicKeyPEM()}});
+        authenticator.prompt = [&]() -> QCoro::Task<> {
+            co_await qCoro(&promptAnswered, &QTimer::timeout);
+        };
+        click(u"signIn.passkey"_s);
+        ASSERT_TRUE(RunningTask::waitUntil([&] { return authenticator.requests.size() == 1; }));
+    }
+
+    // The answer ends the deletion's task, and changes nothing while the newcomer is away.
+    EXPECT_EQ(
+        control(backend, u"release"_s, {{u"faultId"_s, faultId}}).value(u"released"_s).toInt(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !deletion->isRunning(); }, 10000));
+    EXPECT_EQ(app.coordinator.authState(),
+              LensBackend::AuthState::signedOut(LensBackend::SignedOutReason::signedOut()));
+    EXPECT_EQ(gate.screen(), GateScreen::welcome);
+    EXPECT_TRUE(app.coordinator.catalog());
+
+    if (GetParam() == Away::providerPage) {
+        enginePage(dialog->page())
+            ->runJavaScript(u"document.getElementById('email').value = '%1';"
+                            u"document.getElementById('continue').click()"_s.arg(newcomer));
+    } else {
+        promptAnswered.start(0);
+    }
+    ASSERT_TRUE(showing(GateScreen::content));
+    EXPECT_EQ(app.coordinator.account().value_or(LensBackend::AccountSummary{}).email, newcomer);
+    EXPECT_TRUE(app.coordinator.catalog());
+    EXPECT_TRUE(control(backend, u"account"_s, {{u"email"_s, newcomer}})
+                    .value(u"account"_s)
+                    .toObject()
+                    .value(u"deletionScheduledFor"_s)
+                    .isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LateDeletionAway,
+                         ::testing::Values(Away::providerPage, Away::passkeyPrompt),
+                         [](const auto &info) { return nameOf(info.param); });
 
 } // namespace

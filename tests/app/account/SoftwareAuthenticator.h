@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,10 +21,12 @@ namespace WebFlowTest {
 class SoftwareAuthenticator final : public Optarium::Platform::PasskeyAuthenticator
 {
 public:
-    SoftwareAuthenticator() : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), EVP_PKEY_free)
+    SoftwareAuthenticator()
+        : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), EVP_PKEY_free)
     {
         m_credentialID.resize(16);
-        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(m_credentialID.data()), 4);
+        QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(m_credentialID.data()),
+                                              4);
     }
 
     const QByteArray &credentialID() const { return m_credentialID; }
@@ -46,11 +49,17 @@ public:
     // Wraps the authenticator data in a CBOR byte string, as libfido2 1.12 hands it over.
     bool wrapAuthenticatorData = false;
     QList<Optarium::Platform::PasskeyRequest> requests;
+    // Awaited before each answer: the user is at the prompt until it ends.
+    std::function<QCoro::Task<>()> prompt;
 
     QCoro::Task<Optarium::Platform::PasskeyResponse>
     assertion(QWidget *, Optarium::Platform::PasskeyRequest request) override
     {
         requests.append(request);
+        if (prompt) {
+            QCoro::Task<> waiting = prompt();
+            co_await std::move(waiting);
+        }
         if (nextFailure) {
             const auto failure = *nextFailure;
             nextFailure.reset();
@@ -75,10 +84,12 @@ private:
         size_t size = 0;
         EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, m_key.get());
         EVP_DigestSign(ctx.get(), nullptr, &size,
-                       reinterpret_cast<const unsigned char *>(message.constData()), message.size());
+                       reinterpret_cast<const unsigned char *>(message.constData()),
+                       message.size());
         QByteArray signature(qsizetype(size), Qt::Uninitialized);
         EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &size,
-                       reinterpret_cast<const unsigned char *>(message.constData()), message.size());
+                       reinterpret_cast<const unsigned char *>(message.constData()),
+                       message.size());
         signature.resize(qsizetype(size));
         return signature;
     }
