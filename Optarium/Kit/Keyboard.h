@@ -54,8 +54,9 @@ QList<QWidget *> tabStops(const QWidget *container, bool horizontal = false);
 // the same instant, which Qt marks only when it reads both at once; a press with no release
 // since the last press of the key is one too while it comes within the repeat cadence and
 // the window the key went down in was not left. Known also when a screen reader's bridge
-// hands the keys on late and without their time. The repeats of a held Space, Return or
-// Enter reach no widget but the one its press acted on, and no button.
+// hands the keys on late and without their time; a press the reader keeps costs no later
+// press. The repeats of a held Space, Return or Enter reach no widget but the one its press
+// acted on, and no button.
 bool actsOnPress(const QKeyEvent *event);
 
 // Puts focus on the first control of a screen that has just come up, unless the focus is
