@@ -297,6 +297,12 @@ private:
                 state.repeating = false;
             }
         }
+        // The platform repeats only the key pressed last: after another, this one is pressed anew.
+        if (m_lastPressed != event->key()) {
+            state.down = false;
+            state.repeating = false;
+        }
+        m_lastPressed = event->key();
         if (state.coming.size() >= 64)
             state.coming.removeFirst();
         state.coming.append({at, !classify(state, at, event->isAutoRepeat())});
@@ -494,6 +500,8 @@ private:
     QHash<int, KeyState> m_keys;
     // Whether presses come as a screen reader's bridge hands them on: late, without their time.
     bool m_bridged = false;
+    // The key the platform sent the last press of.
+    int m_lastPressed = 0;
     // Which the last key or click was (none yet: unset), and the window it went to; that
     // window may be gone since, deleted as it closed.
     std::optional<bool> m_lastKeyboard;

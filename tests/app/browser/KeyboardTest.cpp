@@ -822,8 +822,10 @@ void sendKey(QWidget *window, ulong time, QEvent::Type type, Qt::Key key, bool r
 {
     // X's key codes.
     static const QHash<Qt::Key, std::pair<QString, quint32>> keys{
-        {Qt::Key_Space, {u" "_s, 65}}, {Qt::Key_Return, {u"\r"_s, 36}}, {Qt::Key_D, {u"d"_s, 40}},
-        {Qt::Key_E, {u"e"_s, 26}},     {Qt::Key_F, {u"f"_s, 41}},       {Qt::Key_G, {u"g"_s, 42}}};
+        {Qt::Key_Space, {u" "_s, 65}}, {Qt::Key_Return, {u"\r"_s, 36}},
+        {Qt::Key_Tab, {u"\t"_s, 23}},  {Qt::Key_D, {u"d"_s, 40}},
+        {Qt::Key_E, {u"e"_s, 26}},     {Qt::Key_F, {u"f"_s, 41}},
+        {Qt::Key_G, {u"g"_s, 42}}};
     const auto &[text, scanCode] = keys.value(key);
     QWindow *target =
         QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window->windowHandle();
@@ -1229,6 +1231,37 @@ TEST(QuickReturnsOnSignOut, AskOnce)
 INSTANTIATE_TEST_SUITE_P(Keys, QuickReturns, ::testing::Values(false, true), [](const auto &info) {
     return std::string(info.param ? "WithAReader" : "WithoutAReader");
 });
+
+// A release Qt drops at the window a question blocks (ReleaseLost) while a screen reader
+// listens. Its bridge hides the time of a repeat's release, so a press within the repeat
+// cadence may be a repeat and does not act; but the platform repeats only the key pressed
+// last, so Return after Tab in the question is pressed anew.
+TEST(ReleaseLostWithAReader, ReturnAfterAnotherKeyActs)
+{
+    AskingWindow asking;
+    ASSERT_TRUE(asking.showActive());
+    asking.signOut->setFocus(Qt::TabFocusReason);
+    ReaderBridge reader;
+    platformClock += 10000;
+    sendKey(&asking.window, platformClock, QEvent::KeyPress, Qt::Key_Return, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asking.question && asking.question->isVisible(); }));
+    QPointer<QMessageBox> question = asking.question;
+    QWindowSystemInterface::handleExtendedKeyEvent(
+        asking.window.windowHandle(), platformClock + 120, QEvent::KeyRelease, Qt::Key_Return,
+        Qt::NoModifier, 36, Qt::Key_Return, 0, u"\r"_s, false);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(question.data()));
+    QWidget *before = question->focusWidget();
+    tap(question, platformClock + 300, Qt::Key_Tab);
+    ASSERT_TRUE(reader.handedOn());
+    ASSERT_NE(question->focusWidget(), before);
+    tap(question, platformClock + 500, Qt::Key_Return);
+    ASSERT_TRUE(reader.handedOn());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); })) << "the question is answered";
+    EXPECT_EQ(asking.asked, 1);
+    if (question)
+        question->close();
+}
 
 // Presses Tab until the focus reaches `target`, as a keyboard user gets there.
 bool tabTo(QWidget *target)
