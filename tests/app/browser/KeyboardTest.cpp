@@ -1050,6 +1050,24 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + repeatsName(std::get<1>(info.param));
     });
 
+// Return on "Sign out…" opens its question; the release goes to the window the question
+// blocks, and Qt drops it. True once the question is the active window.
+bool askDroppingTheRelease(AskingWindow &asking)
+{
+    if (!asking.showActive())
+        return false;
+    asking.signOut->setFocus(Qt::TabFocusReason);
+    platformClock += 10000;
+    sendKey(&asking.window, platformClock, QEvent::KeyPress, Qt::Key_Return, false);
+    if (!QTest::qWaitFor([&] { return asking.question && asking.question->isVisible(); }))
+        return false;
+    QWindowSystemInterface::handleExtendedKeyEvent(
+        asking.window.windowHandle(), platformClock + 120, QEvent::KeyRelease, Qt::Key_Return,
+        Qt::NoModifier, 36, Qt::Key_Return, 0, u"\r"_s, false);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    return QTest::qWaitForWindowActive(asking.question.data());
+}
+
 // A release Qt drops: Return on "Sign out…" opens its window-modal question, and the release
 // goes to the window the question now blocks. The key is up all the same: Return in the
 // question presses its default button, and Return on "Sign out…" asks again. Pressed at once
@@ -1061,18 +1079,8 @@ TEST_P(ReleaseLost, TheNextPressActs)
 {
     const bool escape = GetParam();
     AskingWindow asking;
-    ASSERT_TRUE(asking.showActive());
-    asking.signOut->setFocus(Qt::TabFocusReason);
-    platformClock += 10000;
-    sendKey(&asking.window, platformClock, QEvent::KeyPress, Qt::Key_Return, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asking.question && asking.question->isVisible(); }));
+    ASSERT_TRUE(askDroppingTheRelease(asking));
     QPointer<QMessageBox> question = asking.question;
-    // The release goes to the window the question blocks; Qt drops it.
-    QWindowSystemInterface::handleExtendedKeyEvent(
-        asking.window.windowHandle(), platformClock + 120, QEvent::KeyRelease, Qt::Key_Return,
-        Qt::NoModifier, 36, Qt::Key_Return, 0, u"\r"_s, false);
-    QWindowSystemInterface::flushWindowSystemEvents();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(question.data()));
     if (escape) {
         QTest::keyClick(question->focusWidget(), Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }));
@@ -1239,18 +1247,9 @@ INSTANTIATE_TEST_SUITE_P(Keys, QuickReturns, ::testing::Values(false, true), [](
 TEST(ReleaseLostWithAReader, ReturnAfterAnotherKeyActs)
 {
     AskingWindow asking;
-    ASSERT_TRUE(asking.showActive());
-    asking.signOut->setFocus(Qt::TabFocusReason);
     ReaderBridge reader;
-    platformClock += 10000;
-    sendKey(&asking.window, platformClock, QEvent::KeyPress, Qt::Key_Return, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asking.question && asking.question->isVisible(); }));
+    ASSERT_TRUE(askDroppingTheRelease(asking));
     QPointer<QMessageBox> question = asking.question;
-    QWindowSystemInterface::handleExtendedKeyEvent(
-        asking.window.windowHandle(), platformClock + 120, QEvent::KeyRelease, Qt::Key_Return,
-        Qt::NoModifier, 36, Qt::Key_Return, 0, u"\r"_s, false);
-    QWindowSystemInterface::flushWindowSystemEvents();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(question.data()));
     QWidget *before = question->focusWidget();
     tap(question, platformClock + 300, Qt::Key_Tab);
     ASSERT_TRUE(reader.handedOn());
