@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QKeyEvent;
 class QWidget;
 
@@ -75,5 +77,11 @@ void holdFocusOnShow(QWidget *screen);
 // Escape and the platform's Close keys (Ctrl+W among them) close `window`, a secondary
 // window such as Settings or About, while it is the active window.
 void closeWithKeys(QWidget *window);
+
+// Runs `act` when Escape reaches the window of `owner` as an ordinary key press that no
+// widget on its way took, while `owner` is shown; `act` says whether it acted, and the key
+// goes on as untaken when it did not. Never a shortcut: Qt resolves those before its
+// accessibility bridge hands a key to a screen reader, which then never hears it.
+void onEscape(QWidget *owner, std::function<bool()> act);
 
 } // namespace Optarium::Kit
