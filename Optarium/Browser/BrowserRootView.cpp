@@ -390,14 +390,15 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     m_handleRule->hide();
     m_detailTopRule->hide();
     connect(m_closeButton, &QAbstractButton::clicked, this, &BrowserRootView::closeDetail);
-    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
+    // A key press, not a shortcut, so a screen reader hears it first.
+    Kit::onEscape(this, [this] {
         // The slid-open sidebar with the focus in it first: it lies over the rest.
         if (m_behaviour->dismissFromKeyboard())
-            return;
-        if (m_selectedLens)
-            closeDetail();
+            return true;
+        if (!m_selectedLens)
+            return false;
+        closeDetail();
+        return true;
     });
 
     // The window chrome and the sidebar's behaviour.

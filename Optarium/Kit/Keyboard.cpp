@@ -18,6 +18,7 @@
 #include <QStyleHints>
 #include <QTextEdit>
 #include <QTimer>
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <algorithm>
 #include <optional>
@@ -123,7 +124,7 @@ protected:
             if (button && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
                 modifiers == Qt::NoModifier && button->hasFocus() && button->isEnabled()) {
                 if (actsOnPress(key))
-                    button->animateClick();
+                    animateClick(button);
                 return true;
             }
             break;
@@ -241,10 +242,11 @@ private:
 
     // The longest a platform waits before repeating a held key (its delay), and never
     // longer. Between repeats: about twice the repeat interval, or twice the longest gap this
-    // hold has shown (a busy server repeats late).
-    static quint64 repeatGap(const KeyState &state)
+    // hold has shown (a busy server repeats late). While a reader's bridge hides the release
+    // of each repeat, a busy machine's repeats come later still.
+    quint64 repeatGap(const KeyState &state) const
     {
-        constexpr quint64 longest = 1000;
+        const quint64 longest = m_bridged ? 2000 : 1000;
         if (!state.repeating)
             return longest;
         const int rate = QGuiApplication::styleHints()->keyboardAutoRepeatRate();
@@ -256,7 +258,7 @@ private:
     // A repeat: marked so; or pressed at the instant of its release (an X server's repeat,
     // unmarked when Qt read the release alone); or pressed again with no release since,
     // within the platform's repeat cadence. Synthesized events carry no time, so no cadence.
-    static bool classify(KeyState &state, quint64 at, bool marked)
+    bool classify(KeyState &state, quint64 at, bool marked) const
     {
         const bool timed = at != 0 && state.pressedAt != 0;
         const quint64 gap = timed && at > state.pressedAt ? at - state.pressedAt : 0;
@@ -285,7 +287,22 @@ private:
         if ((!state.coming.isEmpty() && state.coming.constLast().at == at) ||
             (state.event && state.eventAt == at))
             return;
-        // A reader that kept presses lets none of them through; forget the oldest.
+        // A press the bridge still holds after longer than it ever holds one was kept by the
+        // reader (or taken by a shortcut): no copy of it comes, and the next copy is of a later
+        // press. A reader keeps the release with the press, so a key whose last press was kept
+        // is up.
+        while (!state.coming.isEmpty() && at > state.coming.constFirst().at + keptAfter) {
+            if (state.coming.takeFirst().at == state.pressedAt) {
+                state.down = false;
+                state.repeating = false;
+            }
+        }
+        // The platform repeats only the key pressed last: after another, this one is pressed anew.
+        if (m_lastPressed != event->key()) {
+            state.down = false;
+            state.repeating = false;
+        }
+        m_lastPressed = event->key();
         if (state.coming.size() >= 64)
             state.coming.removeFirst();
         state.coming.append({at, !classify(state, at, event->isAutoRepeat())});
@@ -305,6 +322,10 @@ private:
         // Classified when the platform sent it: the press itself, or a copy without its time.
         while (!state.coming.isEmpty() && at != 0 && state.coming.constFirst().at != at)
             state.coming.removeFirst();
+        if (at != 0)
+            m_bridged = false;
+        else if (!state.coming.isEmpty())
+            m_bridged = true;
         if (!state.coming.isEmpty()) {
             state.acts = state.coming.takeFirst().acts && !event->isAutoRepeat();
         } else {
@@ -344,13 +365,49 @@ private:
         }
     }
 
-    // A key still held sends its repeats on; one whose presses are all in is forgotten.
+    // A key still held sends its repeats on; one whose presses are all in is forgotten. Not
+    // while a reader's bridge hands keys on: it hides the time of a repeat's release, so a key
+    // forgotten there would make its next repeat a new press that acts in the window now in
+    // front. A release Qt dropped costs at most a press within the repeat cadence.
     void forgetKeysOf(const QWidget *window)
     {
+        if (m_bridged)
+            return;
         for (KeyState &state : m_keys) {
             if (state.window == window && state.coming.isEmpty())
                 state.down = false;
         }
+    }
+
+    // Qt restarts a click still showing rather than clicking again, so the second of two quick
+    // presses was lost: it clicks again once the first click is made, unless that click took
+    // the button away or put a modal window in front of it.
+    static void animateClick(QAbstractButton *button)
+    {
+        const int owed = button->property(clicksOwedProperty).toInt();
+        if (owed > 0 && button->isDown()) {
+            button->setProperty(clicksOwedProperty, owed + 1);
+            return;
+        }
+        button->setProperty(clicksOwedProperty, 1);
+        showClick(button);
+    }
+
+    static void showClick(QAbstractButton *button)
+    {
+        connect(
+            button, &QAbstractButton::clicked, button,
+            [button] {
+                const int owed = button->property(clicksOwedProperty).toInt() - 1;
+                const bool reachable = button->isEnabled() && button->isVisible() &&
+                                       !QGuiApplicationPrivate::instance()->isWindowBlocked(
+                                           button->window()->windowHandle());
+                button->setProperty(clicksOwedProperty, reachable ? owed : 0);
+                if (reachable && owed > 0)
+                    showClick(button);
+            },
+            Qt::SingleShotConnection);
+        button->animateClick();
     }
 
     // A held Space, Return or Enter acts once, where it was pressed: its repeats reach
@@ -434,9 +491,17 @@ private:
         m_ring->show();
     }
 
+    // Longer than Qt's bridge holds a key for the reader's answer (it waits 100 ms for it).
+    static constexpr quint64 keptAfter = 250;
+    static constexpr char clicksOwedProperty[] = "kitClicksOwed";
+
     QPointer<RingFrame> m_ring;
     // What is known of each key, by key.
     QHash<int, KeyState> m_keys;
+    // Whether presses come as a screen reader's bridge hands them on: late, without their time.
+    bool m_bridged = false;
+    // The key the platform sent the last press of.
+    int m_lastPressed = 0;
     // Which the last key or click was (none yet: unset), and the window it went to; that
     // window may be gone since, deleted as it closed.
     std::optional<bool> m_lastKeyboard;
@@ -730,13 +795,72 @@ void focusFirstControl(QWidget *screen)
         stops.first()->setFocus(Qt::OtherFocusReason);
 }
 
+namespace {
+
+// Watches the window `owner` lies in, whichever it is now: the owner may be built apart and
+// put into its window later.
+class EscapeKey final : public QObject
+{
+public:
+    EscapeKey(QWidget *owner, std::function<bool()> act)
+        : QObject(owner), m_owner(owner), m_act(std::move(act))
+    {
+        owner->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_owner &&
+            (event->type() == QEvent::ParentChange || event->type() == QEvent::Show))
+            follow();
+        if (watched != m_window || event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        // Escape alone, as a shortcut on Escape matched it.
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier ||
+            !m_owner->isVisible() || !m_owner->isEnabled() || !m_act())
+            return false;
+        key->accept();
+        return true;
+    }
+
+private:
+    void follow()
+    {
+        QWidget *window = m_owner->window();
+        if (window == m_window)
+            return;
+        if (m_window && m_window != m_owner)
+            m_window->removeEventFilter(this);
+        m_window = window;
+        if (window != m_owner)
+            window->installEventFilter(this);
+    }
+
+    QWidget *m_owner;
+    QPointer<QWidget> m_window;
+    std::function<bool()> m_act;
+};
+
+} // namespace
+
+void onEscape(QWidget *owner, std::function<bool()> act)
+{
+    new EscapeKey(owner, std::move(act));
+}
+
 void closeWithKeys(QWidget *window)
 {
-    QList<QKeySequence> keys{QKeySequence(Qt::Key_Escape)};
-    keys += QKeySequence::keyBindings(QKeySequence::Close);
+    // Escape as a key press the reader hears first; the rest carry modifiers and stay
+    // shortcuts.
+    onEscape(window, [window] { return window->close(); });
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Close);
     // Some desktops' Close is Ctrl+F4 alone; Ctrl+W is what users reach for.
     if (const QKeySequence w(Qt::CTRL | Qt::Key_W); !keys.contains(w))
         keys.append(w);
+    keys.removeAll(QKeySequence(Qt::Key_Escape));
     auto *close = new QAction(window);
     close->setShortcuts(keys);
     // Only while the window itself is active: a dialog it opens is another window.

@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <functional>
+
 class QKeyEvent;
 class QWidget;
 
@@ -54,8 +56,9 @@ QList<QWidget *> tabStops(const QWidget *container, bool horizontal = false);
 // the same instant, which Qt marks only when it reads both at once; a press with no release
 // since the last press of the key is one too while it comes within the repeat cadence and
 // the window the key went down in was not left. Known also when a screen reader's bridge
-// hands the keys on late and without their time. The repeats of a held Space, Return or
-// Enter reach no widget but the one its press acted on, and no button.
+// hands the keys on late and without their time; a press the reader keeps costs no later
+// press. The repeats of a held Space, Return or Enter reach no widget but the one its press
+// acted on, and no button.
 bool actsOnPress(const QKeyEvent *event);
 
 // Puts focus on the first control of a screen that has just come up, unless the focus is
@@ -74,5 +77,11 @@ void holdFocusOnShow(QWidget *screen);
 // Escape and the platform's Close keys (Ctrl+W among them) close `window`, a secondary
 // window such as Settings or About, while it is the active window.
 void closeWithKeys(QWidget *window);
+
+// Runs `act` when Escape reaches the window of `owner` as an ordinary key press that no
+// widget on its way took, while `owner` is shown; `act` says whether it acted, and the key
+// goes on as untaken when it did not. Never a shortcut: Qt resolves those before its
+// accessibility bridge hands a key to a screen reader, which then never hears it.
+void onEscape(QWidget *owner, std::function<bool()> act);
 
 } // namespace Optarium::Kit

@@ -769,11 +769,22 @@ void PrintTo(Repeats r, std::ostream *os)
 
 // What Qt 6.4's accessibility bridge does with every key while a screen reader listens:
 // takes the event the platform sent and, once the reader has answered, posts a copy (with no
-// time) to the same object.
+// time) to the same object; or, for the first `keep` key events (presses and releases), the
+// reader keeps them and no copy follows.
 class ReaderBridge : public QObject
 {
 public:
-    ReaderBridge() { qApp->installEventFilter(this); }
+    explicit ReaderBridge(int keep = 0) : m_keep(keep) { qApp->installEventFilter(this); }
+    ~ReaderBridge() override { handedOn(); }
+
+    // Waits until every key let through has been handed on.
+    bool handedOn()
+    {
+        if (!QTest::qWaitFor([this] { return m_pending == 0; }))
+            return false;
+        QCoreApplication::sendPostedEvents();
+        return true;
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -781,11 +792,17 @@ protected:
         if (!event->spontaneous() ||
             (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease))
             return false;
+        if (m_keep > 0) {
+            --m_keep;
+            return true;
+        }
         const auto *key = static_cast<QKeyEvent *>(event);
         auto *copy = new QKeyEvent(key->type(), key->key(), key->modifiers(), key->nativeScanCode(),
                                    key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
                                    key->isAutoRepeat(), key->count());
-        QTimer::singleShot(15, watched, [watched = QPointer<QObject>(watched), copy] {
+        ++m_pending;
+        QTimer::singleShot(15, this, [this, watched = QPointer<QObject>(watched), copy] {
+            --m_pending;
             if (watched)
                 QCoreApplication::postEvent(watched, copy);
             else
@@ -793,14 +810,23 @@ protected:
         });
         return true;
     }
+
+private:
+    int m_keep;
+    int m_pending = 0;
 };
 
 // Sends one key event as the window system delivers it, at `time`, to the window that has
 // the keyboard (or `window`).
 void sendKey(QWidget *window, ulong time, QEvent::Type type, Qt::Key key, bool repeat)
 {
-    const QString text = key == Qt::Key_Space ? u" "_s : u"\r"_s;
-    const quint32 scanCode = key == Qt::Key_Space ? 65 : 36;
+    // X's key codes.
+    static const QHash<Qt::Key, std::pair<QString, quint32>> keys{
+        {Qt::Key_Space, {u" "_s, 65}}, {Qt::Key_Return, {u"\r"_s, 36}},
+        {Qt::Key_Tab, {u"\t"_s, 23}},  {Qt::Key_D, {u"d"_s, 40}},
+        {Qt::Key_E, {u"e"_s, 26}},     {Qt::Key_F, {u"f"_s, 41}},
+        {Qt::Key_G, {u"g"_s, 42}}};
+    const auto &[text, scanCode] = keys.value(key);
     QWindow *target =
         QGuiApplication::focusWindow() ? QGuiApplication::focusWindow() : window->windowHandle();
     QWindowSystemInterface::handleExtendedKeyEvent(target, time, type, key, Qt::NoModifier,
@@ -1024,6 +1050,24 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + repeatsName(std::get<1>(info.param));
     });
 
+// Return on "Sign out…" opens its question; the release goes to the window the question
+// blocks, and Qt drops it. True once the question is the active window.
+bool askDroppingTheRelease(AskingWindow &asking)
+{
+    if (!asking.showActive())
+        return false;
+    asking.signOut->setFocus(Qt::TabFocusReason);
+    platformClock += 10000;
+    sendKey(&asking.window, platformClock, QEvent::KeyPress, Qt::Key_Return, false);
+    if (!QTest::qWaitFor([&] { return asking.question && asking.question->isVisible(); }))
+        return false;
+    QWindowSystemInterface::handleExtendedKeyEvent(
+        asking.window.windowHandle(), platformClock + 120, QEvent::KeyRelease, Qt::Key_Return,
+        Qt::NoModifier, 36, Qt::Key_Return, 0, u"\r"_s, false);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    return QTest::qWaitForWindowActive(asking.question.data());
+}
+
 // A release Qt drops: Return on "Sign out…" opens its window-modal question, and the release
 // goes to the window the question now blocks. The key is up all the same: Return in the
 // question presses its default button, and Return on "Sign out…" asks again. Pressed at once
@@ -1035,18 +1079,8 @@ TEST_P(ReleaseLost, TheNextPressActs)
 {
     const bool escape = GetParam();
     AskingWindow asking;
-    ASSERT_TRUE(asking.showActive());
-    asking.signOut->setFocus(Qt::TabFocusReason);
-    platformClock += 10000;
-    sendKey(&asking.window, platformClock, QEvent::KeyPress, Qt::Key_Return, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asking.question && asking.question->isVisible(); }));
+    ASSERT_TRUE(askDroppingTheRelease(asking));
     QPointer<QMessageBox> question = asking.question;
-    // The release goes to the window the question blocks; Qt drops it.
-    QWindowSystemInterface::handleExtendedKeyEvent(
-        asking.window.windowHandle(), platformClock + 120, QEvent::KeyRelease, Qt::Key_Return,
-        Qt::NoModifier, 36, Qt::Key_Return, 0, u"\r"_s, false);
-    QWindowSystemInterface::flushWindowSystemEvents();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(question.data()));
     if (escape) {
         QTest::keyClick(question->focusWidget(), Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }));
@@ -1072,6 +1106,161 @@ TEST_P(ReleaseLost, TheNextPressActs)
 INSTANTIATE_TEST_SUITE_P(Keys, ReleaseLost, ::testing::Values(false, true), [](const auto &info) {
     return std::string(info.param ? "ClosedWithEscape" : "ReturnInTheQuestion");
 });
+
+// Presses `key` at `time` and releases it 60 ms later, as the window system delivers them.
+void tap(QWidget *window, ulong time, Qt::Key key)
+{
+    sendKey(window, time, QEvent::KeyPress, key, false);
+    sendKey(window, time + 60, QEvent::KeyRelease, key, false);
+}
+
+class KeptKey : public KeyboardWindow, public ::testing::WithParamInterface<Qt::Key>
+{};
+
+// A screen reader keeps a press of the key and its release (a command of its own, learn
+// mode): every later press acts, two of them 0.3 s apart and a third 2 s later, and a space
+// typed into a field arrives.
+TEST_P(KeptKey, CostsNoLaterPress)
+{
+    const Qt::Key key = GetParam();
+    QWidget *button = root->tabChain().first();
+    button->setFocus(Qt::TabFocusReason);
+    QSignalSpy acted(root.get(), &BrowserRootView::settingsRequested);
+    ReaderBridge reader(2);
+    platformClock += 10000;
+    const ulong start = platformClock;
+    tap(root.get(), start, key);
+    ASSERT_TRUE(reader.handedOn());
+    const QList<ulong> presses{300, 600, 2600};
+    for (qsizetype i = 0; i < presses.size(); ++i) {
+        tap(root.get(), start + presses[i], key);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return acted.size() == i + 1; }))
+            << "press " << i + 1 << " at " << presses[i] << " ms";
+    }
+    QLineEdit *field = root->findChild<SearchField *>()->editor();
+    field->setFocus(Qt::TabFocusReason);
+    ulong at = start + 3000;
+    for (Qt::Key k : {Qt::Key_D, Qt::Key_Space, Qt::Key_E, Qt::Key_Space, Qt::Key_F, Qt::Key_Space,
+                      Qt::Key_G}) {
+        tap(root.get(), at += 150, k);
+        ASSERT_TRUE(reader.handedOn());
+    }
+    EXPECT_EQ(field->text(), u"d e f g"_s);
+    QTest::qWait(150);
+    EXPECT_EQ(acted.size(), 3) << "nothing later";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeptKey, ::testing::Values(Qt::Key_Space, Qt::Key_Return),
+                         [](const auto &info) {
+                             return std::string(info.param == Qt::Key_Space ? "Space" : "Return");
+                         });
+
+// Return held on "Sign out…" while a screen reader listens, its first repeat unmarked after
+// the platform's delay of 660 ms, when the question it opened is in front: asked once, and
+// nothing in the question is pressed.
+TEST(HeldReturnWithAReader, AsksOnceAndPressesNothingInTheQuestion)
+{
+    AskingWindow asking;
+    ASSERT_TRUE(asking.showActive());
+    asking.signOut->setFocus(Qt::TabFocusReason);
+    ReaderBridge reader;
+    platformClock += 10000;
+    sendKey(&asking.window, platformClock, QEvent::KeyPress, Qt::Key_Return, false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return asking.question && asking.question->isActiveWindow(); }));
+    QPointer<QMessageBox> question = asking.question;
+    platformClock += 660;
+    for (int i = 0; i < 10; ++i, platformClock += 40) {
+        sendKey(&asking.window, platformClock, QEvent::KeyRelease, Qt::Key_Return, false);
+        sendKey(&asking.window, platformClock, QEvent::KeyPress, Qt::Key_Return, false);
+        ASSERT_TRUE(reader.handedOn());
+    }
+    sendKey(&asking.window, platformClock, QEvent::KeyRelease, Qt::Key_Return, false);
+    ASSERT_TRUE(reader.handedOn());
+    // A press shows before it acts.
+    QTest::qWait(150);
+    EXPECT_EQ(asking.asked, 1);
+    EXPECT_TRUE(question && question->isVisible()) << "the question stays";
+    EXPECT_EQ(asking.cancelled, 0);
+    if (question)
+        question->close();
+}
+
+class QuickReturns : public KeyboardWindow, public ::testing::WithParamInterface<bool>
+{};
+
+// Return twice, 80 ms apart, on "Collapse sidebar" toggles it twice, with a screen reader
+// listening or not: the second press clicks again while the first click still shows.
+TEST_P(QuickReturns, EachPressActs)
+{
+    std::unique_ptr<ReaderBridge> reader;
+    if (GetParam())
+        reader = std::make_unique<ReaderBridge>();
+    QWidget *pin = root->pinButton();
+    pin->setFocus(Qt::TabFocusReason);
+    QSignalSpy acted(root->pinButton(), &SidebarPinButton::pinRequested);
+    const bool pinned = root->sidebarBehaviour()->sidebarPinned();
+    platformClock += 10000;
+    for (ulong at : {platformClock, platformClock + 80}) {
+        sendKey(root.get(), at, QEvent::KeyPress, Qt::Key_Return, false);
+        sendKey(root.get(), at + 10, QEvent::KeyRelease, Qt::Key_Return, false);
+        if (reader) {
+            ASSERT_TRUE(reader->handedOn());
+        }
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return acted.size() == 2; }));
+    QTest::qWait(150);
+    ASSERT_EQ(acted.size(), 2);
+    EXPECT_EQ(acted.at(0).at(0).toBool(), !pinned);
+    EXPECT_EQ(acted.at(1).at(0).toBool(), pinned);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return root->sidebarBehaviour()->sidebarPinned() == pinned; }));
+}
+
+// The first of two quick Returns on "Sign out…" asks; the second reaches no question.
+TEST(QuickReturnsOnSignOut, AskOnce)
+{
+    AskingWindow asking;
+    ASSERT_TRUE(asking.showActive());
+    asking.signOut->setFocus(Qt::TabFocusReason);
+    platformClock += 10000;
+    for (ulong at : {platformClock, platformClock + 80}) {
+        sendKey(&asking.window, at, QEvent::KeyPress, Qt::Key_Return, false);
+        sendKey(&asking.window, at + 10, QEvent::KeyRelease, Qt::Key_Return, false);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asking.question && asking.question->isVisible(); }));
+    QPointer<QMessageBox> question = asking.question;
+    QTest::qWait(150);
+    EXPECT_EQ(asking.asked, 1);
+    if (question)
+        question->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QuickReturns, ::testing::Values(false, true), [](const auto &info) {
+    return std::string(info.param ? "WithAReader" : "WithoutAReader");
+});
+
+// A release Qt drops at the window a question blocks (ReleaseLost) while a screen reader
+// listens. Its bridge hides the time of a repeat's release, so a press within the repeat
+// cadence may be a repeat and does not act; but the platform repeats only the key pressed
+// last, so Return after Tab in the question is pressed anew.
+TEST(ReleaseLostWithAReader, ReturnAfterAnotherKeyActs)
+{
+    AskingWindow asking;
+    ReaderBridge reader;
+    ASSERT_TRUE(askDroppingTheRelease(asking));
+    QPointer<QMessageBox> question = asking.question;
+    QWidget *before = question->focusWidget();
+    tap(question, platformClock + 300, Qt::Key_Tab);
+    ASSERT_TRUE(reader.handedOn());
+    ASSERT_NE(question->focusWidget(), before);
+    tap(question, platformClock + 500, Qt::Key_Return);
+    ASSERT_TRUE(reader.handedOn());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); })) << "the question is answered";
+    EXPECT_EQ(asking.asked, 1);
+    if (question)
+        question->close();
+}
 
 // Presses Tab until the focus reaches `target`, as a keyboard user gets there.
 bool tabTo(QWidget *target)

@@ -1,6 +1,4 @@
-#include "Optarium/Kit/Keyboard.h"
-#include "Optarium/Kit/Motion.h"
-#include "Optarium/Kit/Theme.h"
+#include "tests/app/support/WindowTestSetup.h"
 #include "tests/support/UserFolders.h"
 
 #include <gmock/gmock.h>
@@ -8,7 +6,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QStyleFactory>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -49,11 +46,6 @@ int main(int argc, char **argv)
     ::testing::InitGoogleMock(&argc, argv);
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Optarium"));
-    QApplication::setApplicationName(QStringLiteral("OptariumTests"));
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    Optarium::Kit::setAnimationsEnabled(false);
-    Optarium::Kit::applyAppearance(Optarium::Kit::Appearance::Light);
-    Optarium::Kit::installKeyboardHabits();
+    setUpWindowTestApplication();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "tests/support/QtPrinters.h"
+
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+#include <ostream>
+
+class QWindow;
+
+// A screen reader beside the application under test, as a user has one: Qt's own AT-SPI
+// bridge on the xcb platform, a private accessibility bus (at-spi2-core's launcher and
+// registry) on a private session bus, a virtual X display, and a reader process that hears
+// every key before the application and may keep it.
+//
+// The binaries of tests/app/reader/ run this way: their main starts the buses and the display
+// before the QApplication (startAtSpiBus), and stops them after it. Each test starts a
+// KeyListener, then sends keys with PlatformKeys.
+namespace AtSpiBus {
+
+// Starts the display and the buses and points Qt at them (xcb, accessibility on). Call before
+// the QApplication exists; `runtimeDir` is a private folder for the buses' sockets. Empty when
+// everything runs, else what failed.
+QString start(const QString &runtimeDir);
+// Ends what start() started. Call after the QApplication is gone.
+void stop();
+
+} // namespace AtSpiBus
+
+enum class KeyAction { Press, Release };
+
+// A key the reader was handed by the registry, and whether it kept it (no copy reaches the
+// application then).
+struct HeardKey
+{
+    KeyAction action = KeyAction::Press;
+    quint32 keysym = 0;
+    bool kept = false;
+    bool operator==(const HeardKey &) const = default;
+};
+void PrintTo(const HeardKey &key, std::ostream *out);
+
+// The reader: a process with a synchronous, consuming keystroke listener on every key (as a
+// screen reader registers), and an event listener, without which Qt's bridge hands on no key.
+class KeyListener
+{
+public:
+    KeyListener();
+    ~KeyListener();
+    KeyListener(const KeyListener &) = delete;
+    KeyListener &operator=(const KeyListener &) = delete;
+
+    // Starts the reader and waits until the application's bridge hands it keys: a probe key
+    // sent to a window of its own is heard and its copy arrives. Empty when it listens, else
+    // what failed. The probe is forgotten: heard() starts empty.
+    QString start();
+
+    // The reader keeps the next press (or release) of `key`: the application never gets it.
+    // Returns once the reader has the order.
+    bool keepNext(int key, KeyAction action);
+
+    // What the reader heard since start() or clear(), in order.
+    QList<HeardKey> heard() const;
+    // The keys heard of `key` alone.
+    QList<HeardKey> heardOf(int key) const;
+    void clear();
+
+    // The keys Qt's bridge handed on to the application since start() or clear(), in order,
+    // as they reached a window: a key the reader kept is not among them (`kept` is false).
+    // Once a key is here, the app has acted on it.
+    QList<HeardKey> handedOn() const;
+    QList<HeardKey> handedOnOf(int key) const;
+
+    // How many key presses or releases Qt's bridge handed on without the reader's answer (its
+    // call timed out): such a key reaches the application even when the reader kept it.
+    int bridgeTimeouts() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Keys as the X server hands them to Qt: through the window system interface with the key
+// code and keysym of a US keyboard, so Qt's shortcut resolution, its delivery, the bridge and
+// the bridge's copy all run as for a user's key. `timestamp` 0 takes the current event time.
+namespace PlatformKeys {
+
+// The X keysym of a Qt key (Qt::Key_Escape → XK_Escape); 0 for a key this table lacks.
+quint32 keysym(int key);
+
+void press(QWindow *window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+           ulong timestamp = 0, bool autoRepeat = false);
+void release(QWindow *window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             ulong timestamp = 0, bool autoRepeat = false);
+// A press and its release.
+void click(QWindow *window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+} // namespace PlatformKeys
