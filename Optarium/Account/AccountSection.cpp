@@ -3,6 +3,7 @@
 #include "Optarium/Account/AccountStyle.h"
 #include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/DeleteAccountSheet.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/QVButton.h"
 #include "Optarium/Kit/Typography.h"
@@ -95,8 +96,7 @@ AccountSection::AccountSection(SessionCoordinator *coordinator, QWidget *parent)
     column->addWidget(m_card);
 
     if (coordinator)
-        connect(coordinator, &SessionCoordinator::authStateChanged, this,
-                &AccountSection::refresh);
+        connect(coordinator, &SessionCoordinator::authStateChanged, this, &AccountSection::refresh);
     refresh();
 }
 
@@ -125,7 +125,7 @@ void AccountSection::refresh()
     const QString shown = signedInAs(*account);
     const bool isEmail = account->email && !account->email->isEmpty();
     m_email->setText(isEmail ? breakableAddress(shown) : shown);
-    m_email->setAccessibleName(shown);
+    Kit::setSpokenName(m_email, shown);
     show();
 }
 
@@ -145,8 +145,7 @@ void AccountSection::confirmSignOut()
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     cancel->setAccessibleName(cancel->text().remove(QLatin1Char('&')));
     box->setDefaultButton(cancel);
-    connect(confirm, &QPushButton::clicked, this,
-            [target = m_coordinator] { signOut(target); });
+    connect(confirm, &QPushButton::clicked, this, [target = m_coordinator] { signOut(target); });
     m_confirmation = box;
     box->open();
 }

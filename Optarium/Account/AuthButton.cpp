@@ -3,6 +3,7 @@
 #include "Optarium/Account/AccountStyle.h"
 #include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/BusySpinner.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/PressFeedback.h"
@@ -36,7 +37,7 @@ void AuthButton::setTitle(const QString &title)
 {
     m_title = title;
     setText(buttonText(title));
-    setAccessibleName(title);
+    Kit::setSpokenName(this, title);
     updateGeometry();
     update();
 }

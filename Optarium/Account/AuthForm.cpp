@@ -10,8 +10,8 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QtMath>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace Optarium::Account {
 
@@ -99,10 +99,11 @@ void AuthTitle::setSubtitle(const std::optional<LabelText> &subtitle)
     }
     if (m_subtitle) {
         m_subtitle->setText(subtitle ? subtitle->shown : QString());
-        m_subtitle->setAccessibleName(subtitle ? subtitle->spoken : QString());
+        Kit::setSpokenName(m_subtitle, subtitle ? subtitle->spoken : QString());
         m_subtitle->setVisible(subtitle.has_value());
     }
-    setAccessibleName(subtitle ? m_title + QStringLiteral(", ") + subtitle->spoken : m_title);
+    Kit::setSpokenName(this,
+                       subtitle ? m_title + QStringLiteral(", ") + subtitle->spoken : m_title);
 }
 
 namespace {
@@ -149,7 +150,7 @@ AuthErrorText::AuthErrorText(const QString &identifier, QWidget *parent) : QWidg
 void AuthErrorText::setMessage(const std::optional<QString> &message)
 {
     m_label->setText(message.value_or(QString()));
-    setAccessibleName(message.value_or(QString()));
+    Kit::setSpokenName(this, message.value_or(QString()));
     setVisible(message.has_value());
 }
 
@@ -158,8 +159,7 @@ QString AuthErrorText::text() const
     return isVisibleTo(parentWidget()) ? m_label->text() : QString();
 }
 
-LabeledField::LabeledField(const QString &label, QWidget *field, QWidget *parent)
-    : QWidget(parent)
+LabeledField::LabeledField(const QString &label, QWidget *field, QWidget *parent) : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

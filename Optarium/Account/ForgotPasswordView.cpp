@@ -5,6 +5,7 @@
 #include "Optarium/Account/AuthButton.h"
 #include "Optarium/Account/AuthField.h"
 #include "Optarium/Account/TurnstileSection.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Typography.h"
 #include "backend/coordinator/SessionCoordinator.h"
 
@@ -30,8 +31,7 @@ QCoro::Task<> sendResetLink(QPointer<LensBackend::SessionCoordinator> coordinato
 
 ForgotPasswordModel::ForgotPasswordModel(LensBackend::SessionCoordinator *coordinator,
                                          LensBackend::AuthBootstrap bootstrap, QString email)
-    : m_coordinator(coordinator), m_bootstrap(std::move(bootstrap)),
-      m_email(trimmedEmail(email))
+    : m_coordinator(coordinator), m_bootstrap(std::move(bootstrap)), m_email(trimmedEmail(email))
 {
     connect(m_task.get(), &AuthTask::runningChanged, this, &ForgotPasswordModel::changed);
 }
@@ -39,8 +39,7 @@ ForgotPasswordModel::ForgotPasswordModel(LensBackend::SessionCoordinator *coordi
 bool ForgotPasswordModel::canSubmit(const QString &email, bool turnstileActive,
                                     const std::optional<QString> &token, bool running)
 {
-    return !trimmedEmail(email).isEmpty() && (!turnstileActive || token.has_value()) &&
-           !running;
+    return !trimmedEmail(email).isEmpty() && (!turnstileActive || token.has_value()) && !running;
 }
 
 bool ForgotPasswordModel::canSubmit() const
@@ -103,8 +102,8 @@ QString ForgotPasswordView::sentText(const QString &address)
 }
 
 ForgotPasswordView::ForgotPasswordView(LensBackend::SessionCoordinator *coordinator,
-                                       LensBackend::AuthBootstrap bootstrap,
-                                       const QString &email, QWidget *parent)
+                                       LensBackend::AuthBootstrap bootstrap, const QString &email,
+                                       QWidget *parent)
     : AuthForm(parent),
       m_model(std::make_shared<ForgotPasswordModel>(coordinator, std::move(bootstrap), email))
 {
@@ -156,7 +155,7 @@ void ForgotPasswordView::refresh()
 {
     const std::optional<QString> &sentTo = m_model->sentTo();
     m_sent->setText(sentTo ? sentText(breakableAddress(*sentTo)) : QString());
-    m_sent->setAccessibleName(sentTo ? sentText(*sentTo) : QString());
+    Kit::setSpokenName(m_sent, sentTo ? sentText(*sentTo) : QString());
     m_sent->setVisible(sentTo.has_value());
     m_submit->setTitle(sentTo ? tr("Send again") : tr("Send reset link"));
     m_submit->setEnabled(m_model->canSubmit());

@@ -1,6 +1,7 @@
 #include "Optarium/Account/NavigationStack.h"
 
 #include "Optarium/Account/AccountStyle.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Painting.h"
@@ -184,7 +185,7 @@ void NavigationStack::refreshBar()
     m_back->setVisible(above);
     m_bar->setVisible(above || !m_titles.last().isEmpty());
     m_title->setText(m_titles.last());
-    m_title->setAccessibleName(m_titles.last());
+    Kit::setSpokenName(m_title, m_titles.last());
 }
 
 } // namespace Optarium::Account

@@ -8,6 +8,7 @@
 #include "Optarium/Account/LegalLinks.h"
 #include "Optarium/Account/SymbolLabel.h"
 #include "Optarium/Account/TurnstileSection.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Typography.h"
 #include "backend/account/RegistrationPasswordPolicy.h"
 #include "backend/coordinator/SessionCoordinator.h"
@@ -99,8 +100,7 @@ bool RegisterModel::canSubmit(const Inputs &in)
 }
 
 RegisterModel::RegisterModel(SessionCoordinator *coordinator, Mode mode,
-                             std::optional<AuthBootstrap> bootstrap,
-                             std::optional<QString> email)
+                             std::optional<AuthBootstrap> bootstrap, std::optional<QString> email)
     : m_coordinator(coordinator), m_mode(mode), m_bootstrap(std::move(bootstrap)),
       m_stateEmail(std::move(email))
 {
@@ -385,7 +385,7 @@ void setMet(SymbolLabel *chip, bool met)
     chip->setSymbol(met ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"));
     chip->setColor(met ? std::function<QColor()>([] { return Kit::color(Kit::Color::Indigo); })
                        : std::function<QColor()>([] { return Kit::color(Kit::Color::Fg3); }));
-    chip->setAccessibleDescription(met ? RegisterView::tr("met") : RegisterView::tr("not met"));
+    Kit::setSpokenDescription(chip, met ? RegisterView::tr("met") : RegisterView::tr("not met"));
     chip->setProperty("met", met);
 }
 
@@ -394,9 +394,8 @@ void setMet(SymbolLabel *chip, bool met)
 RegisterView::RegisterView(SessionCoordinator *coordinator, RegisterModel::Mode mode,
                            std::optional<AuthBootstrap> bootstrap, std::optional<QString> email,
                            QWidget *parent)
-    : AuthForm(parent),
-      m_model(std::make_shared<RegisterModel>(coordinator, mode, std::move(bootstrap),
-                                              std::move(email)))
+    : AuthForm(parent), m_model(std::make_shared<RegisterModel>(
+                            coordinator, mode, std::move(bootstrap), std::move(email)))
 {
     setObjectName(QStringLiteral("register.view"));
     const bool create = mode == RegisterModel::Mode::create;
@@ -439,9 +438,10 @@ RegisterView::RegisterView(SessionCoordinator *coordinator, RegisterModel::Mode 
         auto *chipRow = new QHBoxLayout(chips);
         chipRow->setContentsMargins(0, 0, 0, 0);
         chipRow->setSpacing(6);
-        m_lengthChip = requirementChip(
-            tr("At least %1 characters").arg(LensBackend::RegistrationPasswordPolicy::minimumLength),
-            chips);
+        m_lengthChip =
+            requirementChip(tr("At least %1 characters")
+                                .arg(LensBackend::RegistrationPasswordPolicy::minimumLength),
+                            chips);
         m_lengthChip->setObjectName(QStringLiteral("register.requirement.length"));
         m_letterChip = requirementChip(tr("Contains a letter"), chips);
         m_letterChip->setObjectName(QStringLiteral("register.requirement.letter"));
@@ -573,11 +573,12 @@ void RegisterView::refresh()
     const RegisterModel &model = *m_model;
     const std::optional<AuthBootstrap> bootstrap = model.bootstrap();
     if (bootstrap) {
-        const QString label = tr("I agree to the %1 and acknowledge the %2")
-                                  .arg(bootstrap->legal.terms.title, bootstrap->legal.privacy.title);
+        const QString label =
+            tr("I agree to the %1 and acknowledge the %2")
+                .arg(bootstrap->legal.terms.title, bootstrap->legal.privacy.title);
         if (m_agree->accessibleName() != label) {
             m_agreeText->setText(label);
-            m_agree->setAccessibleName(label);
+            Kit::setSpokenName(m_agree, label);
             m_links->setLegal(bootstrap->legal);
         }
         m_legal->setCurrentIndex(1);
@@ -604,9 +605,9 @@ void RegisterView::refresh()
         m_match->setText(matches ? tr("Passwords match") : tr("Passwords do not match"));
         m_match->setSymbol(matches ? QStringLiteral("checkmark.circle.fill")
                                    : QStringLiteral("xmark.circle"));
-        m_match->setColor(matches ? std::function<QColor()>(
-                                        [] { return Kit::color(Kit::Color::Indigo); })
-                                  : std::function<QColor()>(&systemRed));
+        m_match->setColor(
+            matches ? std::function<QColor()>([] { return Kit::color(Kit::Color::Indigo); })
+                    : std::function<QColor()>(&systemRed));
     }
     if (m_turnstile) {
         // Once the account exists the check is not only hidden but inactive: a failed
@@ -615,7 +616,7 @@ void RegisterView::refresh()
         m_turnstile->setActive(model.checkActive());
     }
     m_submit->setTitle(model.stepTitle());
-    m_submit->setAccessibleName(model.stepTitle());
+    Kit::setSpokenName(m_submit, model.stepTitle());
     m_submit->setEnabled(model.canSubmit());
     setWindowTitle(model.stepTitle());
     refreshHeader();

@@ -1,5 +1,6 @@
 #include "Optarium/Account/SymbolLabel.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Typography.h"
@@ -25,7 +26,7 @@ void SymbolLabel::setSymbol(const QString &symbol)
 void SymbolLabel::setText(const QString &text)
 {
     m_text = text;
-    setAccessibleName(text);
+    Kit::setSpokenName(this, text);
     updateGeometry();
     update();
 }
@@ -64,8 +65,8 @@ QRect SymbolLabel::textRect(int width) const
     const int left = pad.left() + qCeil(m_symbolSize) + gap;
     const int available = qMax(1, width - left - pad.right());
     const QFontMetrics metrics(m_font);
-    const QRect bounds = metrics.boundingRect(QRect(0, 0, available, 10000),
-                                              m_wrap ? Qt::TextWordWrap : 0, m_text);
+    const QRect bounds =
+        metrics.boundingRect(QRect(0, 0, available, 10000), m_wrap ? Qt::TextWordWrap : 0, m_text);
     return {left, pad.top(), available, qMax(bounds.height(), metrics.height())};
 }
 
@@ -91,8 +92,7 @@ void SymbolLabel::paintEvent(QPaintEvent *)
                    m_color());
     painter.setFont(m_font);
     painter.setPen(m_textColor ? m_textColor() : m_color());
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | (m_wrap ? Qt::TextWordWrap : 0),
-                     m_text);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignTop | (m_wrap ? Qt::TextWordWrap : 0), m_text);
 }
 
 } // namespace Optarium::Account

@@ -4,6 +4,7 @@
 #include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/AuthButton.h"
 #include "Optarium/Account/TurnstileSection.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Typography.h"
 #include "backend/coordinator/SessionCoordinator.h"
 
@@ -131,9 +132,8 @@ void VerifyEmailModel::recheck()
 {
     const std::shared_ptr<VerifyEmailModel> self = shared_from_this();
     startAuthStep(m_task, [self] {
-        return recheckStep(self, self->m_coordinator, [self] {
-            self->setStatus(tr("Your email isn't verified yet."));
-        });
+        return recheckStep(self, self->m_coordinator,
+                           [self] { self->setStatus(tr("Your email isn't verified yet.")); });
     });
 }
 
@@ -196,8 +196,8 @@ VerifyEmailView::VerifyEmailView(SessionCoordinator *coordinator, const QString 
     connect(m_recheck, &QPushButton::clicked, m_model.get(), &VerifyEmailModel::recheck);
     addWidget(m_recheck);
 
-    m_turnstile = new TurnstileSection(coordinator,
-                                       LensBackend::TurnstileAction::emailVerification, this);
+    m_turnstile =
+        new TurnstileSection(coordinator, LensBackend::TurnstileAction::emailVerification, this);
     m_turnstile->setIdentifier(QStringLiteral("verifyEmail.turnstile"));
     m_turnstile->setActive(false);
     connect(m_turnstile, &TurnstileSection::tokenChanged, m_model.get(),
@@ -206,8 +206,7 @@ VerifyEmailView::VerifyEmailView(SessionCoordinator *coordinator, const QString 
             &TurnstileSection::reset);
     addWidget(m_turnstile);
 
-    m_resend = new AuthButton(VerifyEmailModel::resendTitle(0), AuthButton::Style::secondary,
-                              this);
+    m_resend = new AuthButton(VerifyEmailModel::resendTitle(0), AuthButton::Style::secondary, this);
     m_resend->setObjectName(QStringLiteral("verifyEmail.resend"));
     connect(m_resend, &QPushButton::clicked, m_model.get(), &VerifyEmailModel::resend);
     addWidget(m_resend);
@@ -238,7 +237,7 @@ void VerifyEmailView::setEmail(const QString &email)
            "account."),
         email);
     m_message->setText(message.shown);
-    m_message->setAccessibleName(message.spoken);
+    Kit::setSpokenName(m_message, message.spoken);
     refresh();
 }
 
@@ -251,13 +250,13 @@ void VerifyEmailView::refresh()
     const bool needed = model.turnstileNeeded(now);
 
     m_status->setText(model.status().value_or(QString()));
-    m_status->setAccessibleName(m_status->text());
+    Kit::setSpokenName(m_status, m_status->text());
     m_status->setVisible(model.status().has_value());
     m_turnstile->setActive(needed);
     m_recheck->setEnabled(!running);
     const QString title = VerifyEmailModel::resendTitle(cooldown);
     m_resend->setTitle(title);
-    m_resend->setAccessibleName(title);
+    Kit::setSpokenName(m_resend, title);
     m_resend->setEnabled(
         VerifyEmailModel::resendEnabled(running, cooldown, needed, model.token().has_value()));
     m_continue->setEnabled(!running);

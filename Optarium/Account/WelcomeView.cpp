@@ -124,9 +124,9 @@ WelcomeView::WelcomeView(LensBackend::SessionCoordinator *coordinator,
     QLabel *title = makeLabel(tr("Optarium"), Kit::monoFont(26, QFont::Bold), Kit::Color::Fg);
     Kit::setAccessibleRole(title, QAccessible::Heading);
     titles->addWidget(title, 0, Qt::AlignHCenter);
-    titles->addWidget(makeLabel(tr("by vantrel"), Kit::monoFont(16, QFont::DemiBold),
-                                Kit::Color::Fg2),
-                      0, Qt::AlignHCenter);
+    titles->addWidget(
+        makeLabel(tr("by vantrel"), Kit::monoFont(16, QFont::DemiBold), Kit::Color::Fg2), 0,
+        Qt::AlignHCenter);
     column->addWidget(titleBlock);
 
     m_banner = new Banner(holder);
@@ -158,15 +158,14 @@ WelcomeView::WelcomeView(LensBackend::SessionCoordinator *coordinator,
     auto *loading = new QWidget(m_status);
     auto *loadingLayout = new QVBoxLayout(loading);
     loadingLayout->setContentsMargins(0, 0, 0, 0);
-    loadingLayout->addWidget(new BusySpinner(BusySpinner::regularSize, Kit::Color::Fg2, loading),
-                             0, Qt::AlignHCenter);
+    loadingLayout->addWidget(new BusySpinner(BusySpinner::regularSize, Kit::Color::Fg2, loading), 0,
+                             Qt::AlignHCenter);
     m_status->addWidget(loading);
     m_failedText = makeLabel(QString(), Kit::font(13), Kit::Color::Fg2);
     m_failedText->setObjectName(QStringLiteral("welcome.errorMessage"));
     m_status->addWidget(statusColumn(m_failedText, coordinator, m_status));
-    QLabel *offline =
-        makeLabel(tr("An internet connection is needed to register or sign in."), Kit::font(13),
-                  Kit::Color::Fg2);
+    QLabel *offline = makeLabel(tr("An internet connection is needed to register or sign in."),
+                                Kit::font(13), Kit::Color::Fg2);
     offline->setObjectName(QStringLiteral("welcome.offlineMessage"));
     m_status->addWidget(statusColumn(offline, coordinator, m_status));
     column->addWidget(m_status);
@@ -187,14 +186,14 @@ void WelcomeView::setReason(std::optional<SignedOutReason> reason)
 {
     const std::optional<QString> text = reasonText(reason);
     m_bannerText->setText(text.value_or(QString()));
-    m_banner->setAccessibleName(text.value_or(QString()));
+    Kit::setSpokenName(m_banner, text.value_or(QString()));
     m_banner->setVisible(text.has_value());
 }
 
 void WelcomeView::refreshBootstrap()
 {
-    const BootstrapState state = m_coordinator ? m_coordinator->bootstrapState()
-                                               : BootstrapState::idle();
+    const BootstrapState state =
+        m_coordinator ? m_coordinator->bootstrapState() : BootstrapState::idle();
     const auto *ready = state.getIf<BootstrapState::Ready>();
     m_signIn->setEnabled(ready != nullptr);
     m_register->setEnabled(ready != nullptr);
@@ -228,9 +227,8 @@ void WelcomeView::refreshBootstrap()
 
 void WelcomeView::push(WelcomeRoute route)
 {
-    const auto *ready = m_coordinator
-                            ? m_coordinator->bootstrapState().getIf<BootstrapState::Ready>()
-                            : nullptr;
+    const auto *ready =
+        m_coordinator ? m_coordinator->bootstrapState().getIf<BootstrapState::Ready>() : nullptr;
     if (!ready)
         return;
     if (route == WelcomeRoute::signIn) {
@@ -247,9 +245,8 @@ void WelcomeView::push(WelcomeRoute route)
 
 void WelcomeView::openForgotPassword(const QString &email)
 {
-    const auto *ready = m_coordinator
-                            ? m_coordinator->bootstrapState().getIf<BootstrapState::Ready>()
-                            : nullptr;
+    const auto *ready =
+        m_coordinator ? m_coordinator->bootstrapState().getIf<BootstrapState::Ready>() : nullptr;
     if (!ready)
         return;
     m_navigation->push(new ForgotPasswordView(m_coordinator, ready->bootstrap, email),

@@ -1,6 +1,7 @@
 #include "Optarium/Browser/DataUpdateBanner.h"
 
 #include "Optarium/Browser/KitLabel.h"
+#include "Optarium/Kit/AccessibleRole.h"
 
 #include "Optarium/Kit/FlowLayout.h"
 #include "Optarium/Kit/IconPressButton.h"
@@ -10,8 +11,8 @@
 #include "Optarium/Kit/Typography.h"
 
 #include <QBoxLayout>
-#include <QLabel>
 #include <QEvent>
+#include <QLabel>
 #include <QPainter>
 
 #include <cmath>
@@ -40,7 +41,7 @@ public:
         m_color = color;
         m_fillOpacity = fillOpacity;
         m_borderOpacity = borderOpacity;
-        setAccessibleName(text);
+        Kit::setSpokenName(this, text);
         updateGeometry();
         update();
     }
@@ -62,8 +63,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         Kit::paintRoundedBox(p, rect(), m_radius,
                              m_fillOpacity > 0 ? Kit::color(m_color, m_fillOpacity) : QColor(),
-                             m_borderOpacity > 0 ? Kit::color(m_color, m_borderOpacity)
-                                                 : QColor());
+                             m_borderOpacity > 0 ? Kit::color(m_color, m_borderOpacity) : QColor());
         p.setFont(m_font);
         p.setPen(Kit::color(m_color));
         // Narrowed by the flow layout to its line, the text keeps its start and ends with an
@@ -96,8 +96,8 @@ class BannerCloseButton final : public Kit::IconPressButton
 {
 public:
     explicit BannerCloseButton(QWidget *parent)
-        : Kit::IconPressButton(u"xmark"_s, 10, parent)
-        , m_animation(new Kit::SpringAnimation(Kit::Spring{0.2, 0.85}, this))
+        : Kit::IconPressButton(u"xmark"_s, 10, parent),
+          m_animation(new Kit::SpringAnimation(Kit::Spring{0.2, 0.85}, this))
     {
         setSymbolWeight(QFont::Bold);
         setFrameSize(QSize(22, 22));
@@ -115,9 +115,9 @@ protected:
         painter.setBrush(m_hover > 0 ? QBrush(Kit::color(Color::Muted, qMin<qreal>(1, m_hover)))
                                      : Qt::NoBrush);
         painter.drawEllipse(circle);
-        paintSymbol(painter, rect,
-                    Kit::mix(Kit::color(Color::Fg2), Kit::color(Color::Fg),
-                             qBound<qreal>(0, m_hover, 1)));
+        paintSymbol(
+            painter, rect,
+            Kit::mix(Kit::color(Color::Fg2), Kit::color(Color::Fg), qBound<qreal>(0, m_hover, 1)));
     }
     void enterEvent(QEnterEvent *event) override
     {
@@ -169,15 +169,15 @@ QList<DataUpdateBanner::Chip> DataUpdateBanner::chips(const LensCore::DataUpdate
     QList<Chip> out;
     const auto grouped = [&](qint64 v) { return locale.toString(v); };
     if (n.lensesAdded > 0)
-        out.append({u"+"_s + grouped(n.lensesAdded) + u' ' + lensWord(n.lensesAdded),
-                    Color::Indigo});
+        out.append(
+            {u"+"_s + grouped(n.lensesAdded) + u' ' + lensWord(n.lensesAdded), Color::Indigo});
     if (n.seriesAdded > 0)
         out.append({u"+"_s + QString::number(n.seriesAdded) + u" series"_s, Color::Indigo});
     for (qsizetype i = 0; i < qMin<qsizetype>(3, n.newBrands.size()); ++i)
         out.append({u"new brand: "_s + n.newBrands.at(i), Color::Indigo});
     if (n.newBrands.size() > 3)
-        out.append({u"+"_s + QString::number(n.newBrands.size() - 3) + u" more brands"_s,
-                    Color::Indigo});
+        out.append(
+            {u"+"_s + QString::number(n.newBrands.size() - 3) + u" more brands"_s, Color::Indigo});
     if (n.lensesChanged > 0)
         out.append({grouped(n.lensesChanged) + u" updated"_s, Color::SphMark});
     if (n.lensesRemoved > 0)
@@ -188,20 +188,19 @@ QList<DataUpdateBanner::Chip> DataUpdateBanner::chips(const LensCore::DataUpdate
     return out;
 }
 
-QString DataUpdateBanner::totalText(const LensCore::DataUpdateNotice &notice,
-                                    const QLocale &locale)
+QString DataUpdateBanner::totalText(const LensCore::DataUpdateNotice &notice, const QLocale &locale)
 {
     return locale.toString(notice.totalLenses) + u" lenses in the catalog now"_s;
 }
 
 DataUpdateBanner::DataUpdateBanner(QWidget *parent)
-    : QWidget(parent)
-    , m_title(new KitLabel(tr("Catalog updated"), Color::Fg, Kit::font(13, QFont::DemiBold), this))
-    , m_versionBadge(
-          new TagLabel(Kit::monoFont(11, QFont::DemiBold), QMargins(6, 1, 6, 1), 4, this))
-    , m_date(new KitLabel(QString(), Color::Fg3, Kit::monoFont(11), this))
-    , m_chips(new QWidget(this))
-    , m_total(new KitLabel(QString(), Color::Fg3, Kit::monoFont(11), this))
+    : QWidget(parent),
+      m_title(new KitLabel(tr("Catalog updated"), Color::Fg, Kit::font(13, QFont::DemiBold), this)),
+      m_versionBadge(
+          new TagLabel(Kit::monoFont(11, QFont::DemiBold), QMargins(6, 1, 6, 1), 4, this)),
+      m_date(new KitLabel(QString(), Color::Fg3, Kit::monoFont(11), this)),
+      m_chips(new QWidget(this)),
+      m_total(new KitLabel(QString(), Color::Fg3, Kit::monoFont(11), this))
 {
     setObjectName(u"dataUpdateBanner"_s);
     setAccessibleName(tr("Catalog updated"));

@@ -124,9 +124,8 @@ void mask(QAccessibleEvent *event)
     }
 }
 
-void maskThenPass(QAccessibleEvent *event)
+void pass(QAccessibleEvent *event)
 {
-    mask(event);
     if (next) {
         next(event);
         return;
@@ -136,6 +135,32 @@ void maskThenPass(QAccessibleEvent *event)
         if (QPlatformAccessibility *bridge = platform->accessibility())
             bridge->notifyAccessibilityUpdate(event);
     }
+}
+
+// The node an event about a widget that stands for nodes of its own is told about, if any.
+QAccessibleInterface *focusedPart(QAccessibleEvent *event)
+{
+    const QAccessible::Event type = event->type();
+    if (type != QAccessible::Focus && type != QAccessible::NameChanged &&
+        type != QAccessible::DescriptionChanged)
+        return nullptr;
+    const QObject *object = event->object();
+    if (!object || !object->property(focusOnChildProperty).toBool())
+        return nullptr;
+    QAccessibleInterface *node = event->accessibleInterface();
+    QAccessibleInterface *part = node && node->isValid() ? node->focusChild() : nullptr;
+    return part && part != node && part->isValid() ? part : nullptr;
+}
+
+void maskThenPass(QAccessibleEvent *event)
+{
+    if (QAccessibleInterface *part = focusedPart(event)) {
+        QAccessibleEvent about(part, event->type());
+        pass(&about);
+        return;
+    }
+    mask(event);
+    pass(event);
 }
 
 } // namespace

@@ -12,4 +12,9 @@ namespace Optarium::Kit {
 // kit's interfaces, so no screen has to.
 void installAccessibleEventMask();
 
+// Set (to true) on a widget that stands for several nodes of its own (a header's titles): its
+// focus, name and description events are told about the node its interface names as its
+// focus child while it has one, the node a reader finds in the tree, not about the widget.
+inline constexpr char focusOnChildProperty[] = "kitAccessibleFocusOnChild";
+
 } // namespace Optarium::Kit

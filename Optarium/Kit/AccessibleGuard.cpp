@@ -13,6 +13,9 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -156,6 +159,14 @@ public:
         state.selectableText = true;
         return state;
     }
+    // The reader's focus action is the user's request for the field.
+    void doAction(const QString &name) override
+    {
+        if (name == setFocusAction())
+            giveFocusAsAsked(edit());
+        else
+            QAccessibleWidget::doAction(name);
+    }
     void *interface_cast(QAccessible::InterfaceType t) override
     {
         if (t == QAccessible::TextInterface)
@@ -180,31 +191,46 @@ public:
     int cursorPosition() const override { return edit()->cursorPosition(); }
     QRect characterRect(int offset) const override
     {
-        // Outside the text at once: the bridge asks once per offset of a range it is sent.
-        if (offset < 0 || offset >= characterCount())
+        // Outside the text at once, and without copying it: the bridge asks once per offset
+        // of a range it is sent, up to 2^31 of them, and no text is longer than its maximum.
+        if (offset < 0 || offset >= edit()->maxLength() || offset >= characterCount() ||
+            edit()->echoMode() != QLineEdit::Normal)
             return QRect();
-        const QString character = text(offset, offset + 1);
-        if (character.isEmpty())
-            return QRect();
-        // Where the field's own text layout puts the character, unscrolled, as Qt tells it.
-        QTextLayout layout(edit()->displayText(), edit()->font());
-        QTextOption option = layout.textOption();
-        option.setTextDirection(edit()->layoutDirection());
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        const QTextLine line = layout.createLine();
-        layout.endLayout();
-        const QFontMetrics metrics(edit()->font());
-        QRect rect(int(line.cursorToX(offset)), edit()->textMargins().top(),
-                   metrics.horizontalAdvance(character), metrics.height());
+        const QTextLayout &laid = layout();
+        const QTextLine line = laid.lineAt(0);
+        const QRect caret = caretRect();
+        const auto [from, to] = glyphSpan(laid, line, offset);
+        const qreal origin = lineOrigin(line, caret);
+        // The whole pixels that start within the glyph, so the centre of the rectangle lies
+        // on it and the rectangles of neighbours neither overlap nor leave a gap.
+        const int left = int(std::ceil(origin + std::min(from, to)));
+        const int right = int(std::ceil(origin + std::max(from, to)));
+        QRect rect(left, caret.y(), std::max(right - left, 0), qRound(line.height()));
         rect.moveTo(edit()->mapToGlobal(rect.topLeft()));
         return rect;
     }
     int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    // The character drawn at the point, as characterRect places it: of the characters around
+    // the caret position nearest to it (glyphs of no width passed over), the one whose glyph
+    // holds it.
     int offsetAtPoint(const QPoint &point) const override
     {
-        return within(edit()->cursorPositionAt(edit()->mapFromGlobal(point)));
+        const QTextLayout &laid = layout();
+        const QTextLine line = laid.lineAt(0);
+        const qreal x = edit()->mapFromGlobal(QPointF(point)).x() - lineOrigin(line, caretRect());
+        const int caret = within(line.xToCursor(x));
+        const int count = int(laid.text().size());
+        for (int at = laid.previousCursorPosition(caret), glyphs = 0; at < count && glyphs < 3;) {
+            const auto [from, to] = glyphSpan(laid, line, at);
+            if (std::min(from, to) <= x && x < std::max(from, to))
+                return at;
+            glyphs += from != to;
+            const int next = laid.nextCursorPosition(at);
+            if (next == at)
+                break;
+            at = next;
+        }
+        return caret;
     }
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override
     {
@@ -265,18 +291,89 @@ public:
     }
     void insertText(int offset, const QString &text) override
     {
-        edit()->setText(edit()->text().insert(within(offset), text));
+        const QString typed = typeable(text, edit()->maxLength() - characterCount());
+        if (!typed.isEmpty())
+            edit()->setText(edit()->text().insert(within(offset), typed));
     }
     void replaceText(int startOffset, int endOffset, const QString &text) override
     {
         const int start = within(startOffset);
-        edit()->setText(
-            edit()->text().replace(start, std::max(within(endOffset) - start, 0), text));
+        const int removed = std::max(within(endOffset) - start, 0);
+        edit()->setText(edit()->text().replace(
+            start, removed, typeable(text, edit()->maxLength() - characterCount() + removed)));
     }
 
 private:
     QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
     int within(int offset) const { return clampedOffset(offset, characterCount()); }
+
+    // The field's shown text laid out as the field lays it out (its font, the direction its
+    // text takes, trailing spaces kept), laid out again only when the text or font changes:
+    // a reader asks the rectangle of every character of a range, one call each.
+    const QTextLayout &layout() const
+    {
+        const QString shown = edit()->displayText();
+        const QFont font = edit()->font();
+        if (!m_laidOut || m_laidOut->text() != shown || m_laidOut->font() != font) {
+            m_laidOut = std::make_unique<QTextLayout>(shown, font);
+            m_laidOut->setCacheEnabled(true);
+            QTextOption option = m_laidOut->textOption();
+            option.setFlags(QTextOption::IncludeTrailingSpaces);
+            m_laidOut->setTextOption(option);
+            m_laidOut->beginLayout();
+            m_laidOut->createLine();
+            m_laidOut->endLayout();
+        }
+        return *m_laidOut;
+    }
+    // Where the glyph of the character at `offset` starts and ends on the line, leading edge
+    // first (a right-to-left glyph leads from its right). An accent's glyph is its letter's,
+    // both halves of a pair share one, and each letter of a ligature has its share of it.
+    static std::pair<qreal, qreal> glyphSpan(const QTextLayout &laid, const QTextLine &line,
+                                             int offset)
+    {
+        const int cluster =
+            laid.isValidCursorPosition(offset) ? offset : laid.previousCursorPosition(offset);
+        const qreal lead = line.cursorToX(cluster, QTextLine::Leading);
+        const qreal trail = line.cursorToX(cluster, QTextLine::Trailing);
+        const qreal next = line.cursorToX(laid.nextCursorPosition(cluster), QTextLine::Leading);
+        const bool within = std::min(lead, trail) < next && next < std::max(lead, trail);
+        return {lead, within ? next : trail};
+    }
+    // The field's caret rectangle, in the field: its margins, alignment, vertical centring
+    // and horizontal scroll are in it.
+    QRect caretRect() const { return edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect(); }
+    // Where x = 0 of the laid-out line is in the field. Qt's line edit draws its caret
+    // rectangle from 5 px before the caret's rounded x.
+    qreal lineOrigin(const QTextLine &line, const QRect &caret) const
+    {
+        return caret.x() + 5 - qRound(line.cursorToX(edit()->cursorPosition()));
+    }
+    // What of `text` a user could have typed, at most `room` UTF-16 units of it. Qt's bridge
+    // pads an inserted text to the length a client gives with what memory holds (NULs, for a
+    // length past the text): no D-Bus string carries a NUL, so the text ends at the first
+    // one. Control characters and halves of a pair are left out; a pair that does not fit
+    // is left out whole, so nothing is ever cut from the field's own text to make room.
+    static QString typeable(const QString &text, qsizetype room)
+    {
+        QString typed;
+        for (qsizetype i = 0; i < text.size() && typed.size() < room; ++i) {
+            const QChar c = text.at(i);
+            if (c.isNull())
+                break;
+            if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                if (typed.size() + 2 > room)
+                    break;
+                typed.append(c);
+                typed.append(text.at(++i));
+            } else if (!c.isSurrogate() && c.category() != QChar::Other_Control) {
+                typed.append(c);
+            }
+        }
+        return typed;
+    }
+
+    mutable std::unique_ptr<QTextLayout> m_laidOut;
     // A field that hides what is typed tells no word of it.
     QString lookup(TextLookup lookup, int offset, QAccessible::TextBoundaryType boundary,
                    int *startOffset, int *endOffset) const

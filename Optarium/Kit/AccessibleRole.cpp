@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace Optarium::Kit {
 
@@ -177,6 +178,38 @@ void setAccessibleRange(QWidget *widget, QAccessible::Role role, AccessibleRange
     delete RangeHolder::of(widget);
     new RangeHolder(widget, std::move(range));
     setAccessibleRole(widget, role);
+}
+
+void setSpokenName(QWidget *widget, const QString &name)
+{
+    if (widget->accessibleName() != name)
+        widget->setAccessibleName(name);
+}
+
+void setSpokenDescription(QWidget *widget, const QString &description)
+{
+    if (widget->accessibleDescription() != description)
+        widget->setAccessibleDescription(description);
+}
+
+namespace {
+const QWidget *askedFor = nullptr;
+} // namespace
+
+void giveFocusAsAsked(QWidget *widget)
+{
+    if (!widget || !widget->isEnabled())
+        return;
+    if (widget->isWindow())
+        widget->activateWindow();
+    const QWidget *before = std::exchange(askedFor, widget);
+    widget->setFocus(Qt::OtherFocusReason);
+    askedFor = before;
+}
+
+bool isFocusAskedFor(const QWidget *widget)
+{
+    return widget && widget == askedFor;
 }
 
 void forgetAccessibleInterface(QWidget *widget)

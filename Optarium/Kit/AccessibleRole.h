@@ -24,6 +24,18 @@ QString accessibleScreenName(const QWidget *widget);
 // it with what was set since.
 void forgetAccessibleInterface(QWidget *widget);
 
+// Set `widget`'s accessible name or description as QWidget's setters do, but only when it
+// changes: Qt tells every reader of every set, also of the text it already has, and a form
+// that refreshes on each key would repeat its texts to the reader on each key.
+void setSpokenName(QWidget *widget, const QString &name);
+void setSpokenDescription(QWidget *widget, const QString &description);
+
+// Moves the focus to `widget` as a reader's focus action asks (AT-SPI's GrabFocus): the user's
+// own request, as a click in it or Tab to it is. While the focus moves, isFocusAskedFor(widget)
+// holds, so a widget that undoes a focus it did not expect keeps this one.
+void giveFocusAsAsked(QWidget *widget);
+bool isFocusAskedFor(const QWidget *widget);
+
 // A value a screen reader reads and sets on a control that moves within bounds.
 struct AccessibleRange
 {

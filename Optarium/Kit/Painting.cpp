@@ -1,5 +1,6 @@
 #include "Optarium/Kit/Painting.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Palette.h"
 
@@ -64,7 +65,7 @@ void replaceShownText(QWidget &widget, QString &shown, const QString &text)
     if (text == shown)
         return;
     shown = text;
-    widget.setAccessibleName(text);
+    Kit::setSpokenName(&widget, text);
     widget.updateGeometry();
     widget.update();
 }

@@ -1,5 +1,6 @@
 #include "Optarium/Kit/QVChipLabel.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
@@ -106,7 +107,7 @@ QVChipLabel::QVChipLabel(const QString &text, bool active, bool chevron, const Q
 
 void QVChipLabel::contentChanged()
 {
-    setAccessibleName(!m_text.isEmpty() ? m_text : m_icon);
+    Kit::setSpokenName(this, !m_text.isEmpty() ? m_text : m_icon);
     updateGeometry();
     update();
 }

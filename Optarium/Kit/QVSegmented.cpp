@@ -7,6 +7,7 @@
 #include "Optarium/Kit/Typography.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -34,6 +35,55 @@ QFont titleFont(bool selected)
     return font(13, selected ? QFont::DemiBold : QFont::Medium);
 }
 
+// Set on a segment, for the factory below.
+constexpr char segmentProperty[] = "kitSegment";
+
+// A segment as a reader sees it: a radio button, as Qt presents one, that also takes the focus
+// when the reader asks. Tab stops at the chosen segment only, so the others refuse the focus
+// to Tab and a click, and Qt's interface would offer no focus action for them.
+class SegmentAccessible final : public QAccessibleWidget
+{
+public:
+    explicit SegmentAccessible(QAbstractButton *segment)
+        : QAccessibleWidget(segment, QAccessible::RadioButton)
+    {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.checkable = true;
+        st.checked = button()->isChecked();
+        st.pressed = button()->isDown();
+        st.focusable = true;
+        return st;
+    }
+    QStringList actionNames() const override
+    {
+        return button()->isEnabled() ? QStringList{toggleAction(), setFocusAction()}
+                                     : QStringList{};
+    }
+    void doAction(const QString &name) override
+    {
+        if (!button()->isEnabled())
+            return;
+        if (name == toggleAction())
+            button()->toggle();
+        else if (name == setFocusAction())
+            giveFocusAsAsked(button());
+    }
+
+private:
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+};
+
+QAccessibleInterface *segmentFactory(const QString &, QObject *object)
+{
+    auto *segment = object && object->property(segmentProperty).toBool()
+                        ? qobject_cast<QAbstractButton *>(object)
+                        : nullptr;
+    return segment ? new SegmentAccessible(segment) : nullptr;
+}
+
 } // namespace
 
 // One segment: a chromeless button whose label is the item's symbol and title. The segments
@@ -46,6 +96,7 @@ public:
     Segment(QVSegmented *control, int index)
         : QAbstractButton(control), m_control(control), m_index(index)
     {
+        setProperty(segmentProperty, true);
         setCheckable(true);
         setAutoExclusive(true);
         connect(this, &QAbstractButton::clicked, this,
@@ -217,6 +268,11 @@ QVSegmented::QVSegmented(QList<Item> items, QVariant selection, int commitDelayM
 {
     // A group named for the control (the owner's accessible name) around its radio buttons.
     setAccessibleRole(this, QAccessible::Grouping);
+    static const bool segmentsKnown = [] {
+        QAccessible::installFactory(segmentFactory);
+        return true;
+    }();
+    Q_UNUSED(segmentsKnown);
     setSizePolicy(compact ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(m_highlightAnimation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &v) {

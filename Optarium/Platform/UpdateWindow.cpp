@@ -1,5 +1,6 @@
 #include "Optarium/Platform/UpdateWindow.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/AppUpdater.h"
 #include "Optarium/Kit/LinkOpener.h"
 #include "Optarium/Kit/Palette.h"
@@ -86,7 +87,7 @@ void UpdateWindow::setTexts(const QString &headline, const QString &detail)
     m_headline->setText(headline);
     m_detail->setText(detail);
     m_detail->setVisible(!detail.isEmpty());
-    setAccessibleName(headline);
+    Kit::setSpokenName(this, headline);
     adjustSize();
 }
 

@@ -91,8 +91,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        Kit::paintRoundedBox(painter, QRectF(m_card->geometry()), 8,
-                             Kit::color(Kit::Color::Card), Kit::color(Kit::Color::Border));
+        Kit::paintRoundedBox(painter, QRectF(m_card->geometry()), 8, Kit::color(Kit::Color::Card),
+                             Kit::color(Kit::Color::Border));
     }
 
 private:
@@ -259,8 +259,7 @@ SettingsView::SettingsView(CatalogStore *store, LensBackend::SessionCoordinator 
         // The scroll range follows the new rows only once the area has laid out again.
         QEvent relayout(QEvent::LayoutRequest);
         QCoreApplication::sendEvent(this, &relayout);
-        const int target = qMin(verticalScrollBar()->maximum(),
-                                m_aboutToggle->parentWidget()->y());
+        const int target = qMin(verticalScrollBar()->maximum(), m_aboutToggle->parentWidget()->y());
         m_scroll->jumpTo(qreal(verticalScrollBar()->value()));
         m_scroll->animateTo(qreal(target));
     });
@@ -285,9 +284,8 @@ void SettingsView::addSegmented(QWidget *section, const QString &title, const QS
     QList<Kit::QVSegmented::Item> choices;
     for (const auto &[value, label] : items)
         choices.append({value, label, QString(), QString(), std::nullopt});
-    auto *control = new Kit::QVSegmented(choices, m_settings ? m_settings->string(key, fallback)
-                                                             : fallback,
-                                         0, false);
+    auto *control = new Kit::QVSegmented(
+        choices, m_settings ? m_settings->string(key, fallback) : fallback, 0, false);
     control->setObjectName(u"settings."_s + key);
     control->setAccessibleName(title);
     control->setFixedWidth(250);
@@ -325,7 +323,7 @@ void SettingsView::refreshAbout()
     m_series->setText(rows.series);
     m_lenses->setText(rows.lenses);
     for (QLabel *label : {m_catalogVersion, m_asOf, m_manufacturers, m_series, m_lenses})
-        label->setAccessibleDescription(label->text());
+        Kit::setSpokenDescription(label, label->text());
 }
 
 QSize SettingsView::sizeHint() const
@@ -333,8 +331,8 @@ QSize SettingsView::sizeHint() const
     // A wrapped label's height depends on the width it gets; the size hint alone assumes a
     // width of its own, which can leave a line or a fallback font's taller glyphs scrolled.
     const int contentWidth = fixedWidth - frameWidth() * 2;
-    const int forWidth = m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth)
-                                                        : -1;
+    const int forWidth =
+        m_content->hasHeightForWidth() ? m_content->heightForWidth(contentWidth) : -1;
     const int content = std::max(m_content->sizeHint().height(), forWidth);
     const int height = m_foldedHeight.value_or(content + frameWidth() * 2);
     return {fixedWidth, height};
@@ -351,7 +349,7 @@ void SettingsView::setAboutExpanded(bool expanded)
     }
     m_aboutExpanded = expanded;
     m_aboutRows->setVisible(expanded);
-    m_aboutToggle->setAccessibleDescription(expanded ? u"Expanded"_s : u"Collapsed"_s);
+    Kit::setSpokenDescription(m_aboutToggle, expanded ? u"Expanded"_s : u"Collapsed"_s);
     if (!expanded) {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);

@@ -1,5 +1,6 @@
 #include "Optarium/Browser/LensDetail/LensDetailSiblings.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
@@ -34,8 +35,8 @@ void SiblingChip::set(const QString &lensId, const QString &label, const QString
         m_label = label;
         updateGeometry();
     }
-    setAccessibleName(name);
-    setAccessibleDescription(current ? tr("Shown") : QString());
+    Kit::setSpokenName(this, name);
+    Kit::setSpokenDescription(this, current ? tr("Shown") : QString());
     update();
 }
 

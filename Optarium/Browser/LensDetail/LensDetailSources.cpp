@@ -1,5 +1,6 @@
 #include "Optarium/Browser/LensDetail/LensDetailSources.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/LinkOpener.h"
@@ -31,8 +32,9 @@ void SourceCardButton::set(const QString &sourceId, const LensDetailContent::Sou
     if (card == m_card)
         return;
     m_card = card;
-    setAccessibleName(card.title);
-    setAccessibleDescription(card.host ? card.subtitle + u", "_s + tr("Open") : card.subtitle);
+    Kit::setSpokenName(this, card.title);
+    Kit::setSpokenDescription(this,
+                              card.host ? card.subtitle + u", "_s + tr("Open") : card.subtitle);
     setEnabled(card.url.has_value());
     setCursor(card.url ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setFocusPolicy(card.url ? Qt::TabFocus : Qt::NoFocus);

@@ -1,5 +1,6 @@
 #include "Optarium/Browser/LensDetail/LensDetailSpecs.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
 
@@ -52,7 +53,7 @@ void SpecRowWidget::set(const LensDetailContent::SpecRow &row, bool last, bool f
     m_row = row;
     m_last = last;
     setObjectName(u"specRow:"_s + row.label);
-    setAccessibleName(row.label + u": "_s + row.value.value_or(notPublished));
+    Kit::setSpokenName(this, row.label + u": "_s + row.value.value_or(notPublished));
     updateGeometry();
     update();
 }

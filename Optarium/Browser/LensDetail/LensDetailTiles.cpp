@@ -1,5 +1,6 @@
 #include "Optarium/Browser/LensDetail/LensDetailTiles.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/Palette.h"
 #include "Optarium/Kit/Typography.h"
@@ -97,7 +98,7 @@ void StatTileGrid::set(const QList<LensDetailContent::Tile> &tiles, bool roll)
     QStringList spoken;
     for (const auto &tile : tiles)
         spoken.append(tile.label + u": "_s + tile.value);
-    setAccessibleName(spoken.join(u", "_s));
+    Kit::setSpokenName(this, spoken.join(u", "_s));
     updateGeometry();
     update();
 }

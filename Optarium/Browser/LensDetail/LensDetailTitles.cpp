@@ -1,6 +1,7 @@
 #include "Optarium/Browser/LensDetail/LensDetailTitles.h"
 
 #include "Optarium/Browser/LensDetail/LensDetailContent.h"
+#include "Optarium/Kit/AccessibleRole.h"
 
 #include "Optarium/Kit/CountBox.h"
 #include "Optarium/Kit/Painting.h"
@@ -73,7 +74,7 @@ void StickyLensHeader::set(const LensCore::Lens &lens)
     m_aperture = lens.apertureText();
     m_pill = LensDetailContent::pillText(lens);
     m_kind = lens.isAnamorphic() ? Kit::Pill::Kind::Ana : Kit::Pill::Kind::Sph;
-    setAccessibleName(LensDetailContent::title(lens));
+    Kit::setSpokenName(this, LensDetailContent::title(lens));
     update();
 }
 

@@ -375,7 +375,7 @@ void LensDetailView::render(bool animated)
     const Content::Units u = units();
 
     d->brand->setText(l.brandName().toUpper());
-    d->brand->setAccessibleName(l.brandName());
+    Kit::setSpokenName(d->brand, l.brandName());
     d->title->setTitle(Content::title(l), animated);
     const QString variant = l.d().variant.value_or(QString());
     d->variant->setText(variant);

@@ -1,7 +1,9 @@
 #include "Optarium/Browser/LensTable/LensTable.h"
 
+#include "Optarium/Browser/LensTable/LensTableAccessible.h"
 #include "Optarium/Browser/LensTable/LensTableModel.h"
 
+#include "Optarium/Kit/AccessibleEvents.h"
 #include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Painting.h"
@@ -131,7 +133,10 @@ LensTableHeader::LensTableHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, 
 {
     // Tab reaches it, a click does not move the focus.
     setFocusPolicy(Qt::TabFocus);
-    Kit::setAccessibleRole(this, QAccessible::ColumnHeader);
+    // To a reader, the focus is on the title in focus, a node of the table.
+    installLensTableAccessibility();
+    setProperty(Kit::focusOnChildProperty, true);
+    Kit::forgetAccessibleInterface(this);
     // Any change of a title's sort order is spoken when that title is in focus.
     connect(this, &QHeaderView::sortIndicatorChanged, this, &LensTableHeader::updateSpokenText);
 }
@@ -144,14 +149,19 @@ void LensTableHeader::setFocusedSection(int logicalIndex)
     ensureVisible(logicalIndex);
     updateSpokenText();
     viewport()->update();
+    if (hasFocus()) {
+        QAccessibleEvent moved(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 void LensTableHeader::updateSpokenText()
 {
     if (!model())
         return;
-    setAccessibleName(model()->headerData(m_focused, Qt::Horizontal).toString());
-    setAccessibleDescription(
+    Kit::setSpokenName(this, model()->headerData(m_focused, Qt::Horizontal).toString());
+    Kit::setSpokenDescription(
+        this,
         model()->headerData(m_focused, Qt::Horizontal, Qt::AccessibleDescriptionRole).toString());
 }
 
@@ -246,6 +256,7 @@ void LensTableHeader::paintEvent(QPaintEvent *event)
 LensTable::LensTable(CatalogStore *store, Kit::ViewSettings *settings, QWidget *parent)
     : QTableView(parent), m_model(new LensTableModel(store, settings, this))
 {
+    installLensTableAccessibility();
     setObjectName(u"lensTable"_s);
     setAccessibleName(tr("Lenses"));
     auto *columnHeader = new LensTableHeader(this);
@@ -299,6 +310,8 @@ LensTable::LensTable(CatalogStore *store, Kit::ViewSettings *settings, QWidget *
             [this](int section) { clickHeader(LensColumn(section)); });
     // The titles come before the rows they head.
     QWidget::setTabOrder(columnHeader, this);
+    // Built with what a reader reads of it, not as the table view it was while it was made.
+    Kit::forgetAccessibleInterface(this);
 
     connect(m_model, &QAbstractItemModel::modelReset, this, &LensTable::showSelection);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -88,7 +88,7 @@ void CheckboxModeButton::setOn(bool on)
 {
     m_on = on;
     setToolTip(on ? tr("Hide the checkboxes") : tr("Pick several brands with checkboxes"));
-    setAccessibleDescription(on ? tr("Shown") : tr("Hidden"));
+    Kit::setSpokenDescription(this, on ? tr("Shown") : tr("Hidden"));
     update();
 }
 

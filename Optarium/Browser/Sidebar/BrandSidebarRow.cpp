@@ -1,5 +1,6 @@
 #include "Optarium/Browser/Sidebar/BrandSidebarRow.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Painting.h"
@@ -55,9 +56,9 @@ void BrandRow::set(const QString &name, qint64 count, bool chosen, bool checkbox
     }
     setSelected(selectedLook);
     // Read as the row reads: the name, then the count.
-    setAccessibleName(tr("%1, %2").arg(name, QString::number(count)));
-    setAccessibleDescription(checkboxes ? (checked ? tr("Checked") : tr("Unchecked"))
-                                        : (selectedLook ? tr("Selected") : QString()));
+    Kit::setSpokenName(this, tr("%1, %2").arg(name, QString::number(count)));
+    Kit::setSpokenDescription(this, checkboxes ? (checked ? tr("Checked") : tr("Unchecked"))
+                                               : (selectedLook ? tr("Selected") : QString()));
     update();
 }
 

@@ -1,5 +1,6 @@
 #include "Optarium/Browser/Sidebar/SearchField.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Store/CatalogStore.h"
 
 #include "Optarium/Kit/IconPressButton.h"
@@ -95,7 +96,7 @@ void SearchScopeChip::refresh()
 {
     const bool on = everywhere();
     setText(chipText(on));
-    setAccessibleName(on ? tr("Searching everywhere") : tr("Searching within filters"));
+    Kit::setSpokenName(this, on ? tr("Searching everywhere") : tr("Searching within filters"));
     setToolTip(on ? tr("Searching the whole catalog \u2013 click to search only within your "
                        "filters")
                   : tr("Searching only within your filters \u2013 click to search the whole "

@@ -1,5 +1,6 @@
 #include "Optarium/Browser/Sidebar/SidebarBehaviour.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/ViewSettings.h"
 
 #include <QApplication>
@@ -342,9 +343,10 @@ bool SidebarBehaviour::keepsFocusThrough(Qt::FocusReason reason) const
 
 bool SidebarBehaviour::acceptsFocusGain(Qt::FocusReason reason) const
 {
-    // Tab and Shift+Tab are the user moving focus on purpose, like a click in the field.
+    // Tab and Shift+Tab are the user moving focus on purpose, like a click in the field, and
+    // so is a screen reader's focus action.
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-           m_guard.acceptsFocusGain();
+           Kit::isFocusAskedFor(m_editor) || m_guard.acceptsFocusGain();
 }
 
 void SidebarBehaviour::searchFocusChanged(bool focused, Qt::FocusReason reason)

@@ -1,5 +1,7 @@
 #include "Optarium/Browser/Sidebar/SidebarPinButton.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Optarium {
@@ -19,7 +21,7 @@ void SidebarPinButton::setPinned(bool pinned)
         return;
     m_pinned = pinned;
     setToolTip(pinned ? tr("Collapse sidebar") : tr("Keep sidebar open"));
-    setAccessibleName(pinned ? tr("Collapse sidebar") : tr("Pin sidebar"));
+    Kit::setSpokenName(this, pinned ? tr("Collapse sidebar") : tr("Pin sidebar"));
 }
 
 } // namespace Optarium

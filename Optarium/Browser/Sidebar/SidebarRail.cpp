@@ -1,6 +1,7 @@
 #include "Optarium/Browser/Sidebar/SidebarRail.h"
 
 #include "Optarium/Browser/CoalescedCall.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Spring.h"
 #include "Optarium/Kit/Typography.h"
@@ -106,7 +107,7 @@ void VerticalLabel::setContent(const QString &text, Kit::Color color, const QLis
     QString spoken = text;
     for (const Part &part : trailing)
         spoken += u", "_s + part.text;
-    setAccessibleName(spoken);
+    Kit::setSpokenName(this, spoken);
     if (fades)
         m_fadeAnimation->animateTo(1.0);
     updateGeometry();

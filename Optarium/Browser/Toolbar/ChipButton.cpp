@@ -1,5 +1,6 @@
 #include "Optarium/Browser/Toolbar/ChipButton.h"
 
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/QVChipLabel.h"
 
 #include <QBoxLayout>
@@ -59,8 +60,8 @@ void ChipButton::updateAccessibleText()
     // The help text names the chip ("Type"); the chip's text is what it holds now ("Prime").
     const QString text = m_label->text();
     const QString name = !m_name.isEmpty() ? m_name : m_help;
-    setAccessibleName(!name.isEmpty() ? name : text);
-    setAccessibleDescription(!name.isEmpty() && text != name ? text : QString());
+    Kit::setSpokenName(this, !name.isEmpty() ? name : text);
+    Kit::setSpokenDescription(this, !name.isEmpty() && text != name ? text : QString());
 }
 
 QSize ChipButton::sizeHint() const

@@ -2,6 +2,7 @@
 
 #include "Optarium/Browser/HoverRow.h"
 #include "Optarium/Browser/KitLabel.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Icons.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Palette.h"
@@ -173,7 +174,7 @@ public:
         setChecked(on);
         setEnabled(enabled);
         // The tick is the check box's own state; the count is what the row says besides.
-        setAccessibleDescription(countDescription(count));
+        Kit::setSpokenDescription(this, countDescription(count));
         update();
         return true;
     }

@@ -1,6 +1,7 @@
 #include "Optarium/Browser/Toolbar/FocalRangePanel.h"
 
 #include "Optarium/Browser/KitLabel.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Typography.h"
 #include "Optarium/Store/CatalogStore.h"
 
@@ -130,7 +131,7 @@ void FocalRangePanel::markApplied()
     for (QLineEdit *field : {m_min, m_max}) {
         const bool applied = isApplied(field->text());
         any = any || !applied;
-        field->setAccessibleDescription(applied ? QString() : m_note->text());
+        Kit::setSpokenDescription(field, applied ? QString() : m_note->text());
         // Only the roles set here are the field's own; the rest follow the window.
         QPalette palette;
         if (!applied) {

@@ -13,6 +13,8 @@
 #include "Optarium/Browser/Toolbar/OverflowRow.h"
 #include "Optarium/Browser/Toolbar/PopoverFrame.h"
 #include "Optarium/Browser/Toolbar/WindowToolbar.h"
+#include "Optarium/Kit/AccessibleGuard.h"
+#include "Optarium/Kit/AccessibleRole.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/QVButton.h"
 #include "Optarium/Kit/QVSegmented.h"
@@ -378,6 +380,45 @@ TEST_F(KeyboardWindow, HiddenControlsAreOutOfReachUntilShown)
 
 // The window opens with the focus on no control: a key pressed before the user went anywhere
 // does nothing and no ring shows. The first Tab reaches the first control, Shift+Tab the last.
+// A screen reader's focus action (AT-SPI's GrabFocus) takes the focus where the reader asks,
+// from the Focal chip: the sidebar's search field, and the view-mode segment not chosen, where
+// the next Space chooses it.
+TEST_F(KeyboardWindow, AReadersFocusActionMovesTheFocus)
+{
+    // The application's own interfaces, as it installs them before its first window.
+    Kit::installAccessibleGuard();
+    const auto grab = [](QWidget *widget) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
+        QAccessibleActionInterface *actions = node ? node->actionInterface() : nullptr;
+        if (!actions ||
+            !actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()))
+            return false;
+        actions->doAction(QAccessibleActionInterface::setFocusAction());
+        QCoreApplication::processEvents();
+        return true;
+    };
+    QWidget *chip = toolbar()->focalChip();
+    auto *search = root->findChild<QLineEdit *>(u"searchEditor"_s);
+    auto *viewMode = toolbar()->findChild<Kit::QVSegmented *>(u"viewModeToggle"_s);
+    ASSERT_NE(search, nullptr);
+    ASSERT_NE(viewMode, nullptr);
+    ASSERT_TRUE(search->isVisible());
+    Kit::forgetAccessibleInterface(search);
+
+    chip->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focus(), chip);
+    ASSERT_TRUE(grab(search));
+    EXPECT_EQ(focus(), search);
+
+    chip->setFocus(Qt::TabFocusReason);
+    const int chosen = viewMode->selectedIndex();
+    QAbstractButton *other = viewMode->segmentButton(chosen == 0 ? 1 : 0);
+    ASSERT_TRUE(grab(other));
+    EXPECT_EQ(focus(), other);
+    QTest::keyClick(other, Qt::Key_Space);
+    EXPECT_EQ(viewMode->selectedIndex(), chosen == 0 ? 1 : 0);
+}
+
 TEST_F(KeyboardWindow, TheWindowOpensWithNoControlAimedAt)
 {
     QWidget *gear = root->tabChain().first();

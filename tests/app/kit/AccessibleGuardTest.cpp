@@ -8,6 +8,7 @@
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <array>
@@ -350,24 +351,121 @@ TEST_P(BoundaryLookup, EveryLookupReturnsAndAnswersAsQtWhereQtDoes)
     EXPECT_GT(qtReturned, int(atOffsets.size()) / 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, BoundaryLookup,
-    ::testing::Values(
-        TextCase{"Empty", QString()}, TextCase{"Hyphen", u"-"_s}, TextCase{"Space", u" "_s},
-        TextCase{"Parenthesis", u"("_s}, TextCase{"HashLetter", u"#a"_s},
-        TextCase{"AtSign", u"@"_s}, TextCase{"SpaceNumber", u" 50mm"_s},
-        TextCase{"Negative", u"-50"_s}, TextCase{"TwoLetters", u"a b"_s},
-        TextCase{"Kanji", u"日"_s}, TextCase{"TwoKanji", u"日本"_s}, TextCase{"Emoji", u"😀"_s},
-        TextCase{"EmojiBetween", u"a😀b"_s}, TextCase{"CombiningAccent", u"e\u0301"_s},
-        TextCase{"RightToLeft", u"שלום"_s}, TextCase{"ZeroWidthSpace", u"a\u200Bb"_s},
-        TextCase{"LongAddress", u"first.last-name@example-mail.co.uk"_s},
-        TextCase{"OneLetter", u"s"_s}, TextCase{"TwoWords", u"two words"_s},
-        TextCase{"TrailingSpace", u"search "_s}, TextCase{"Sentences", u"One lens. Two more!"_s},
-        TextCase{"LineFeed", u"two\nlines\n"_s}, TextCase{"Address", u"alex@example.test"_s},
-        TextCase{"Password", u"secret pass"_s, QLineEdit::Password},
-        TextCase{"PasswordHyphen", u"-"_s, QLineEdit::Password},
-        TextCase{"NoEchoKanji", u"日本"_s, QLineEdit::NoEcho}),
-    [](const auto &info) { return std::string(info.param.name); });
+const TextCase lookupTexts[] = {{"Empty", QString()},
+                                {"Hyphen", u"-"_s},
+                                {"Space", u" "_s},
+                                {"Parenthesis", u"("_s},
+                                {"HashLetter", u"#a"_s},
+                                {"AtSign", u"@"_s},
+                                {"SpaceNumber", u" 50mm"_s},
+                                {"Negative", u"-50"_s},
+                                {"TwoLetters", u"a b"_s},
+                                {"Kanji", u"日"_s},
+                                {"TwoKanji", u"日本"_s},
+                                {"Emoji", u"😀"_s},
+                                {"EmojiBetween", u"a😀b"_s},
+                                {"CombiningAccent", u"e\u0301"_s},
+                                {"RightToLeft", u"שלום"_s},
+                                {"ZeroWidthSpace", u"a\u200Bb"_s},
+                                {"LongAddress", u"first.last-name@example-mail.co.uk"_s},
+                                {"OneLetter", u"s"_s},
+                                {"TwoWords", u"two words"_s},
+                                {"TrailingSpace", u"search "_s},
+                                {"Sentences", u"One lens. Two more!"_s},
+                                {"LineFeed", u"two\nlines\n"_s},
+                                {"Address", u"alex@example.test"_s},
+                                {"Password", u"secret pass"_s, QLineEdit::Password},
+                                {"PasswordHyphen", u"-"_s, QLineEdit::Password},
+                                {"NoEchoKanji", u"日本"_s, QLineEdit::NoEcho}};
+
+INSTANTIATE_TEST_SUITE_P(Texts, BoundaryLookup, ::testing::ValuesIn(lookupTexts),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// Where each character stands, as a magnifier follows it: in a field with text margins, taller
+// than its line, in both directions, scrolled to its end or not. Each character's rectangle
+// lies on its glyph (the field's own caret placing puts an edge of that glyph nearest to its
+// centre, and it stands on the field's line), and the character at its centre is that one
+// (the first of its glyph: an accent's letter, the first half of a pair). A glyph of no width
+// has no point of its own.
+class CharacterPlaces
+    : public GuardedLineEdit,
+      public ::testing::WithParamInterface<std::tuple<TextCase, Qt::LayoutDirection, bool>>
+{};
+
+TEST_P(CharacterPlaces, EachRectangleLiesOnItsGlyphAndItsCentreReadsItBack)
+{
+    const auto &[shown, direction, scrolled] = GetParam();
+    QString text = shown.text;
+    ours->setLayoutDirection(direction);
+    ours->setTextMargins(12, 3, 7, 2);
+    ours->setGeometry(40, 60, 320, 44);
+    // Long enough to scroll: the text again and again, wider than the field three times over.
+    while (scrolled && !shown.text.isEmpty() &&
+           ours->fontMetrics().horizontalAdvance(text) < 3 * ours->width())
+        text += u' ' + shown.text;
+    ours->setText(text);
+    ours->setCursorPosition(scrolled ? int(text.size()) : 0);
+    ours->repaint(); // the field scrolls as it paints
+    QAccessibleTextInterface *reading = node(ours.get())->textInterface();
+    ASSERT_NE(reading, nullptr);
+    ASSERT_EQ(reading->characterCount(), int(text.size()));
+
+    QTextBoundaryFinder glyphs(QTextBoundaryFinder::Grapheme, text);
+    const QRect field(ours->mapToGlobal(QPoint(0, 0)), ours->size());
+    const int middle = field.top() + 3 + (field.height() - 3 - 2) / 2;
+    int outside = 0;
+    int placed = 0;
+    for (int k = 0; k < text.size(); ++k) {
+        SCOPED_TRACE(::testing::Message() << "character " << k << " of " << text.size());
+        glyphs.setPosition(k);
+        const int first = glyphs.isAtBoundary() ? k : int(glyphs.toPreviousBoundary());
+        glyphs.setPosition(first);
+        const int end = int(glyphs.toNextBoundary());
+        const QRect rect = reading->characterRect(k);
+        EXPECT_EQ(rect.height(), ours->fontMetrics().height());
+        EXPECT_LE(std::abs(rect.center().y() - middle), 2) << "centred in the field";
+        if (rect.width() == 0)
+            continue;
+        ++placed;
+        if (!field.contains(rect.center()))
+            ++outside;
+        // A caret before glyphs of no width stands where they do.
+        int caret = ours->cursorPositionAt(ours->mapFromGlobal(rect.center()));
+        while (caret < first && reading->characterRect(caret).width() == 0)
+            ++caret;
+        if (field.contains(rect.center())) {
+            EXPECT_TRUE(caret == first || caret == end) << "the field's caret goes to " << caret;
+        }
+        EXPECT_EQ(reading->offsetAtPoint(rect.center()), first);
+    }
+    if (!text.isEmpty()) {
+        EXPECT_GT(placed, 0);
+    }
+    if (scrolled && !text.isEmpty()) {
+        EXPECT_GT(outside, 0) << "the field did not scroll";
+    } else {
+        EXPECT_EQ(outside, 0);
+    }
+}
+
+std::vector<TextCase> shownTexts()
+{
+    std::vector<TextCase> shown;
+    std::copy_if(std::begin(lookupTexts), std::end(lookupTexts), std::back_inserter(shown),
+                 [](const TextCase &c) { return c.echo == QLineEdit::Normal; });
+    return shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, CharacterPlaces,
+                         ::testing::Combine(::testing::ValuesIn(shownTexts()),
+                                            ::testing::Values(Qt::LeftToRight, Qt::RightToLeft),
+                                            ::testing::Bool()),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == Qt::LeftToRight ? "_LeftToRight"
+                                                                                : "_RightToLeft") +
+                                    (std::get<2>(info.param) ? "_Scrolled" : "");
+                         });
 
 // Every other method that takes an offset, sent the far ends of an int, -2, -1 and just past
 // the end: each keeps it within the text (an edit or a selection there acts at the nearest end,
@@ -463,9 +561,71 @@ INSTANTIATE_TEST_SUITE_P(
                       TextCase{"Password", u"secret pass"_s, QLineEdit::Password}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// What a client inserts or puts in place of a stretch through Qt's bridge, which pads a text to
+// the length the client gives with what memory holds (NULs, past the text): the field takes
+// what a user could have typed of it, as much as it has room for, and keeps its own text.
+struct Insertion
+{
+    const char *name;
+    QString field;
+    int maxLength;
+    int start;
+    int end; // of the stretch replaced; -1 inserts at `start`
+    QString sent;
+    QString result;
+};
+
+void PrintTo(const Insertion &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class InsertedText : public GuardedLineEdit, public ::testing::WithParamInterface<Insertion>
+{};
+
+TEST_P(InsertedText, HoldsWhatAUserCouldTypeAndCutsNothingOfTheField)
+{
+    const Insertion &c = GetParam();
+    ours->setMaxLength(c.maxLength);
+    ours->setText(c.field);
+    QAccessibleEditableTextInterface *editing = node(ours.get())->editableTextInterface();
+    ASSERT_NE(editing, nullptr);
+    if (c.end < 0)
+        editing->insertText(c.start, c.sent);
+    else
+        editing->replaceText(c.start, c.end, c.sent);
+    EXPECT_EQ(ours->text(), c.result);
+}
+
+// The text a client sent, padded by the bridge to `length`.
+QString padded(const QString &sent, qsizetype length)
+{
+    QString text = sent;
+    text.resize(length, QChar(0));
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InsertedText,
+    ::testing::Values(
+        Insertion{"PaddedWithNuls", u"hello"_s, 32767, 0, -1, padded(u"xy"_s, 100000),
+                  u"xyhello"_s},
+        Insertion{"ControlCharacters", u"ab"_s, 32767, 1, -1, u"1\t2\n3\r4\u00075\u007F6\u00857"_s,
+                  u"a1234567b"_s},
+        Insertion{"MoreThanThereIsRoomFor", u"hello"_s, 10, 2, -1, u"0123456789"_s,
+                  u"he01234llo"_s},
+        Insertion{"FullField", u"hello"_s, 5, 5, -1, u"x"_s, u"hello"_s},
+        Insertion{"PairWithoutRoom", u"hell"_s, 5, 4, -1, u"😀"_s, u"hell"_s},
+        Insertion{"HalfAPair", u"ab"_s, 32767, 1, -1, u"x"_s + QChar(0xD83D) + u"y"_s, u"axyb"_s},
+        Insertion{"ReplacementWithoutRoom", u"hello"_s, 6, 1, 2, u"ABC"_s, u"hABllo"_s},
+        Insertion{"ReplacementPadded", u"hello"_s, 32767, 0, 5, padded(u"new"_s, 100000),
+                  u"new"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // Everything else a reader or a tool reads or does reads and does as with Qt's own interface:
-// role, texts, state (focus, read-only, password), caret, selection, where each character
-// stands, the actions, and editing through the interface.
+// role, texts, state (focus, read-only, password), caret, selection, the actions, and editing
+// through the interface. Where each character stands is not Qt's: Qt leaves out the field's
+// margins, centring and scroll (CharacterPlaces).
 struct Setup
 {
     const char *name;
@@ -527,14 +687,8 @@ protected:
             int start = -7;
             int end = -7;
             const QString attributes = text->attributes(i, &start, &end);
-            lines << u"at %1: attributes %2 %3-%4, rect %5"_s.arg(i)
-                         .arg(attributes)
-                         .arg(start)
-                         .arg(end)
-                         .arg(show(rect(text->characterRect(i))));
+            lines << u"at %1: attributes %2 %3-%4"_s.arg(i).arg(attributes).arg(start).arg(end);
         }
-        for (const QPoint point : {QPoint(0, 10), QPoint(30, 16), QPoint(120, 16)})
-            lines << u"point %1"_s.arg(text->offsetAtPoint(origin + point));
         return lines;
     }
 };

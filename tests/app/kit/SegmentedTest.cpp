@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QElapsedTimer>
@@ -324,4 +325,30 @@ TEST_F(SegmentedKeys, AChoiceMadeOtherwiseTakesTheFocusAlong)
     before->setFocus(Qt::OtherFocusReason);
     control->setSelection(u"c"_s);
     EXPECT_EQ(QApplication::focusWidget(), before);
+}
+
+// A screen reader's focus action (AT-SPI's GrabFocus) moves the focus to any segment, the
+// chosen one or another, and chooses nothing; Space there then chooses it.
+TEST_F(SegmentedKeys, AReadersFocusActionFocusesAnySegment)
+{
+    ASSERT_NO_FATAL_FAILURE(make(u"b"_s));
+    for (int i : {0, 2, 1}) {
+        SCOPED_TRACE(::testing::Message() << "segment " << i);
+        before->setFocus(Qt::OtherFocusReason);
+        QAccessibleInterface *node =
+            QAccessible::queryAccessibleInterface(control->segmentButton(i));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(node->state().focusable);
+        EXPECT_EQ(node->state().checked, i == 1);
+        QAccessibleActionInterface *actions = node->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::setFocusAction()));
+        actions->doAction(QAccessibleActionInterface::setFocusAction());
+        EXPECT_EQ(QApplication::focusWidget(), control->segmentButton(i));
+        EXPECT_EQ(control->selectedIndex(), 1);
+    }
+    control->segmentButton(0)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(control->segmentButton(0), Qt::Key_Space);
+    EXPECT_EQ(control->selectedIndex(), 0);
 }

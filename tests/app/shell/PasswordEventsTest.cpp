@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -181,5 +183,64 @@ INSTANTIATE_TEST_SUITE_P(FieldsAndEdits, PasswordFieldEvents,
                              return std::string(fieldName(std::get<0>(info.param))) + '_' +
                                     std::get<1>(info.param).name;
                          });
+
+// The register form as a reader hears it while a user types its passwords: the form refreshes
+// on every key, and tells a name or a description only when it changes.
+class RegisterFormEvents : public ApplicationFlow
+{
+protected:
+    AccessibleEventRecording recording;
+};
+
+TEST_F(RegisterFormEvents, TellANameOrDescriptionOnlyWhenItChanges)
+{
+    ASSERT_TRUE(recording.recording()) << "this platform has no accessibility bridge";
+    QPointer<Shell::MainWindow> window = app->launch();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return usable(window, u"welcome.register"_s); }));
+    click(window, u"welcome.register"_s);
+    ASSERT_TRUE(waitUntil([&] { return usable(window, u"register.password"_s); }));
+    auto *password = window->findChild<QLineEdit *>(u"register.password"_s);
+    auto *confirmation = window->findChild<QLineEdit *>(u"register.confirmPassword"_s);
+    ASSERT_NE(password, nullptr);
+    ASSERT_NE(confirmation, nullptr);
+
+    // What a reader reads of every node before the first key.
+    QHash<const QObject *, QString> told[2];
+    QWidgetList widgets = window->findChildren<QWidget *>();
+    widgets.append(window);
+    for (QWidget *widget : std::as_const(widgets)) {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(widget);
+        if (!node || !node->isValid())
+            continue;
+        told[0].insert(widget, node->text(QAccessible::Name));
+        told[1].insert(widget, node->text(QAccessible::Description));
+    }
+    recording.clear();
+
+    QApplication::setActiveWindow(window);
+    password->setFocus();
+    QTest::keyClicks(password, u"Pw d1Secret9"_s);
+    confirmation->setFocus();
+    QTest::keyClicks(confirmation, u"Pw d1Secret"_s);
+    QTest::keyClick(confirmation, Qt::Key_Backspace);
+    QTest::keyClicks(confirmation, u"t9"_s);
+
+    int changes = 0;
+    for (const HeardEvent &event : recording.heard()) {
+        if (event.type != QAccessible::NameChanged && event.type != QAccessible::DescriptionChanged)
+            continue;
+        QHash<const QObject *, QString> &texts =
+            told[event.type == QAccessible::NameChanged ? 0 : 1];
+        if (texts.contains(event.object.data())) {
+            EXPECT_NE(texts.value(event.object.data()), event.text)
+                << "told again: " << ::testing::PrintToString(event);
+        }
+        texts.insert(event.object.data(), event.text);
+        ++changes;
+    }
+    // The requirements and the match were told as they changed.
+    EXPECT_GT(changes, 0);
+}
 
 } // namespace

@@ -62,6 +62,17 @@ HeardEvent HeardEvent::of(QAccessibleEvent *event)
     case QAccessible::ValueChanged:
         heard.value = static_cast<QAccessibleValueChangeEvent *>(event)->value();
         break;
+    case QAccessible::Focus:
+        if (QAccessibleInterface *node = event->accessibleInterface(); node && node->isValid())
+            heard.node = QAccessible::uniqueId(node);
+        break;
+    case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
+        if (QAccessibleInterface *node = event->accessibleInterface(); node && node->isValid())
+            heard.text =
+                node->text(event->type() == QAccessible::NameChanged ? QAccessible::Name
+                                                                     : QAccessible::Description);
+        break;
     default:
         break;
     }
@@ -144,6 +155,8 @@ void PrintTo(const HeardEvent &event, std::ostream *out)
         *out << ", inserted \"" << event.inserted.toStdString() << '"';
     if (event.value.isValid())
         *out << ", value \"" << event.value.toString().toStdString() << '"';
+    if (!event.text.isEmpty())
+        *out << ", text \"" << event.text.toStdString() << '"';
 }
 
 AccessibleEventRecording::AccessibleEventRecording()

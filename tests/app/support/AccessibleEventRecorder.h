@@ -20,7 +20,9 @@ struct HeardEvent
     int cursor = -1; // the caret the event reports (text events)
     QString removed;
     QString inserted;
-    QVariant value; // of a value change
+    QVariant value;           // of a value change
+    QString text;             // the node's name or description, as it was, for a change of either
+    QAccessible::Id node = 0; // the node a focus event is about
 
     static HeardEvent of(QAccessibleEvent *event);
     // The texts the event carries, every one of them.

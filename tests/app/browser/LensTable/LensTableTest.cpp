@@ -2,7 +2,9 @@
 #include "Optarium/Browser/BrowserRootView.h"
 #include "Optarium/Browser/LensTable/LensTableModel.h"
 #include "Optarium/Browser/LensTable/LensTableSort.h"
+#include "Optarium/Kit/AccessibleEvents.h"
 #include "tests/app/browser/RootTestSupport.h"
+#include "tests/app/support/AccessibleEventRecorder.h"
 #include "tests/app/support/Screenshots.h"
 
 #include <QSemaphore>
@@ -354,6 +356,73 @@ TEST_F(LensTableWidget, HeadersAreReachedAndSortedFromTheKeyboard)
     }
     EXPECT_EQ(described, (QStringList{u"Focal: Sorted descending"_s, u"Mount: Not sortable"_s}));
     QAccessible::setActive(false);
+}
+
+// The nodes a reader finds in the table that say they have the focus, each as its role and
+// name.
+QStringList focusedNodes(QAccessibleInterface *table)
+{
+    QStringList focused;
+    for (int i = 0; i < table->childCount(); ++i) {
+        QAccessibleInterface *node = table->child(i);
+        if (node && node->isValid() && node->state().focused)
+            focused.append(u"%1 %2"_s.arg(node->role()).arg(node->text(QAccessible::Name)));
+    }
+    return focused;
+}
+
+// With the keyboard on the column titles, the title in focus is the table's one node in focus,
+// and the focus the reader is told of is that title, also as the keyboard moves and sorts; the
+// table's current row says it has the focus only while the table has it.
+TEST_F(LensTableWidget, TheTitleInFocusIsTheNodeInFocus)
+{
+    AccessibleEventRecording recording;
+    ASSERT_TRUE(recording.recording()) << "this platform has no accessibility bridge";
+    Kit::installAccessibleEventMask();
+    auto *header = qobject_cast<LensTableHeader *>(table->horizontalHeader());
+    ASSERT_TRUE(header);
+    table->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(table.get()));
+    table->setSelectedLens(u"a2"_s);
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(table.get());
+    ASSERT_NE(node, nullptr);
+    const QString title = QString::number(QAccessible::ColumnHeader) + u' ';
+    const QString cell = QString::number(QAccessible::Cell) + u' ';
+
+    // The last focus the reader was told of, as its role and name.
+    const auto toldFocus = [&] {
+        QString told;
+        for (const HeardEvent &event : recording.heard()) {
+            if (event.type != QAccessible::Focus)
+                continue;
+            QAccessibleInterface *focused = QAccessible::accessibleInterface(event.node);
+            told = focused && focused->isValid()
+                       ? u"%1 %2"_s.arg(focused->role()).arg(focused->text(QAccessible::Name))
+                       : u"a node that is gone"_s;
+        }
+        return told;
+    };
+
+    table->setFocus(Qt::OtherFocusReason);
+    header->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(header, Qt::Key_Home);
+    EXPECT_EQ(focusedNodes(node), QStringList{title + u"Brand"_s});
+    EXPECT_EQ(toldFocus(), title + u"Brand"_s);
+    EXPECT_EQ(node->focusChild(), node->child(int(LensColumn::Brand) + 1));
+    QTest::keyClick(header, Qt::Key_Right);
+    QTest::keyClick(header, Qt::Key_Right);
+    EXPECT_EQ(focusedNodes(node), QStringList{title + u"Focal"_s});
+    EXPECT_EQ(toldFocus(), title + u"Focal"_s);
+    QTest::keyClick(header, Qt::Key_Space);
+    ASSERT_EQ(table->lensModel()->sortOrder(), (LensSort{LensColumn::Focal, true, false}));
+    EXPECT_EQ(focusedNodes(node), QStringList{title + u"Focal"_s}) << "after the sort";
+    EXPECT_EQ(toldFocus(), title + u"Focal"_s);
+
+    // The rows in focus: the current cell, and no title.
+    table->setFocus(Qt::TabFocusReason);
+    const QStringList inTable = focusedNodes(node);
+    ASSERT_EQ(inTable.size(), 1);
+    EXPECT_TRUE(inTable.first().startsWith(cell)) << inTable.first().toStdString();
 }
 
 TEST_F(LensTableWidget, APublicationResortsOnceAndKeepsTheSelection)
