@@ -15,6 +15,17 @@
 #include <string_view>
 #include <unistd.h>
 
+namespace {
+
+// Each test starts as the application does: no key or click seen yet. The keyboard habits
+// keep the last input app-wide, and a window a test opens takes it.
+class FreshStart final : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override { Optarium::Kit::forgetLastInput(); }
+};
+
+} // namespace
+
 // Window tests: a QApplication on the offscreen platform, Fusion and the kit's light
 // palette, animations landing at once, and every per-user folder in a throw-away place.
 int main(int argc, char **argv)
@@ -55,5 +66,6 @@ int main(int argc, char **argv)
     Optarium::Kit::setAnimationsEnabled(false);
     Optarium::Kit::applyAppearance(Optarium::Kit::Appearance::Light);
     Optarium::Kit::installKeyboardHabits();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStart);
     return RUN_ALL_TESTS();
 }
