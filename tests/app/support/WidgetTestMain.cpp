@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <cstdlib>
 #include <string_view>
@@ -17,11 +18,17 @@
 
 namespace {
 
-// Each test starts as the application does: no key or click seen yet. The keyboard habits
-// keep the last input app-wide, and a window a test opens takes it.
+// Each test starts as the application does: no key or click seen yet, no pointer position
+// known. The keyboard habits keep the last input app-wide, and a window a test opens takes
+// it; Qt sends no move to where the pointer already is, so a test that rests it where an
+// earlier one left it would tell its window nothing.
 class FreshStart final : public ::testing::EmptyTestEventListener
 {
-    void OnTestStart(const ::testing::TestInfo &) override { Optarium::Kit::forgetLastInput(); }
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        Optarium::Kit::forgetLastInput();
+        QGuiApplicationPrivate::lastCursorPosition.reset();
+    }
 };
 
 } // namespace
