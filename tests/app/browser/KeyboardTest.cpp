@@ -482,11 +482,13 @@ TEST_F(KeyboardWindow, AnIdleWindowDoesNoWork)
             };
             if (e->type() == QEvent::Paint)
                 paints.append(name());
-            // Qt's font cache trims itself on a timer of its own once a process has drawn
-            // many fonts (here, the earlier tests of this binary); it is not the window's. It
+            // Qt's font and pixmap caches trim themselves on timers of their own once a
+            // process has drawn many fonts or cached pixmaps (here, the earlier tests of this
+            // binary, in whatever order they ran); they are not the window's. The font cache
             // has no meta-object of its own, so only its type names it.
             else if (e->type() == QEvent::Timer &&
-                     !std::string_view(typeid(*o).name()).ends_with("QFontCache"))
+                     !std::string_view(typeid(*o).name()).ends_with("QFontCache") &&
+                     std::string_view(o->metaObject()->className()) != "QPMCache")
                 timers.append(name());
             return false;
         }
