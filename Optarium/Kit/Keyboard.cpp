@@ -107,6 +107,14 @@ public:
         return state->acts;
     }
 
+    void forgetLastInput()
+    {
+        m_lastKeyboard.reset();
+        m_lastWindow = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            setOnKeyboard(window, false);
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -627,6 +635,12 @@ bool keyboardHabitsInstalled()
 bool onKeyboard(const QWidget *widget)
 {
     return widget && installed && inputWindow(widget)->property(onKeyboardProperty).toBool();
+}
+
+void forgetLastInput()
+{
+    if (installed)
+        installed->forgetLastInput();
 }
 
 FocusRings focusRingsOn(const QWidget *widget)

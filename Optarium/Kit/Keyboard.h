@@ -25,6 +25,10 @@ bool keyboardHabitsInstalled();
 // another (hidden, or deleted as it closed), takes the state of that last input.
 bool onKeyboard(const QWidget *widget);
 
+// Forgets the last key or click, as at the application's start: no window is on the keyboard
+// until its next input. Only for a fresh start within one process (each test of a test run).
+void forgetLastInput();
+
 // Set on a button that paints its own focus ring, so the kit's ring leaves it alone. A
 // FocusRing (Painting.h) sets it on the widget it watches.
 inline constexpr char ownFocusRingProperty[] = "kitOwnFocusRing";

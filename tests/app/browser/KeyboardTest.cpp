@@ -48,6 +48,7 @@
 #include <string_view>
 #include <typeinfo>
 
+#include <algorithm>
 #include <iostream>
 
 using namespace Qt::Literals::StringLiterals;
@@ -101,6 +102,12 @@ protected:
     WindowToolbar *toolbar() const { return static_cast<WindowToolbar *>(root->toolbar()); }
     SeriesListView *list() const { return root->findChild<SeriesListView *>(); }
     static QWidget *focus() { return QApplication::focusWidget(); }
+    // The one open card is in the list's layout, which it joins a turn after it opens.
+    bool cardLaidOut() const
+    {
+        const QSet<QString> open = env.store.expanded();
+        return open.size() == 1 && list()->rowRect(u"card:"_s + *open.cbegin()).has_value();
+    }
 
     // Presses Tab (or Shift+Tab) until the focus is back where it started; the stops passed,
     // the start last.
@@ -293,7 +300,7 @@ TEST_F(KeyboardWindow, ArrowsMoveThroughTheBrandsAndTheSeriesAndReturnPicks)
     EXPECT_TRUE(a->focusChild()->state().focused);
     QTest::keyClick(list(), Qt::Key_Return);
     EXPECT_EQ(env.store.expanded().size(), 1);
-    QTest::qWait(50); // the card is laid out on the next turn
+    QTRY_VERIFY(cardLaidOut());
     QTest::keyClick(list(), Qt::Key_Down);
     EXPECT_TRUE(a->focusChild()->text(QAccessible::Name) != firstRow);
     QTest::keyClick(list(), Qt::Key_Return);
@@ -325,10 +332,9 @@ TEST_F(KeyboardWindow, HiddenControlsAreOutOfReachUntilShown)
         return QAccessible::queryAccessibleInterface(w)->state().invisible;
     };
     root->resize(820, 840); // narrower than 1100: the sidebar collapses, chips park
-    QTest::qWait(50);
     SidebarBehaviour *behaviour = root->sidebarBehaviour();
-    ASSERT_FALSE(behaviour->sidebarVisible());
     OverflowRow *row = toolbar()->chipRowLayout();
+    QTRY_VERIFY(!behaviour->sidebarVisible() && row->isPlaced(toolbar()->moreChip()));
     QList<QWidget *> parked;
     for (QWidget *chip : toolbar()->chipRow()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (row->indexOf(chip) >= 0 && !row->isPlaced(chip) &&
@@ -370,7 +376,8 @@ TEST_F(KeyboardWindow, HiddenControlsAreOutOfReachUntilShown)
 
     // Wide again: the parked chips come back.
     root->resize(1320, 840);
-    QTest::qWait(50);
+    QTRY_VERIFY(std::all_of(parked.cbegin(), parked.cend(),
+                            [&](QWidget *chip) { return row->isPlaced(chip); }));
     for (QWidget *chip : parked) {
         EXPECT_TRUE(row->isPlaced(chip)) << chip->objectName().toStdString();
         EXPECT_FALSE(invisible(chip)) << chip->objectName().toStdString();
@@ -516,11 +523,13 @@ TEST_F(KeyboardWindow, AnIdleWindowDoesNoWork)
             };
             if (e->type() == QEvent::Paint)
                 paints.append(name());
-            // Qt's font cache trims itself on a timer of its own once a process has drawn
-            // many fonts (here, the earlier tests of this binary); it is not the window's. It
+            // Qt's font and pixmap caches trim themselves on timers of their own once a
+            // process has drawn many fonts or cached pixmaps (here, the earlier tests of this
+            // binary, in whatever order they ran); they are not the window's. The font cache
             // has no meta-object of its own, so only its type names it.
             else if (e->type() == QEvent::Timer &&
-                     !std::string_view(typeid(*o).name()).ends_with("QFontCache"))
+                     !std::string_view(typeid(*o).name()).ends_with("QFontCache") &&
+                     std::string_view(o->metaObject()->className()) != "QPMCache")
                 timers.append(name());
             return false;
         }
@@ -732,7 +741,7 @@ TEST_F(KeyboardWindow, TheHiddenLensTableReportsNoFocus)
 
     list()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(list(), Qt::Key_Return);
-    QTest::qWait(50);
+    QTRY_VERIFY(cardLaidOut());
     QTest::keyClick(list(), Qt::Key_Down);
     QTest::keyClick(list(), Qt::Key_Return);
     ASSERT_TRUE(root->selectedLens().has_value());
@@ -1662,7 +1671,7 @@ TEST_F(KeyboardWindow, ChoosingTheShownLensAgainChangesNothing)
 {
     list()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(list(), Qt::Key_Return);
-    QTest::qWait(50);
+    QTRY_VERIFY(cardLaidOut());
     QTest::keyClick(list(), Qt::Key_Down);
     QTest::keyClick(list(), Qt::Key_Return);
     ASSERT_TRUE(root->selectedLens().has_value());

@@ -677,13 +677,15 @@ TEST_F(AccessibilityWalk, NoNodeAnswersAnIndexPastItsEnd)
     const int folded = area->childCount();
 
     // About unfolds and the bar shows; the reader counts; About folds and the bar hides.
+    // The bar comes and goes with the layout as About turns, which a loaded machine delays.
     view->setAboutExpanded(true);
-    run(800);
+    ASSERT_TRUE(waitUntil([&] { return area->childCount() == folded + 1; }, 20000))
+        << "the bar shows";
+    ScreenReader::walkAll();
     const QHash<QAccessible::Id, int> counted = childCounts();
-    ASSERT_EQ(counted.value(QAccessible::uniqueId(area)), folded + 1) << "the bar shows";
     view->setAboutExpanded(false);
-    run(800);
-    ASSERT_EQ(area->childCount(), folded) << "the bar hides";
+    ASSERT_TRUE(waitUntil([&] { return area->childCount() == folded; }, 20000)) << "the bar hides";
+    ScreenReader::walkAll();
     EXPECT_EQ(area->child(folded), nullptr);
     EXPECT_EQ(answersWithCounts(counted), QStringList()) << "settings, About folded";
     EXPECT_EQ(answersPastTheEnd(), QStringList()) << "settings, About folded";

@@ -923,8 +923,8 @@ TEST_P(DetailCloseFocus, FocusGoesBackToTheLensRow)
             QTest::keyClick(list, Qt::Key_Down);
         ASSERT_TRUE(rowHeard(list).startsWith(u"Prime"_s)) << rowHeard(list).toStdString();
         QTest::keyClick(list, Qt::Key_Return);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return env.store.expanded().contains(u"s"_s); }));
-        QTest::qWait(50);
+        // The card joins the list's layout a turn after it opens.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->rowRect(u"card:s"_s).has_value(); }));
         const QString seriesRow = rowHeard(list);
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(list, Qt::Key_Down);
