@@ -422,7 +422,10 @@ TEST_P(CharacterPlaces, EachRectangleLiesOnItsGlyphAndItsCentreReadsItBack)
         glyphs.setPosition(first);
         const int end = int(glyphs.toNextBoundary());
         const QRect rect = reading->characterRect(k);
-        EXPECT_EQ(rect.height(), ours->fontMetrics().height());
+        // As tall as the field's line: its own font's, or a taller fallback font's (a kanji
+        // where a font for it is installed), within the field.
+        EXPECT_GE(rect.height(), ours->fontMetrics().height());
+        EXPECT_LE(rect.height(), field.height() - 3 - 2);
         EXPECT_LE(std::abs(rect.center().y() - middle), 2) << "centred in the field";
         if (rect.width() == 0)
             continue;
