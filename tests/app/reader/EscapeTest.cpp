@@ -91,8 +91,12 @@ protected:
         QWidget *focus = root->findChild<SeriesListView *>();
         if (place == Place::LensTable)
             focus = root->lensTable();
-        if (place == Place::DetailPane)
+        if (place == Place::DetailPane) {
+            // Its controls are in reach once the pane has slid in.
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return !Kit::tabStops(root->detailView()).isEmpty(); }));
             focus = Kit::tabStops(root->detailView()).value(0);
+        }
         ASSERT_NE(focus, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return focus->isVisible(); }));
         focus->setFocus(Qt::TabFocusReason);
