@@ -77,29 +77,45 @@ run_in_group() {
 
 # Sends signal $2 to the group led by $1, waits until it has ended and exits with $3.
 end_group() {
+    local members pid state
     kill -s "$2" -- "-$1" 2>/dev/null || true
     # A stopped process (one that wrote to the terminal under `stty tostop`, or got STOP)
-    # takes the signal only once it runs again; until then the wait below would never end.
+    # takes the signal only once it runs again.
     kill -s CONT -- "-$1" 2>/dev/null || true
-    wait "$1" 2>/dev/null || true
-    # The rest of the group ends on its own, the keyring's owner after removing the folder
-    # (its daemon gets 5 s to stop); one that ignores the signal is not waited for forever.
+    # The group ends on its own, the keyring's owner after removing the folder (its daemon
+    # gets 5 s to stop). None of it is stopped after the CONT: one found stopped ran and was
+    # stopped again before it could act on the signal, as the app is when its TERM handler
+    # (SA_RESTART) resumes the write the terminal stopped. It would never end: KILL it.
     for _ in $(seq 1 150); do
-        group_alive "$1" || break
+        members="$(group_processes "$1")"
+        [ -n "$members" ] || break
+        while read -r pid state; do
+            if [ "$state" = T ]; then kill -s KILL "$pid" 2>/dev/null || true; fi
+        done <<<"$members"
         sleep 0.1
     done
+    # One that ignores the signal is not waited for forever.
+    if group_alive "$1"; then kill -s KILL -- "-$1" 2>/dev/null || true; fi
+    wait "$1" 2>/dev/null || true
     exit "$3"
 }
 
-# Whether a process of group $1 is still running, not only waiting to be reaped (read from
-# /proc: a bare system may have no ps).
-group_alive() {
+# The pid and state letter of each process of group $1 that is still running or stopped,
+# not only waiting to be reaped, one a line (read from /proc: a bare system may have no ps).
+group_processes() {
     local file line state group
     for file in /proc/[0-9]*/stat; do
         read -r line 2>/dev/null <"$file" || continue
         # After the command name, which may hold spaces: state, parent, group.
         read -r state _ group _ <<<"${line##*) }"
-        [ "$group" = "$1" ] && [ "$state" != Z ] && return 0
+        if [ "$group" = "$1" ] && [ "$state" != Z ]; then
+            file="${file#/proc/}"
+            echo "${file%/stat} $state"
+        fi
     done
-    return 1
+}
+
+# Whether a process of group $1 is still running or stopped.
+group_alive() {
+    [ -n "$(group_processes "$1")" ]
 }

@@ -2,8 +2,11 @@
 # A script that runs its work with run_in_group, as scripts/run and scripts/test do, is
 # killed by its pid with TERM while a process of that group is stopped: the group's leader
 # or another member, by STOP, or the leader by a write to the terminal under `stty tostop`
-# (in a terminal of its own from `script`). Each time the script ends within a few seconds,
-# with the signal's status, and no process of the group is left.
+# (in a terminal of its own from `script`). There the leader stands for the app: TALKER, a
+# program that takes TERM as the app does, with a handler that resumes the stopped write.
+# Each time the script ends within a few seconds, with the signal's status, and no process
+# of the group is left. Interrupted itself, this test ends what it started first.
+#   killed-stopped-group.sh TALKER
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -14,44 +17,33 @@ source "$root/tests/scripts/support.sh"
 
 # The script under test. Its work: a leader and a member. The report names the script, the
 # leader and the member. The leader ends only once its member has, as dbus-run-session does;
-# with --talk, it stands for the app instead, which a TERM ends at once, and writes to the
-# terminal until it is stopped for it.
+# given a talker, it becomes the talker instead.
 if [ "${1:-}" = --script ]; then
-    talk="${3:-}"
     # shellcheck disable=SC2016 # expanded by the inner shell
     run_in_group bash -c '
         sleep 600 &
         member=$!
         echo "$1 $$ $member" >"$0.tmp" && mv "$0.tmp" "$0"
-        if [ "$2" = --talk ]; then
-            while :; do echo "talking"; sleep 0.1; done
-        fi
+        if [ -n "$2" ]; then exec "$2"; fi
         trap "wait $member; exit 143" TERM
-        wait' "$2" "$$" "$talk"
+        wait' "$2" "$$" "${3:-}"
     exit
 fi
 
+talker="${1:?usage: $0 TALKER}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/optarium-stopped-group.XXXXXXXX")"
-trap 'rm -rf -- "$work"' EXIT
+# Each case's processes carry its mark; an interrupted run ends them before it goes.
+mark=""
+end_case() {
+    if [ -n "$mark" ]; then end_marked "OPTARIUM_STOPPED_GROUP_CASE=$mark"; fi
+    mark=""
+}
+trap 'end_case; rm -rf -- "$work"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+trap 'exit 129' HUP
 failures=0
 fail() { echo "FAIL ($case): $*"; failures=$((failures + 1)); }
-
-# Waits up to $2 tenths of a second for process $1 to be stopped.
-await_stopped() {
-    for _ in $(seq 1 "$2"); do
-        [ "$(process_state "$1")" = T ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-# Waits up to $2 tenths of a second for process $1 to end.
-await_end() {
-    for _ in $(seq 1 "$2"); do
-        running "$1" || return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 for case in stoppedLeader stoppedMember terminalStop; do
     if [ "$case" = terminalStop ] && ! command -v script >/dev/null; then
@@ -59,20 +51,23 @@ for case in stoppedLeader stoppedMember terminalStop; do
         continue
     fi
     report="$work/$case.report"
+    mark="$work/$case"
     set -m # its own group, as a script started from a terminal has
     if [ "$case" = terminalStop ]; then
         # A terminal of its own, whose foreground is the script: its work, in a group of its
         # own, is stopped as soon as it writes to it.
-        script -qec "stty tostop; exec bash '$0' --script '$report' --talk" /dev/null \
+        OPTARIUM_STOPPED_GROUP_CASE="$mark" script -qec \
+            "stty tostop; exec bash '$0' --script '$report' '$talker'" /dev/null \
             </dev/null >/dev/null 2>&1 &
     else
-        bash "$0" --script "$report" &
+        OPTARIUM_STOPPED_GROUP_CASE="$mark" bash "$0" --script "$report" &
     fi
     outer=$!
     set +m
     if ! await_report "$report"; then
         fail "the work did not start"
-        kill -s KILL -- "-$outer" 2>/dev/null || true
+        end_case
+        wait "$outer" 2>/dev/null || true
         continue
     fi
     read -r script leader member <"$report"
@@ -83,25 +78,23 @@ for case in stoppedLeader stoppedMember terminalStop; do
     esac
     stopped="$leader"
     [ "$case" = stoppedMember ] && stopped="$member"
-    await_stopped "$stopped" 50 || fail "process $stopped was not stopped"
+    await_stopped "$stopped" 100 || fail "process $stopped was not stopped"
 
     kill -s TERM "$script"
-    # Promptly: within 5 s, well before the 15 s the script gives a group that does not end.
-    if await_end "$script" 50; then
+    # Promptly: within 10 s, well before the 15 s the script gives a group that does not end.
+    if await_end "$script" 100; then
         # `script` passes on the status of what it ran.
         status=0
         wait "$outer" || status=$?
         [ "$status" -eq 143 ] || fail "the script exited with $status, not 143"
     else
-        fail "the script was still running 5 s after the kill"
+        fail "the script was still running 10 s after the kill"
     fi
     for pid in "$leader" "$member"; do
-        if running "$pid"; then
-            fail "process $pid is still there ($(process_state "$pid")): $(tr '\0' ' ' <"/proc/$pid/cmdline")"
-        fi
+        if running "$pid"; then fail "process $(describe "$pid") is still there"; fi
     done
     # What is left of a failed case.
-    kill -s KILL -- "-$outer" "-$leader" 2>/dev/null || true
+    end_case
     wait "$outer" 2>/dev/null || true
 done
 

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # For the script tests: what they read of a process, from /proc (a bare system may have no
-# ps), and the wait for the report of the script under test.
+# ps), waits for the states of the script under test, and the marks that find everything it
+# started.
 
 # The state letter of process $1 (R, S, T for stopped, Z...), empty when it is gone.
 process_state() {
@@ -26,4 +27,50 @@ await_report() {
         sleep 0.1
     done
     return 1
+}
+
+# Waits up to $2 tenths of a second for process $1 to be stopped.
+await_stopped() {
+    for _ in $(seq 1 "$2"); do
+        [ "$(process_state "$1")" = T ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to $2 tenths of a second for process $1 to end.
+await_end() {
+    for _ in $(seq 1 "$2"); do
+        running "$1" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The pids of the processes whose environment holds $1 (NAME=VALUE): a test starts what it
+# tests with such a mark, which everything started from there inherits, wherever it went
+# (another group, another session, a terminal of its own). Zombies hold no environment.
+marked_processes() {
+    local file
+    for file in $(grep -lzxF -- "$1" /proc/[0-9]*/environ 2>/dev/null || true); do
+        file="${file#/proc/}"
+        echo "${file%/environ}"
+    done
+}
+
+# Ends with KILL every process marked $1, also one started meanwhile.
+end_marked() {
+    local pids
+    for _ in $(seq 1 50); do
+        pids="$(marked_processes "$1")"
+        [ -n "$pids" ] || return 0
+        # shellcheck disable=SC2086 # one pid a word
+        kill -s KILL $pids 2>/dev/null || true
+        sleep 0.1
+    done
+}
+
+# What a process is, for a failure's message.
+describe() {
+    echo "$1 ($(process_state "$1")): $({ tr '\0' ' ' <"/proc/$1/cmdline"; } 2>/dev/null)"
 }
