@@ -12,15 +12,8 @@ source "$root/tests/scripts/support.sh"
 talker="${1:?usage: $0 TALKER}"
 command -v script >/dev/null || { echo "skipped: script (bsdutils) is missing"; exit 77; }
 work="$(mktemp -d "${TMPDIR:-/tmp}/optarium-interrupted-stopped.XXXXXXXX")"
-mark=""
-end_row() {
-    if [ -n "$mark" ]; then end_marked "OPTARIUM_INTERRUPTED_STOPPED_GROUP=$mark"; fi
-    mark=""
-}
-trap 'end_row; rm -rf -- "$work"' EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
-trap 'exit 129' HUP
+mark_name=OPTARIUM_INTERRUPTED_STOPPED_GROUP
+ends_on_exit "$work"
 
 # The talker it is given first stops the test (OPTARIUM_TESTER), which so stays in that
 # case, before it can kill the script it tests: where it is then is known.
@@ -59,7 +52,7 @@ for signal in TERM INT HUP; do
     set +m
     if ! report="$(await_case "$mark" "$case")"; then
         fail "the case did not start: $(cat "$mark.log")"
-        end_row
+        end_mark
         wait "$test" 2>/dev/null || true
         continue
     fi
@@ -69,22 +62,8 @@ for signal in TERM INT HUP; do
 
     kill -s "$signal" "$test"
     kill -s CONT "$test"
-    if await_end "$test" 100; then
-        status=0
-        wait "$test" || status=$?
-        case "$signal" in
-        TERM) expected=143 ;;
-        INT) expected=130 ;;
-        HUP) expected=129 ;;
-        esac
-        [ "$status" -eq "$expected" ] || fail "the test exited with $status, not $expected"
-        for pid in $(marked_processes "OPTARIUM_INTERRUPTED_STOPPED_GROUP=$mark"); do
-            fail "process $(describe "$pid") is still there"
-        done
-    else
-        fail "the test was still running 10 s after the kill"
-    fi
-    end_row
+    expect_ended_by "$test" "$signal" "the test"
+    end_mark
     wait "$test" 2>/dev/null || true
 done
 

@@ -33,15 +33,8 @@ fi
 talker="${1:?usage: $0 TALKER}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/optarium-stopped-group.XXXXXXXX")"
 # Each case's processes carry its mark; an interrupted run ends them before it goes.
-mark=""
-end_case() {
-    if [ -n "$mark" ]; then end_marked "OPTARIUM_STOPPED_GROUP_CASE=$mark"; fi
-    mark=""
-}
-trap 'end_case; rm -rf -- "$work"' EXIT
-trap 'exit 143' TERM
-trap 'exit 130' INT
-trap 'exit 129' HUP
+mark_name=OPTARIUM_STOPPED_GROUP_CASE
+ends_on_exit "$work"
 failures=0
 fail() { echo "FAIL ($case): $*"; failures=$((failures + 1)); }
 
@@ -66,7 +59,7 @@ for case in stoppedLeader stoppedMember terminalStop; do
     set +m
     if ! await_report "$report"; then
         fail "the work did not start"
-        end_case
+        end_mark
         wait "$outer" 2>/dev/null || true
         continue
     fi
@@ -94,7 +87,7 @@ for case in stoppedLeader stoppedMember terminalStop; do
         if running "$pid"; then fail "process $(describe "$pid") is still there"; fi
     done
     # What is left of a failed case.
-    end_case
+    end_mark
     wait "$outer" 2>/dev/null || true
 done
 

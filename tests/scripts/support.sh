@@ -74,3 +74,37 @@ end_marked() {
 describe() {
     echo "$1 ($(process_state "$1")): $({ tr '\0' ' ' <"/proc/$1/cmdline"; } 2>/dev/null)"
 }
+
+# A test marks what it starts with "$mark_name=$mark", $mark naming the case at hand (empty
+# between cases). end_mark ends what is left of the case. After ends_on_exit FOLDER, the
+# test ends it and removes FOLDER when it exits, also by TERM, INT or HUP.
+mark_name=""
+mark=""
+end_mark() {
+    if [ -n "$mark" ]; then end_marked "$mark_name=$mark"; fi
+    mark=""
+}
+ends_on_exit() {
+    # shellcheck disable=SC2064 # the folder is meant to be expanded now
+    trap "end_mark; rm -rf -- $(printf %q "$1")" EXIT
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
+    trap 'exit 129' HUP
+}
+
+# Process $1, a child of this shell that was sent signal $2, ends within 10 s with that
+# signal's status, leaving nothing of the case's mark; otherwise `fail` (the test's own)
+# says what went wrong, naming the process as $3.
+expect_ended_by() {
+    local status=0 expected pid
+    expected=$((128 + $(kill -l "$2")))
+    if ! await_end "$1" 100; then
+        fail "$3 was still running 10 s after the kill"
+        return
+    fi
+    wait "$1" || status=$?
+    [ "$status" -eq "$expected" ] || fail "$3 exited with $status, not $expected"
+    for pid in $(marked_processes "$mark_name=$mark"); do
+        fail "process $(describe "$pid") is still there"
+    done
+}
