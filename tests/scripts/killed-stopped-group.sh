@@ -5,7 +5,7 @@
 # (in a terminal of its own from `script`). There the leader stands for the app: TALKER, a
 # program that takes TERM as the app does, with a handler that resumes the stopped write.
 # Each time the script ends within a few seconds, with the signal's status, and no process
-# of the group is left. Interrupted itself, this test ends what it started first.
+# of the group is left. Interrupted, this test first ends what it started.
 #   killed-stopped-group.sh TALKER
 set -euo pipefail
 
@@ -74,7 +74,7 @@ for case in stoppedLeader stoppedMember terminalStop; do
     await_stopped "$stopped" 100 || fail "process $stopped was not stopped"
 
     kill -s TERM "$script"
-    # Promptly: within 10 s, well before the 15 s the script gives a group that does not end.
+    # Promptly: within 10 s, before the 15 s the script gives a group that does not end.
     if await_end "$script" 100; then
         # `script` passes on the status of what it ran.
         status=0
