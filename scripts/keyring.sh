@@ -77,7 +77,7 @@ run_in_group() {
 
 # Sends signal $2 to the group led by $1, waits until it has ended and exits with $3.
 end_group() {
-    local members pid state
+    local members pid state deadline=$((SECONDS + 15))
     kill -s "$2" -- "-$1" 2>/dev/null || true
     # A stopped process (one that wrote to the terminal under `stty tostop`, or got STOP)
     # takes the signal only once it runs again.
@@ -86,7 +86,7 @@ end_group() {
     # gets 5 s to stop). None of it is stopped after the CONT: one found stopped ran and was
     # stopped again before it could act on the signal, as the app is when its TERM handler
     # (SA_RESTART) resumes the write the terminal stopped. It would never end: KILL it.
-    for _ in $(seq 1 150); do
+    while [ "$SECONDS" -lt "$deadline" ]; do
         members="$(group_processes "$1")"
         [ -n "$members" ] || break
         while read -r pid state; do
@@ -106,8 +106,12 @@ group_processes() {
     local file line state group
     for file in /proc/[0-9]*/stat; do
         read -r line 2>/dev/null <"$file" || continue
-        # After the command name, which may hold spaces: state, parent, group.
-        read -r state _ group _ <<<"${line##*) }"
+        # After the command name, which may hold spaces: state, parent, group. Taken apart
+        # in place: this runs for every process, again and again while a group ends.
+        line="${line##*) }"
+        state="${line%% *}"
+        line="${line#* * }"
+        group="${line%% *}"
         if [ "$group" = "$1" ] && [ "$state" != Z ]; then
             file="${file#/proc/}"
             echo "${file%/stat} $state"
