@@ -399,8 +399,7 @@ INSTANTIATE_TEST_SUITE_P(
                  8 * mebibyte + 1, C::dataLengthExceedsMaximum},
         HeldCase{"postCloseDelimitedOverLimit", "POST", "{\"a\":1}", Framing::close, 8 * mebibyte,
                  8 * mebibyte + 1, C::dataLengthExceedsMaximum},
-        // Qt follows a redirect with a request of its own, which starts without the read
-        // buffer size of the first.
+        // Each hop is a request of its own, which must get the read buffer size too.
         HeldCase{"getSizedBehind302",
                  "GET",
                  {},
@@ -429,8 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
                  8 * mebibyte, std::nullopt, 307},
         HeldCase{"postChunkedOverLimitBehind302", "POST", "{\"a\":1}", Framing::chunked,
                  8 * mebibyte, 8 * mebibyte + 1, C::dataLengthExceedsMaximum, 302},
-        // Qt drops a redirect's own body unread by this side, so the read buffer must not
-        // hold for it; nor does the limit, which is that of the answer.
+        // A redirect's own body is never read: the limit, that of the answer, is not its.
         HeldCase{"getSizedBehind302WithABody",
                  "GET",
                  {},
@@ -583,7 +581,7 @@ TEST_P(TinyChunks, CostAboutTheirBytes)
 
 INSTANTIATE_TEST_SUITE_P(Answers, TinyChunks,
                          ::testing::Values(TinyCase{"direct", 0, mebibyte, 32 * 1024},
-                                           // Qt follows a redirect with a request of its own.
+                                           // A redirect is followed with a request of its own.
                                            TinyCase{"behind302", 302, mebibyte, 1},
                                            TinyCase{"behind307", 307, mebibyte, 1}),
                          TestNames::readable);
