@@ -375,8 +375,18 @@ TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
         EXPECT_LE(nam.mostHeld, URLSessionTransport::readBufferBytes + oneNetworkRead);
     }
     // A 302 is followed with a GET, a 307 with the same request.
-    ASSERT_EQ(server.requests().size(), c.redirect ? c.hops + 1 : 1);
-    EXPECT_EQ(server.requests().last().path(), "/body");
+    // Each hop once, in order. Qt itself sends a request again when its connection ends
+    // before an answer's status, which on rare runs it does for one hop of a chain.
+    QByteArrayList paths;
+    for (const LoopbackServer::Request &request : server.requests()) {
+        if (paths.isEmpty() || paths.last() != request.path())
+            paths.append(request.path());
+    }
+    QByteArrayList chain;
+    for (int left = c.redirect ? c.hops : 0; left > 0; --left)
+        chain.append("/moved" + QByteArray::number(left));
+    chain.append("/body");
+    EXPECT_EQ(paths, chain);
     EXPECT_EQ(server.requests().last().body, c.redirect == 302 ? QByteArray() : c.requestBody);
 }
 
