@@ -182,9 +182,7 @@ private:
     bool m_reserved = false;
 };
 
-// The statuses whose answer Qt follows to its Location (the policy lets it follow every
-// redirect and refuses another origin's itself). Qt drops the body of such an answer without
-// handing it to this side.
+// The statuses whose answer is followed to its Location, as Qt's own following did.
 bool isFollowedRedirect(int status)
 {
     return status == 301 || status == 302 || status == 303 || status == 305 || status == 307 ||
@@ -267,105 +265,121 @@ std::optional<qint64> URLSessionTransport::announcedLength(const HTTPHeaders &he
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
+bool URLSessionTransport::conflictingLengths(const HTTPHeaders &headers)
+{
+    if (headers.contains("Transfer-Encoding"))
+        return false;
+    // Qt joins repeated fields with commas, as HTTP allows for a list.
+    std::optional<QByteArray> first;
+    for (const auto &[name, value] : headers.fields()) {
+        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray &length : value.split(',')) {
+            const QByteArray trimmed = length.trimmed();
+            if (!first)
+                first = trimmed;
+            else if (trimmed != *first)
+                return true;
+        }
+    }
+    return false;
+}
+
+URLSessionTransport::Redirect
+URLSessionTransport::redirect(const HTTPRequest &from, int status,
+                              const std::optional<QByteArray> &location)
+{
+    if (!location)
+        return {Redirect::Step::fail, {}};
+    QUrl target = QUrl::fromEncoded(*location);
+    if (!target.isValid() || location->trimmed().isEmpty())
+        return {Redirect::Step::fail, {}};
+    target = from.url.resolved(target);
+    const QString scheme = target.scheme();
+    if (scheme != u"http" && scheme != u"https")
+        return {Redirect::Step::fail, {}};
+    const int defaultPort = scheme == u"https" ? 443 : 80;
+    // Only the same origin sees the request's fields (its Authorization above all).
+    if (target.scheme() != from.url.scheme() || target.host() != from.url.host() ||
+        target.port(defaultPort) != from.url.port(defaultPort))
+        return {Redirect::Step::stand, {}};
+
+    HTTPRequest next = from;
+    next.url = target;
+    // 307 and 308 repeat the request as it was; the others go on with a GET without content.
+    if (status != 307 && status != 308) {
+        next.method = "GET";
+        next.body.clear();
+        next.headers.remove("Content-Length");
+        next.headers.remove("Content-Type");
+    }
+    return {Redirect::Step::follow, std::move(next)};
+}
+
 QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
 {
-    QNetworkRequest qrequest(request.url);
-    for (const auto &[name, value] : request.headers.fields())
-        qrequest.setRawHeader(name, value);
+    if (request.method.isEmpty())
+        request.method = QByteArrayLiteral("GET");
+    // Qt keeps the connection after the answer to a HEAD, even when asked to close it, and
+    // reads a body the server sends anyway as the answer to the next request on it. No caller
+    // needs a HEAD.
+    if (request.method == "HEAD")
+        throw URLError{URLError::Code::unknown};
     // Qt inflates what it asked for itself on the main thread, and takes a stream that breaks
     // off for a whole one. Asking ourselves leaves the body to us.
     if (!request.headers.contains("Accept-Encoding"))
-        qrequest.setRawHeader("Accept-Encoding", acceptEncoding);
-    qrequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    qrequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                          QNetworkRequest::AlwaysNetwork);
-    qrequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                          QNetworkRequest::SameOriginRedirectPolicy);
+        request.headers.set("Accept-Encoding", acceptEncoding);
+    // Methods whose content has a meaning still announce it empty.
+    if (request.body.isEmpty() && !request.headers.contains("Content-Length") &&
+        (request.method == "POST" || request.method == "PUT" || request.method == "PATCH"))
+        request.headers.set("Content-Length", "0");
 
-    const QByteArray method = request.method.isEmpty() ? QByteArrayLiteral("GET") : request.method;
-    // Without a body, no device: Qt then starts the request at once and keeps the read
-    // buffer size set below. Methods whose content has a meaning still announce it empty.
-    const bool bodiless = request.body.isEmpty();
-    if (bodiless && !qrequest.hasRawHeader("Content-Length") &&
-        (method == "POST" || method == "PUT" || method == "PATCH"))
-        qrequest.setRawHeader("Content-Length", "0");
-    // Qt reads the answer to a HEAD it does not know as such as if a body followed, and
-    // waits for one as long as its length says.
-    const bool head = bodiless && method == "HEAD";
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        head       ? m_manager->head(qrequest)
-        : bodiless ? m_manager->sendCustomRequest(qrequest, method)
-                   : m_manager->sendCustomRequest(qrequest, method, request.body));
-
-    // Qt's own transfer time-out ends a reply as "cancelled"; ours is marked so that it
-    // reads as a time-out.
-    bool timedOut = false;
-    bool tooLarge = false;
-    QNetworkReply *raw = reply.get();
+    // The hop under way: every redirect is a request of its own.
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
+    QNetworkReply *raw = nullptr;
     // Queued: aborting finishes the reply, which would end this coroutine (and the timers)
     // inside the signal that asked for it.
-    const auto stop = [raw](bool &why) {
-        why = true;
-        QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+    const auto abortLater = [](QNetworkReply *hop) {
+        QMetaObject::invokeMethod(hop, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    // Qt's own transfer time-out ends a reply as "cancelled"; ours is marked so that it
+    // reads as a time-out. Both time-outs cover the whole chain of redirects.
+    bool timedOut = false;
+    const auto timeOut = [&] {
+        timedOut = true;
+        abortLater(raw);
     };
     const std::chrono::milliseconds idleTimeout = request.timeout.value_or(defaultTimeout);
     QTimer idle;
     idle.setSingleShot(true);
     idle.setTimerType(Qt::PreciseTimer);
     idle.setInterval(idleTimeout);
-    QObject::connect(&idle, &QTimer::timeout, raw, [&] { stop(timedOut); });
+    QObject::connect(&idle, &QTimer::timeout, &idle, timeOut);
     QTimer deadline;
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
     deadline.setInterval(idleTimeout * deadlineFactor);
-    QObject::connect(&deadline, &QTimer::timeout, raw, [&] { stop(timedOut); });
+    QObject::connect(&deadline, &QTimer::timeout, &idle, timeOut);
+    if (request.abort) {
+        // Queued for the same reason as the time-out's abort. A cancel between two hops is
+        // seen before the next one starts.
+        QObject::connect(request.abort, &AbortSignal::aborted, &idle, [&] { abortLater(raw); });
+    }
+    idle.start();
+    deadline.start();
 
     const qint64 maxBody = request.maxBodyBytes.value_or(defaultMaxBodyBytes);
     const auto activity = [&idle] { idle.start(); };
     // Of the answer under way.
     std::optional<qint64> announced;
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, [&] {
-        idle.start();
-        const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && isFollowedRedirect(status.toInt())) {
-            // Qt drops a redirect's body, yet counts it against the read buffer until this
-            // side reads, which it never can: a bounded buffer would stall on a body larger
-            // than itself. Nothing of that body reaches this side, so neither the buffer nor
-            // the limit holds for it; the next request gets the size again.
-            announced.reset();
-            raw->setReadBufferSize(0);
-            return;
-        }
-        announced = announcedLength(HTTPHeaders(raw->rawHeaderPairs()));
-        // The length of the answer to a HEAD is that of a body it does not carry.
-        if (!head && !tooLarge && announced && *announced > maxBody)
-            stop(tooLarge);
-    });
-    Body body;
-    // Bounded, so Qt stops reading the socket until this side has taken what it holds.
-    raw->setReadBufferSize(readBufferBytes);
-    // Qt starts a request with a body from the event loop and forgets a size set before
-    // then: set again once it has started.
-    const auto setReadBufferSizeLater = [raw] {
-        QMetaObject::invokeMethod(
-            raw, [raw] { raw->setReadBufferSize(readBufferBytes); }, Qt::QueuedConnection);
+    bool tooLarge = false;
+    bool misframed = false;
+    bool redirecting = false;
+    const auto stop = [&](bool &why) {
+        why = true;
+        abortLater(raw);
     };
-    if (!bodiless)
-        setReadBufferSizeLater();
-    // Qt follows a redirect with a request of its own, posted to the event loop when it
-    // signals `redirected`, which starts without the size: set again once it has started.
-    // Qt frees with the first read what it counted since the last, the dropped body of the
-    // redirect too, which would let the next request hold that much more: a read now, with
-    // nothing held and no size set, forgets it.
-    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, setReadBufferSizeLater] {
-        if (raw->bytesAvailable() == 0) {
-            char none;
-            raw->read(&none, 1);
-        }
-        setReadBufferSizeLater();
-    });
+    Body body;
     // Takes one read buffer's worth at most, so that the main thread never copies more at
     // once; true while Qt holds more. The limit is checked on what Qt holds, before any of
     // it is copied.
@@ -399,30 +413,105 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
             },
             Qt::QueuedConnection);
     };
-    QObject::connect(raw, &QIODevice::readyRead, &idle, [&] {
-        idle.start();
-        take();
-    });
-    QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, activity);
-    QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, activity);
-    idle.start();
-    deadline.start();
-    if (request.abort) {
-        // Queued for the same reason as the time-out's abort.
-        QObject::connect(request.abort, &AbortSignal::aborted, raw, &QNetworkReply::abort,
-                         Qt::QueuedConnection);
-        if (request.abort->isAborted())
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-    }
 
-    if (co_await ReplyWait(raw, ReplyWait::Until::finished)) {
-        // Deleted with its manager: the request ends as cancelled, touching nothing of it.
-        (void)reply.release();
-        throw URLError{URLError::Code::cancelled};
+    for (int redirects = 0;; ++redirects) {
+        if (timedOut)
+            throw URLError{URLError::Code::timedOut};
+        if (request.abort && request.abort->isAborted())
+            throw URLError{URLError::Code::cancelled};
+
+        QNetworkRequest qrequest(request.url);
+        for (const auto &[name, value] : request.headers.fields())
+            qrequest.setRawHeader(name, value);
+        qrequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        qrequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        qrequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                              QNetworkRequest::AlwaysNetwork);
+        qrequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        // Qt would read a redirect's whole body before it follows, and go on reading it after
+        // the request ended; each hop ends at its header instead.
+        qrequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                              QNetworkRequest::ManualRedirectPolicy);
+        // Without a body, no device: Qt then starts the request at once and keeps the read
+        // buffer size set below.
+        const bool bodiless = request.body.isEmpty();
+        reply.reset(bodiless
+                        ? m_manager->sendCustomRequest(qrequest, request.method)
+                        : m_manager->sendCustomRequest(qrequest, request.method, request.body));
+        raw = reply.get();
+        announced.reset();
+        redirecting = false;
+
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, [&] {
+            idle.start();
+            const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (status.isValid() && isFollowedRedirect(status.toInt())) {
+                // Nothing of a redirect's body is of use: the hop ends here, so that none of
+                // it is read.
+                redirecting = true;
+                abortLater(raw);
+                return;
+            }
+            const HTTPHeaders headers(raw->rawHeaderPairs());
+            // Such an answer has no sure end: none of it is taken.
+            if (conflictingLengths(headers)) {
+                stop(misframed);
+                return;
+            }
+            announced = announcedLength(headers);
+            if (!tooLarge && announced && *announced > maxBody)
+                stop(tooLarge);
+        });
+        // Bounded, so Qt stops reading the socket until this side has taken what it holds.
+        raw->setReadBufferSize(readBufferBytes);
+        // Qt starts a request with a body from the event loop and forgets a size set before
+        // then: set again once it has started.
+        if (!bodiless) {
+            QMetaObject::invokeMethod(
+                raw, [hop = raw] { hop->setReadBufferSize(readBufferBytes); },
+                Qt::QueuedConnection);
+        }
+        QObject::connect(raw, &QIODevice::readyRead, &idle, [&] {
+            if (redirecting || misframed)
+                return;
+            idle.start();
+            take();
+        });
+        QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, activity);
+        QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, activity);
+
+        if (co_await ReplyWait(raw, ReplyWait::Until::finished)) {
+            // Deleted with its manager: the request ends as cancelled, touching nothing of it.
+            (void)reply.release();
+            throw URLError{URLError::Code::cancelled};
+        }
+        QObject::disconnect(raw, nullptr, &idle, nullptr);
+        if (!redirecting || timedOut)
+            break;
+        const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray location = raw->rawHeader("Location");
+        // The limit Qt's own following kept.
+        if (redirects == redirectLimit)
+            throw URLError{URLError::Code::unknown};
+        Redirect next =
+            redirect(request, status,
+                     raw->hasRawHeader("Location") ? std::optional(location) : std::nullopt);
+        if (next.step == Redirect::Step::fail)
+            throw URLError{URLError::Code::unknown};
+        if (next.step == Redirect::Step::stand) {
+            HTTPResult result;
+            result.response.status = status;
+            result.response.url = raw->url();
+            result.response.headers = HTTPHeaders(raw->rawHeaderPairs());
+            co_return result;
+        }
+        request = std::move(next.request);
     }
     idle.stop();
     deadline.stop();
 
+    if (misframed && !timedOut)
+        throw URLError{URLError::Code::badServerResponse};
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const std::optional<int> status =
         statusAttribute.isValid() ? std::optional<int>(statusAttribute.toInt()) : std::nullopt;

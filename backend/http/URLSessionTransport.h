@@ -14,7 +14,8 @@ namespace LensBackend {
 // HTTP over the application's one QNetworkAccessManager: no cookies stored or sent, no
 // cache, redirects followed only within the same origin (so tokens never reach another
 // host), an idle time-out of 30 s unless the request sets its own. Main thread only; encoded
-// bodies are inflated on a worker.
+// bodies are inflated on a worker. The transport follows redirects itself, a request per
+// hop, and ends each redirect at its header: nothing of a redirect's own body is read.
 class URLSessionTransport final : public HTTPTransport
 {
 public:
@@ -34,9 +35,10 @@ public:
     // bodies are inflated on a worker.
     static constexpr qsizetype smallBodyBytes = 64 * 1024;
     // What Qt may hold of a body before this side takes it: the most the main thread copies
-    // at once. A redirect's own body, which Qt drops unread, is held to neither this nor the
-    // body limit.
+    // at once.
     static constexpr qint64 readBufferBytes = 1024 * 1024;
+    // Redirects followed for one request; one more fails it as unknown.
+    static constexpr int redirectLimit = 50;
 
     // Called each time a piece of a body is taken, with the bytes taken so far, the memory
     // that holds them and the bytes there is room for, written or not; lets tests see what a
@@ -46,6 +48,8 @@ public:
     // `manager` is not owned and must outlive every send.
     explicit URLSessionTransport(QNetworkAccessManager *manager);
 
+    // A HEAD fails as unknown without going out: Qt would read a body sent after its answer
+    // as the answer to the next request on the connection.
     QCoro::Task<HTTPResult> send(HTTPRequest request) override;
 
     // How a finished reply ends: absent when its response stands (an HTTP status arrived and
@@ -59,6 +63,25 @@ public:
     // of digits, or beside a Transfer-Encoding, whose framing then decides where the body ends
     // (RFC 9112, section 6.3).
     static std::optional<qint64> announcedLength(const HTTPHeaders &headers);
+
+    // True when a response's header gives Content-Length values that differ, in fields of
+    // their own or in one list, without a Transfer-Encoding to frame the body: where such a
+    // body ends is unknown, and it is refused as a bad server response (RFC 9112, section
+    // 6.3). Repeats of one value are that value.
+    static bool conflictingLengths(const HTTPHeaders &headers);
+
+    // How a request goes on after a redirect of `status` (301, 302, 303, 305, 307 or 308) to
+    // `location`, the Location field as sent: to the request for it, on the same origin
+    // only; a redirect elsewhere stands as the answer, and one without a usable http or
+    // https Location fails the request.
+    struct Redirect
+    {
+        enum class Step { follow, stand, fail };
+        Step step;
+        HTTPRequest request; // the next hop's, when followed
+    };
+    static Redirect redirect(const HTTPRequest &from, int status,
+                             const std::optional<QByteArray> &location);
 
 private:
     QNetworkAccessManager *m_manager;

@@ -1,4 +1,5 @@
 #include "backend/http/URLSessionTransport.h"
+#include "backend/http/AbortSignal.h"
 #include "tests/backend/Gzipped.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/RunningTask.h"
@@ -27,6 +28,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <vector>
 
 using namespace LensBackend;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -295,6 +297,8 @@ struct HeldCase
     std::optional<C> failure;    // absent: the body arrives whole
     int redirect = 0;            // when set, the answer comes behind a redirect of this status
     qsizetype redirectBytes = 0; // the redirect's own body, framed as the answer is
+    int hops = 1;                // redirects in a row, when there is one
+    std::chrono::milliseconds redirectDelay{0}; // before each redirect's header
 };
 
 // At the close that ends an answer without a length, Qt empties the socket into the reply
@@ -330,17 +334,23 @@ TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
 {
     const HeldCase &c = GetParam();
     const QByteArray answer = letters(c.answerBytes);
+    // "/moved3" leads to "/moved2", and so on to "/body".
     server.setHandler([&](const LoopbackServer::Request &request) {
         LoopbackServer::Reply reply{200, {}, answer};
-        if (request.path() == "/moved")
-            reply = {c.redirect, {{"Location", "/body"}}, letters(c.redirectBytes)};
+        if (request.path().startsWith("/moved")) {
+            const int left = request.path().mid(6).toInt() - 1;
+            reply = {c.redirect,
+                     {{"Location", left > 0 ? "/moved" + QByteArray::number(left) : "/body"}},
+                     letters(c.redirectBytes)};
+            reply.delay = c.redirectDelay;
+        }
         reply.chunkBytes = c.framing == Framing::chunked ? 16 * 1024 : 0;
         reply.unsized = c.framing == Framing::close;
         return reply;
     });
     HTTPRequest r;
     r.method = c.method;
-    r.url = server.url(c.redirect ? QStringLiteral("/moved") : QStringLiteral("/body"));
+    r.url = server.url(c.redirect ? u"/moved"_s + QString::number(c.hops) : u"/body"_s);
     r.body = c.requestBody;
     r.maxBodyBytes = c.maxBodyBytes;
     qsizetype largestPiece = 0;
@@ -364,9 +374,19 @@ TEST_P(HeldAtOnce, IsAtMostTheReadBuffer)
     if (qtHoldsTheReadBuffer(c)) {
         EXPECT_LE(nam.mostHeld, URLSessionTransport::readBufferBytes + oneNetworkRead);
     }
-    // Qt follows a 302 with a GET, a 307 with the same request.
-    ASSERT_EQ(server.requests().size(), c.redirect ? 2 : 1);
-    EXPECT_EQ(server.requests().last().path(), "/body");
+    // A 302 is followed with a GET, a 307 with the same request.
+    // Each hop once, in order. Qt itself sends a request again when its connection ends
+    // before an answer's status, which on rare runs it does for one hop of a chain.
+    QByteArrayList paths;
+    for (const LoopbackServer::Request &request : server.requests()) {
+        if (paths.isEmpty() || paths.last() != request.path())
+            paths.append(request.path());
+    }
+    QByteArrayList chain;
+    for (int left = c.redirect ? c.hops : 0; left > 0; --left)
+        chain.append("/moved" + QByteArray::number(left));
+    chain.append("/body");
+    EXPECT_EQ(paths, chain);
     EXPECT_EQ(server.requests().last().body, c.redirect == 302 ? QByteArray() : c.requestBody);
 }
 
@@ -389,8 +409,7 @@ INSTANTIATE_TEST_SUITE_P(
                  8 * mebibyte + 1, C::dataLengthExceedsMaximum},
         HeldCase{"postCloseDelimitedOverLimit", "POST", "{\"a\":1}", Framing::close, 8 * mebibyte,
                  8 * mebibyte + 1, C::dataLengthExceedsMaximum},
-        // Qt follows a redirect with a request of its own, which starts without the read
-        // buffer size of the first.
+        // Each hop is a request of its own, which must get the read buffer size too.
         HeldCase{"getSizedBehind302",
                  "GET",
                  {},
@@ -419,8 +438,7 @@ INSTANTIATE_TEST_SUITE_P(
                  8 * mebibyte, std::nullopt, 307},
         HeldCase{"postChunkedOverLimitBehind302", "POST", "{\"a\":1}", Framing::chunked,
                  8 * mebibyte, 8 * mebibyte + 1, C::dataLengthExceedsMaximum, 302},
-        // Qt drops a redirect's own body unread by this side, so the read buffer must not
-        // hold for it; nor does the limit, which is that of the answer.
+        // A redirect's own body is never read: the limit, that of the answer, is not its.
         HeldCase{"getSizedBehind302WithABody",
                  "GET",
                  {},
@@ -460,7 +478,32 @@ INSTANTIATE_TEST_SUITE_P(
                  302,
                  3 * mebibyte},
         HeldCase{"postChunkedOverLimitBehind307WithABody", "POST", "{\"a\":1}", Framing::chunked,
-                 8 * mebibyte, 8 * mebibyte + 1, C::dataLengthExceedsMaximum, 307, 3 * mebibyte}),
+                 8 * mebibyte, 8 * mebibyte + 1, C::dataLengthExceedsMaximum, 307, 3 * mebibyte},
+        // Each hop's header comes late, after its request has been sent a while.
+        HeldCase{"getSizedBehindFiveLate302sWithBodies",
+                 "GET",
+                 {},
+                 Framing::length,
+                 16 * mebibyte,
+                 8 * mebibyte,
+                 std::nullopt,
+                 302,
+                 3 * mebibyte,
+                 5,
+                 std::chrono::milliseconds(100)},
+        HeldCase{"postChunkedBehindFiveLate307sWithBodies", "POST", "{\"a\":1}", Framing::chunked,
+                 16 * mebibyte, 8 * mebibyte, std::nullopt, 307, 3 * mebibyte, 5,
+                 std::chrono::milliseconds(100)},
+        HeldCase{"getCloseDelimitedBehindFive301sWithBodies",
+                 "GET",
+                 {},
+                 Framing::close,
+                 16 * mebibyte,
+                 8 * mebibyte,
+                 std::nullopt,
+                 301,
+                 3 * mebibyte,
+                 5}),
     TestNames::readable);
 
 // The heap in use by every thread of the process, in bytes.
@@ -548,7 +591,7 @@ TEST_P(TinyChunks, CostAboutTheirBytes)
 
 INSTANTIATE_TEST_SUITE_P(Answers, TinyChunks,
                          ::testing::Values(TinyCase{"direct", 0, mebibyte, 32 * 1024},
-                                           // Qt follows a redirect with a request of its own.
+                                           // A redirect is followed with a request of its own.
                                            TinyCase{"behind302", 302, mebibyte, 1},
                                            TinyCase{"behind307", 307, mebibyte, 1}),
                          TestNames::readable);
@@ -690,58 +733,304 @@ INSTANTIATE_TEST_SUITE_P(Lengths, ChunkedWithContentLength,
                                            LieCase{"aboveTheLimit", 33'000'000}),
                          TestNames::readable);
 
-struct HeadCase
+// Qt keeps the connection after the answer to a HEAD, even when the request asks to close
+// it, and reads a body sent after that answer as the answer to the next request on it: a
+// HEAD fails without going out.
+TEST_F(TransportOnLoopback, HeadIsNotSent)
+{
+    HTTPRequest r = get();
+    r.method = "HEAD";
+    EXPECT_EQ(failureOf(r), C::unknown);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+struct EndlessCase
 {
     const char *name;
-    qint64 contentLength; // announced, of a body a HEAD answer never carries
-    bool keptOpen;        // the server keeps the connection after the answer
+    QByteArray location;      // empty: none; "elsewhere": another origin's; else a path here
+    bool cancel;              // the caller cancels once the next hop is under way
+    std::optional<C> failure; // absent: an answer stands
+    int status = 0;           // of that answer
 };
 
-void PrintTo(const HeadCase &c, std::ostream *os)
+void PrintTo(const EndlessCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class HeadRequest : public TransportOnLoopback, public ::testing::WithParamInterface<HeadCase>
+class EndlessRedirectBody : public TransportOnLoopback,
+                            public ::testing::WithParamInterface<EndlessCase>
 {};
 
-// The answer to a HEAD ends with its header: its Content-Length tells the size of what a GET
-// would get, and no body follows, whether the server keeps the connection or not.
-TEST_P(HeadRequest, EndsWithItsHeader)
+// A redirect whose own body never ends: however the request ends (at its time-out, at a
+// cancel, or once the redirect is known), nothing of that body goes on arriving after it.
+// The server sees the connection end, having sent what the buffers on the way hold at most.
+TEST_P(EndlessRedirectBody, EndsWithItsRequest)
 {
-    const HeadCase &c = GetParam();
-    server.setHandler([&](const LoopbackServer::Request &) {
-        LoopbackServer::Reply reply{
-            200, {{"Content-Length", QByteArray::number(c.contentLength)}, {"ETag", "\"v7\""}}, {}};
-        reply.unsized = true; // the length above is the only one
-        reply.held = c.keptOpen;
+    const EndlessCase &c = GetParam();
+    LoopbackServer elsewhere([](const LoopbackServer::Request &) {
+        return LoopbackServer::Reply{200, {}, "elsewhere"};
+    });
+    server.setHandler([&](const LoopbackServer::Request &request) {
+        LoopbackServer::Reply reply;
+        if (request.path() == "/silent") {
+            reply.silent = true;
+            return reply;
+        }
+        if (request.path() == "/page")
+            return LoopbackServer::Reply{200, {}, "the page"};
+        reply = {302, {}, letters(64 * 1024)};
+        if (c.location == "elsewhere")
+            reply.headers.append({"Location", elsewhere.url(u"/body"_s).toEncoded()});
+        else if (!c.location.isEmpty())
+            reply.headers.append({"Location", c.location});
+        reply.endless = true;
+        return reply;
+    });
+    AbortSignal abort;
+    HTTPRequest r = get();
+    r.url = server.url(u"/moved"_s);
+    r.timeout = std::chrono::seconds(1);
+    r.abort = &abort;
+    std::optional<HTTPResult> result;
+    Running running(
+        [](URLSessionTransport &t, HTTPRequest r, std::optional<HTTPResult> &out) -> QCoro::Task<> {
+            out = co_await t.send(std::move(r));
+        }(transport, r, result));
+    if (c.cancel) {
+        ASSERT_TRUE(RunningTask::waitUntil([&] { return server.count("/silent") == 1; }));
+        abort.abort();
+    }
+    std::exception_ptr error;
+    ASSERT_TRUE(running.wait(error));
+    std::optional<C> failure;
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const URLError &e) {
+        failure = e.code;
+    }
+    EXPECT_EQ(failure, c.failure);
+    if (!c.failure) {
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->response.status, c.status);
+        // Nothing of a redirect's own body.
+        EXPECT_EQ(result->body, c.status == 200 ? QByteArray("the page") : QByteArray());
+    }
+    ASSERT_EQ(server.count("/moved"), 1);
+    EXPECT_TRUE(RunningTask::waitUntil([&] { return server.endlessGoing() == 0; }, 20'000))
+        << server.endlessBytes() << " bytes sent so far";
+    // The server's send buffer, this side's receive buffer and Qt's read buffer.
+    EXPECT_LE(server.endlessBytes(), 64 * mebibyte);
+    EXPECT_EQ(elsewhere.requests().size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirects, EndlessRedirectBody,
+    ::testing::Values(EndlessCase{"toAPage", "/page", false, std::nullopt, 200},
+                      EndlessCase{"toASilentPage", "/silent", false, C::timedOut},
+                      EndlessCase{"toASilentPageCancelled", "/silent", true, C::cancelled},
+                      EndlessCase{"withoutLocation", "", false, C::unknown},
+                      EndlessCase{"toAnotherOrigin", "elsewhere", false, std::nullopt, 302}),
+    TestNames::readable);
+
+struct DripCase
+{
+    const char *name;
+    int redirect; // when set, the slow body is that of a redirect of this status to the answer
+    QByteArray method;
+    QByteArray requestBody;
+};
+
+void PrintTo(const DripCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DrippedBody : public TransportOnLoopback, public ::testing::WithParamInterface<DripCase>
+{};
+
+// A body whose bytes come well within the idle time-out of each other, yet take longer than
+// it in all (and less than the deadline): an answer arrives whole, and a redirect's own body
+// fails nothing, as none of it is waited for.
+TEST_P(DrippedBody, FailsNoRequest)
+{
+    const DripCase &c = GetParam();
+    const QByteArray slow = letters(12);
+    server.setHandler([&](const LoopbackServer::Request &request) {
+        LoopbackServer::Reply reply{200, {}, slow};
+        if (request.path() == "/moved")
+            reply = {c.redirect, {{"Location", "/body"}}, slow};
+        else if (c.redirect)
+            return LoopbackServer::Reply{200, {}, "the answer"};
+        reply.drip = std::chrono::milliseconds(250);
         return reply;
     });
     HTTPRequest r = get();
-    r.method = "HEAD";
-    r.timeout = std::chrono::seconds(5);
+    r.method = c.method;
+    r.body = c.requestBody;
+    r.url = server.url(c.redirect ? u"/moved"_s : u"/body"_s);
+    r.timeout = std::chrono::seconds(2);
     std::optional<HTTPResult> result;
     try {
         result = TestAsync::waitFor(transport.send(r));
     } catch (const URLError &e) {
         FAIL() << "failed with " << int(e.code);
     }
-    EXPECT_EQ(result->response.status, 200);
-    EXPECT_EQ(result->response.headers.value("Content-Length"),
-              QByteArray::number(c.contentLength));
-    EXPECT_EQ(result->response.headers.value("ETag"), "\"v7\"");
-    EXPECT_TRUE(result->body.isEmpty());
-    ASSERT_EQ(server.requests().size(), 1);
-    EXPECT_EQ(server.requests()[0].method, "HEAD");
-    server.finish();
+    EXPECT_EQ(result->body, c.redirect ? QByteArray("the answer") : slow);
+    EXPECT_EQ(server.requests().last().method, c.method);
+    EXPECT_EQ(server.requests().last().body, c.requestBody);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bodies, DrippedBody,
+                         ::testing::Values(DripCase{"answer", 0, "GET", {}},
+                                           DripCase{"behind302", 302, "GET", {}},
+                                           DripCase{"behind307", 307, "POST", "{\"a\":1}"}),
+                         TestNames::readable);
+
+// Follows itself: the request fails once it has followed as many redirects as allowed.
+TEST_F(TransportOnLoopback, RedirectsEndAtTheLimit)
+{
+    server.setHandler([](const LoopbackServer::Request &) {
+        return LoopbackServer::Reply{302, {{"Location", "/body"}}, "again"};
+    });
+    EXPECT_EQ(failureOf(get()), C::unknown);
+    EXPECT_EQ(server.requests().size(), URLSessionTransport::redirectLimit + 1);
+}
+
+struct RedirectCase
+{
+    const char *name;
+    QByteArray method;
+    int status;
+    std::optional<QByteArray> location;
+    URLSessionTransport::Redirect::Step step;
+    QUrl next = {};             // when followed
+    QByteArray nextMethod = {}; // when followed
+    bool keepsBody = false;     // when followed
+};
+
+void PrintTo(const RedirectCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RedirectStep : public ::testing::TestWithParam<RedirectCase>
+{};
+
+// A redirect is followed on its own origin only; 307 and 308 repeat the request, the others
+// go on with a GET without content; every other field goes along.
+TEST_P(RedirectStep, FollowsTheSameOriginOnly)
+{
+    const RedirectCase &c = GetParam();
+    HTTPRequest from;
+    from.method = c.method;
+    from.url = QUrl(u"http://api.example:8080/v1/lenses?page=2"_s);
+    from.headers = HTTPHeaders(QList<HTTPHeaders::Field>{{"Authorization", "Bearer t"},
+                                                         {"Content-Type", "application/json"},
+                                                         {"Content-Length", "7"}});
+    from.body = "{\"a\":1}";
+    from.timeout = std::chrono::seconds(7);
+    const URLSessionTransport::Redirect redirect =
+        URLSessionTransport::redirect(from, c.status, c.location);
+    ASSERT_EQ(redirect.step, c.step);
+    if (c.step != URLSessionTransport::Redirect::Step::follow)
+        return;
+    EXPECT_EQ(redirect.request.url, c.next);
+    EXPECT_EQ(redirect.request.method, c.nextMethod);
+    EXPECT_EQ(redirect.request.headers.value("Authorization"), "Bearer t");
+    EXPECT_EQ(redirect.request.timeout, from.timeout);
+    if (c.keepsBody) {
+        EXPECT_EQ(redirect.request.body, from.body);
+        EXPECT_EQ(redirect.request.headers, from.headers);
+    } else {
+        EXPECT_TRUE(redirect.request.body.isEmpty());
+        EXPECT_EQ(redirect.request.headers,
+                  HTTPHeaders(QList<HTTPHeaders::Field>{{"Authorization", "Bearer t"}}));
+    }
+}
+
+using Step = URLSessionTransport::Redirect::Step;
+
+INSTANTIATE_TEST_SUITE_P(
+    Redirects, RedirectStep,
+    ::testing::Values(
+        RedirectCase{"relativePath", "POST", 302, "/v2/lenses", Step::follow,
+                     QUrl(u"http://api.example:8080/v2/lenses"_s), "GET"},
+        RedirectCase{"relativeToTheRequest", "GET", 301, "all?x=1", Step::follow,
+                     QUrl(u"http://api.example:8080/v1/all?x=1"_s), "GET"},
+        RedirectCase{"absoluteSameOrigin", "DELETE", 303, "http://API.example:8080/gone",
+                     Step::follow, QUrl(u"http://api.example:8080/gone"_s), "GET"},
+        RedirectCase{"keptBy307", "POST", 307, "/v2", Step::follow,
+                     QUrl(u"http://api.example:8080/v2"_s), "POST", true},
+        RedirectCase{"keptBy308", "PUT", 308, "/v2", Step::follow,
+                     QUrl(u"http://api.example:8080/v2"_s), "PUT", true},
+        RedirectCase{"otherHost", "GET", 302, "http://other.example:8080/", Step::stand},
+        RedirectCase{"otherPort", "GET", 302, "http://api.example:8081/", Step::stand},
+        RedirectCase{"otherScheme", "GET", 302, "https://api.example:8080/", Step::stand},
+        RedirectCase{"schemeRelativeElsewhere", "GET", 302, "//other.example/", Step::stand},
+        RedirectCase{"noLocation", "GET", 302, std::nullopt, Step::fail},
+        RedirectCase{"emptyLocation", "GET", 302, "", Step::fail},
+        RedirectCase{"notHttp", "GET", 302, "ftp://api.example:8080/", Step::fail}),
+    TestNames::readable);
+
+struct LengthsCase
+{
+    const char *name;
+    QList<LoopbackServer::Header> headers;
+    bool chunked;
+    std::optional<C> failure; // absent: the body arrives whole
+};
+
+void PrintTo(const LengthsCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TwoLengths : public TransportOnLoopback, public ::testing::WithParamInterface<LengthsCase>
+{};
+
+// Content-Length values that differ leave the body without a sure end: such an answer is
+// refused, whichever length comes first. Repeats of one length, or chunks to frame the
+// body, leave it whole.
+TEST_P(TwoLengths, DifferingOnesAreRefused)
+{
+    const LengthsCase &c = GetParam();
+    const QByteArray answer = letters(1000);
+    server.setHandler([&](const LoopbackServer::Request &) {
+        LoopbackServer::Reply reply{200, c.headers, answer};
+        reply.unsized = true;
+        reply.chunkBytes = c.chunked ? 100 : 0;
+        return reply;
+    });
+    std::optional<C> failure;
+    try {
+        const HTTPResult result = TestAsync::waitFor(transport.send(get()));
+        EXPECT_EQ(result.body, answer);
+    } catch (const URLError &e) {
+        failure = e.code;
+    }
+    EXPECT_EQ(failure, c.failure);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, HeadRequest,
-    ::testing::Values(HeadCase{"keptOpen", 1234, true}, HeadCase{"closed", 1234, false},
-                      // The size of a body that is not sent is no reason to refuse it.
-                      HeadCase{"lengthOverTheLimit", URLSessionTransport::defaultMaxBodyBytes * 64,
-                               true}),
+    Headers, TwoLengths,
+    ::testing::Values(
+        LengthsCase{"shortFirst",
+                    {{"Content-Length", "5"}, {"Content-Length", "1000"}},
+                    false,
+                    C::badServerResponse},
+        LengthsCase{"wholeFirst",
+                    {{"Content-Length", "1000"}, {"Content-Length", "5"}},
+                    false,
+                    C::badServerResponse},
+        LengthsCase{"inOneField", {{"Content-Length", "5, 1000"}}, false, C::badServerResponse},
+        LengthsCase{"sameTwice",
+                    {{"Content-Length", "1000"}, {"content-length", "1000"}},
+                    false,
+                    std::nullopt},
+        LengthsCase{
+            "chunked", {{"Content-Length", "5"}, {"Content-Length", "1000"}}, true, std::nullopt}),
     TestNames::readable);
 
 // A request without a body goes without one; one whose method carries content still

@@ -108,11 +108,16 @@ void LoopbackServer::answer(QTcpSocket *socket, const Reply &reply)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
     for (const Header &h : reply.headers)
         out += h.first + ": " + h.second + "\r\n";
-    if (reply.chunkBytes > 0)
+    if (reply.chunkBytes > 0 || reply.endless)
         out += "Transfer-Encoding: chunked\r\n";
     else if (!reply.unsized)
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
+    if (reply.endless) {
+        socket->write(out);
+        stream(socket, QByteArray::number(reply.body.size(), 16) + "\r\n" + reply.body + "\r\n");
+        return;
+    }
     if (reply.chunkBytes > 0) {
         socket->write(out + chunked(reply.body, reply.chunkBytes));
         socket->disconnectFromHost();
@@ -129,6 +134,32 @@ void LoopbackServer::answer(QTcpSocket *socket, const Reply &reply)
         m_held = socket;
     else
         socket->disconnectFromHost();
+}
+
+void LoopbackServer::stream(QTcpSocket *socket, const QByteArray &chunk)
+{
+    ++m_endlessGoing;
+    // Topped up as the system takes what was written, so that the socket's own buffer
+    // stays small and what is counted went on the wire.
+    const auto topUp = [socket, chunk] {
+        while (socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < 4 * chunk.size())
+            socket->write(chunk);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, this, [this, topUp](qint64 bytes) {
+        m_endlessBytes += bytes;
+        topUp();
+    });
+    connect(socket, &QAbstractSocket::stateChanged, this,
+            [this, socket, ended = false](QAbstractSocket::SocketState state) mutable {
+                if (ended || state == QAbstractSocket::ConnectedState)
+                    return;
+                ended = true;
+                --m_endlessGoing;
+                socket->abort();
+            });
+    connect(socket, &QAbstractSocket::errorOccurred, socket, &QAbstractSocket::abort);
+    topUp();
 }
 
 void LoopbackServer::write(const QByteArray &bytes)

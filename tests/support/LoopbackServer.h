@@ -54,6 +54,9 @@ public:
         qsizetype chunkBytes = 0;
         // After `body`, the connection stays open: the test goes on with write() and finish().
         bool held = false;
+        // After the head, chunks of `body` without end, as fast as the peer takes them,
+        // until the connection ends.
+        bool endless = false;
     };
 
     using Handler = std::function<Reply(const Request &)>;
@@ -72,14 +75,21 @@ public:
     void finish();
     qsizetype count(const QByteArray &path) const;
 
+    // Of endless answers: the bytes handed to the system so far, and how many still go on.
+    qint64 endlessBytes() const { return m_endlessBytes; }
+    int endlessGoing() const { return m_endlessGoing; }
+
 private:
     void accept();
     void readFrom(QTcpSocket *socket);
     void answer(QTcpSocket *socket, const Reply &reply);
     void drip(QTcpSocket *socket, QByteArray rest, std::chrono::milliseconds interval);
+    void stream(QTcpSocket *socket, const QByteArray &chunk);
 
     QTcpServer m_server;
     Handler m_handler;
     QList<Request> m_requests;
     QPointer<QTcpSocket> m_held;
+    qint64 m_endlessBytes = 0;
+    int m_endlessGoing = 0;
 };
