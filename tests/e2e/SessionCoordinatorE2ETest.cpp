@@ -319,6 +319,31 @@ TEST_F(SessionCoordinatorFlow, DeletionWipesSignOutKeepsTheCatalog)
     EXPECT_FALSE(staying->hasStoredSession());
 }
 
+// A deletion confirmed while a provider's page opened earlier is still open: the session that
+// asked is still in, so the page is called off and the deletion applies at once; a step that
+// cannot be called off keeps it waiting, and the sheet's caller learns nothing either way.
+TEST_F(SessionCoordinatorFlow, DeletionCallsOffAPageLeftOpen)
+{
+    std::unique_ptr<Launch> app = signedIn(u"flow-page@optarium.test"_s);
+    int calledOff = 0;
+    std::optional<SessionCoordinator::AccountStep> page;
+    page.emplace(app->coordinator.accountStep([&] {
+        ++calledOff;
+        page.reset(); // the page closes, as if the user had closed it
+    }));
+    EXPECT_FALSE(run(app->coordinator.deleteAccount()));
+    EXPECT_EQ(calledOff, 1);
+    EXPECT_FALSE(page);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto *out = app->coordinator.authState().getIf<AuthState::SignedOut>();
+        return out && out->reason &&
+               std::holds_alternative<SignedOutReason::DeletionScheduled>(out->reason->value) &&
+               app->coordinator.bootstrapState().is<BootstrapState::Ready>();
+    }));
+    EXPECT_FALSE(app->hasStoredSession());
+    EXPECT_FALSE(app->cacheFileExists());
+}
+
 // Who is on the installation when an answer held by the backend comes back, after the user
 // signed out of the session that asked.
 enum class Who { anotherAccount, nobody, sameAccount };
@@ -334,6 +359,9 @@ enum class Step {
     signUpUnfinished, // the sign-up stored a session; its completion and a fresh consent failed
     provider,         // the provider's page is open, nothing sent yet
     passkey,          // the passkey's answer waits
+    // The account that asked signs in again, its account query held; the other signs in over
+    // that session without a sign-out and is in; then the held query answers.
+    signInOver,
     // Opened before the request, and nobody signed out: the finish waits, or, for a refusal,
     // is in and the asking session revoked.
     providerBefore,
@@ -381,6 +409,8 @@ std::string nameOf(Since since)
         return name + "ViaProvider";
     case Step::passkey:
         return name + "ViaPasskey";
+    case Step::signInOver:
+        return name + "InOverAHeldAccountQuery";
     case Step::providerBefore:
         return name + "ViaProviderOpenedBefore";
     case Step::passkeyBefore:
@@ -479,6 +509,7 @@ public:
             since().underWay != Step::signUpUnfinished)
             createAccount(other);
         const QString email = who == Who::sameAccount ? first : other;
+        m_first = first;
         if (since().underWay != Step::none) {
             ASSERT_NO_FATAL_FAILURE(startStep(app, email));
             return;
@@ -518,6 +549,19 @@ public:
                 return thenCompleted(app, app.auth().signIn(email, password, std::nullopt));
             };
             break;
+        }
+        case Step::signInOver: {
+            ASSERT_FALSE(run(app.auth().signIn(m_first, password, std::nullopt)));
+            const int held = holdUntilAsked(
+                u"/api/trpc/auth.me"_s, [&] { m_step.emplace(app.coordinator.didAuthenticate()); });
+            // Back, then Sign in.
+            signIn(app, email);
+            ASSERT_EQ(app.coordinator.account().value_or(AccountSummary{}).email, email);
+            EXPECT_EQ(release(held), 1);
+            ASSERT_TRUE(waitUntil([&] { return m_step->done(); }));
+            // The late answer named nobody: whoever came in over it is still in.
+            ASSERT_EQ(app.coordinator.account().value_or(AccountSummary{}).email, email);
+            return;
         }
         case Step::registration: {
             const RegistrationLegal legal = registrationLegal(app);
@@ -680,6 +724,7 @@ private:
                              std::move(m_away));
     }
 
+    QString m_first;
     QString m_stepEmail;
     int m_stepFault = 0;
     std::optional<OAuthStart> m_providerStart;
@@ -864,6 +909,9 @@ std::vector<std::tuple<LateAnswer, Since>> lateDeletionRows()
         both(deletionScheduled, step);
     // The backend refuses a second sign-up of the address that asked: another account only.
     rows.emplace_back(deletionScheduled, Since{Who::anotherAccount, Step::signUpUnfinished});
+    // A late account query of the account that asked, over another's session.
+    rows.emplace_back(deletionScheduled, Since{Who::anotherAccount, Step::signInOver});
+    rows.emplace_back(deletionRefused, Since{Who::anotherAccount, Step::signInOver});
     // The same account's new session would carry the request through.
     rows.emplace_back(deletionRefused, Since{Who::anotherAccount, Step::providerBefore});
     rows.emplace_back(deletionRefused, Since{Who::anotherAccount, Step::passkeyBefore});
@@ -871,6 +919,55 @@ std::vector<std::tuple<LateAnswer, Since>> lateDeletionRows()
 }
 
 INSTANTIATE_TEST_SUITE_P(All, LateDeletionAnswer, ::testing::ValuesIn(lateDeletionRows()),
+                         [](const auto &info) { return nameOf(info); });
+
+// The deletion's wipe, decided while the account that asked is in: its server sign-out is held
+// while someone signs in from another window and is in. That session stays until the backend
+// names its account; it is then ended, with the date, only when it is the account that asked.
+using WipeDuringSignIn = LateAnswerFlow;
+
+TEST_P(WipeDuringSignIn, EndsOnlyTheSessionThatAsked)
+{
+    const QString first = u"wipe-a@optarium.test"_s;
+    const QString other = u"wipe-b@optarium.test"_s;
+    const bool another = since().who == Who::anotherAccount;
+    if (another)
+        createAccount(other);
+    std::unique_ptr<Launch> app = signedIn(first);
+    const int signingOut = hold(u"/api/auth/signout"_s);
+    const int answering = hold();
+    Running deletion(app->coordinator.deleteAccount());
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(QString::fromLatin1(answer().path)) == 1; }));
+    EXPECT_EQ(release(answering), 1);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(u"/api/auth/signout"_s) == 1; }));
+
+    signIn(*app, another ? other : first);
+    ASSERT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, another ? other : first);
+    EXPECT_EQ(release(signingOut), 1);
+    EXPECT_FALSE(failureOf<AuthFailure>(deletion));
+
+    if (another) {
+        EXPECT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, other);
+        EXPECT_TRUE(app->hasStoredSession());
+        EXPECT_TRUE(app->coordinator.catalog());
+        EXPECT_EQ(app->coordinator.catalogState(), CatalogState::ready());
+        EXPECT_TRUE(app->cacheFileExists());
+        EXPECT_TRUE(deletionScheduledFor(other).isNull());
+        return;
+    }
+    const AuthState applied = AuthState::signedOut(
+        SignedOutReason::deletionScheduled(QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC)));
+    EXPECT_TRUE(waitUntil([&] {
+        return app->coordinator.authState() == applied &&
+               app->coordinator.bootstrapState().is<BootstrapState::Ready>();
+    }));
+    EXPECT_FALSE(app->hasStoredSession());
+    EXPECT_FALSE(app->cacheFileExists());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, WipeDuringSignIn,
+                         ::testing::Combine(::testing::Values(deletionScheduled),
+                                            ::testing::Values(anotherAccountIn, sameAccountBack)),
                          [](const auto &info) { return nameOf(info); });
 
 } // namespace
