@@ -921,6 +921,42 @@ std::vector<std::tuple<LateAnswer, Since>> lateDeletionRows()
 INSTANTIATE_TEST_SUITE_P(All, LateDeletionAnswer, ::testing::ValuesIn(lateDeletionRows()),
                          [](const auto &info) { return nameOf(info); });
 
+// The deletion's answer waits for a session the backend has not named yet, and that session
+// ends before it is named (revoked while its account query is held): the local data still
+// goes, but whoever was signing in is not shown the date.
+using LateDeletionOverAnEndedSignIn = LateAnswerFlow;
+
+TEST_P(LateDeletionOverAnEndedSignIn, WipesWithoutTheDate)
+{
+    const QString first = u"late-ended-a@optarium.test"_s;
+    const QString other = u"late-ended-b@optarium.test"_s;
+    const int faultId = hold();
+    std::unique_ptr<Launch> app = signedIn(first);
+    Running deletion(app->coordinator.deleteAccount());
+    ASSERT_NO_FATAL_FAILURE(signOutAndBack(*app, first, other));
+    EXPECT_EQ(release(faultId), 1);
+    EXPECT_FALSE(failureOf<AuthFailure>(deletion));
+    EXPECT_TRUE(app->cacheFileExists());
+
+    backend.control({{u"op"_s, u"revokeSessions"_s}, {u"email"_s, other}});
+    EXPECT_FALSE(finishStep());
+    EXPECT_TRUE(waitUntil([&] {
+        return !app->cacheFileExists() &&
+               app->coordinator.bootstrapState().is<BootstrapState::Ready>();
+    }));
+    EXPECT_EQ(app->coordinator.authState(),
+              AuthState::signedOut(SignedOutReason::sessionExpired()));
+    EXPECT_FALSE(app->hasStoredSession());
+    EXPECT_FALSE(app->coordinator.catalog());
+    EXPECT_EQ(app->coordinator.catalogState(), CatalogState::empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LateDeletionOverAnEndedSignIn,
+                         ::testing::Combine(::testing::Values(deletionScheduled),
+                                            ::testing::Values(Since{Who::anotherAccount,
+                                                                    Step::signIn})),
+                         [](const auto &info) { return nameOf(info); });
+
 // The deletion's wipe, decided while the account that asked is in: its server sign-out is held
 // while someone signs in from another window and is in. That session stays until the backend
 // names its account; it is then ended, with the date, only when it is the account that asked.
