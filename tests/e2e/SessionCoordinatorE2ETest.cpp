@@ -648,6 +648,31 @@ public:
             .toInt();
     }
 
+    // The scheduled deletion has ended the account's use here; its server sign-out and local
+    // wipe may still be under way after a refused step.
+    static void expectDeletionApplied(Launch &app)
+    {
+        const AuthState applied = AuthState::signedOut(SignedOutReason::deletionScheduled(
+            QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC)));
+        EXPECT_TRUE(waitUntil([&] {
+            return app.coordinator.authState() == applied &&
+                   app.coordinator.bootstrapState().is<BootstrapState::Ready>();
+        }));
+        EXPECT_FALSE(app.hasStoredSession());
+        EXPECT_FALSE(app.coordinator.catalog());
+        EXPECT_EQ(app.coordinator.catalogState(), CatalogState::empty());
+        EXPECT_FALSE(app.cacheFileExists());
+    }
+
+    // Whoever is in keeps the session, the catalog and its cache file.
+    static void expectKept(Launch &app)
+    {
+        EXPECT_TRUE(app.hasStoredSession());
+        EXPECT_TRUE(app.coordinator.catalog());
+        EXPECT_EQ(app.coordinator.catalogState(), CatalogState::ready());
+        EXPECT_TRUE(app.cacheFileExists());
+    }
+
     QJsonValue deletionScheduledFor(const QString &email)
     {
         return backend.control({{u"op"_s, u"account"_s}, {u"email"_s, email}})
@@ -844,18 +869,8 @@ TEST_P(LateDeletionAnswer, AppliesUnlessAnotherAccountIsIn)
         EXPECT_EQ(stepFailure.has_value(), refusedSignUp);
     }
 
-    const AuthState applied = AuthState::signedOut(
-        SignedOutReason::deletionScheduled(QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC)));
     if (scheduled && in.who != Who::anotherAccount) {
-        // Its server sign-out and local wipe may still be under way after a refused step.
-        EXPECT_TRUE(waitUntil([&] {
-            return app->coordinator.authState() == applied &&
-                   app->coordinator.bootstrapState().is<BootstrapState::Ready>();
-        }));
-        EXPECT_FALSE(app->hasStoredSession());
-        EXPECT_FALSE(app->coordinator.catalog());
-        EXPECT_EQ(app->coordinator.catalogState(), CatalogState::empty());
-        EXPECT_FALSE(app->cacheFileExists());
+        expectDeletionApplied(*app);
     } else if (in.underWay == Step::none ||
                (in.underWay == Step::registration && in.who == Who::sameAccount)) {
         // A refusal of the old session, with nobody new in: nothing changed.
@@ -871,10 +886,7 @@ TEST_P(LateDeletionAnswer, AppliesUnlessAnotherAccountIsIn)
             EXPECT_EQ(app->coordinator.authState(), AuthState::emailVerificationPending(email));
         else
             EXPECT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, email);
-        EXPECT_TRUE(app->hasStoredSession());
-        EXPECT_TRUE(app->coordinator.catalog());
-        EXPECT_EQ(app->coordinator.catalogState(), CatalogState::ready());
-        EXPECT_TRUE(app->cacheFileExists());
+        expectKept(*app);
     }
     // Nor was the answer taken as a refusal of the new session and retried with it.
     EXPECT_TRUE(deletionScheduledFor(first).isNull());
@@ -957,52 +969,53 @@ INSTANTIATE_TEST_SUITE_P(All, LateDeletionOverAnEndedSignIn,
                                                                     Step::signIn})),
                          [](const auto &info) { return nameOf(info); });
 
-// The deletion's wipe, decided while the account that asked is in: its server sign-out is held
-// while someone signs in from another window and is in. That session stays until the backend
-// names its account; it is then ended, with the date, only when it is the account that asked.
-using WipeDuringSignIn = LateAnswerFlow;
+// A sign-out, or the wipe of a deletion decided while the account that asked is in: its server
+// sign-out is held while someone signs in from another window and is in. That session stays:
+// a sign-out leaves it alone, and a deletion waits until the backend names its account and ends
+// it, with the date, only when it is the account that asked.
+using ServerSignOutDuringSignIn = LateAnswerFlow;
 
-TEST_P(WipeDuringSignIn, EndsOnlyTheSessionThatAsked)
+TEST_P(ServerSignOutDuringSignIn, EndsOnlyTheSessionItBeganUnder)
 {
-    const QString first = u"wipe-a@optarium.test"_s;
-    const QString other = u"wipe-b@optarium.test"_s;
+    const QString first = u"server-sign-out-a@optarium.test"_s;
+    const QString other = u"server-sign-out-b@optarium.test"_s;
+    const QString signOutPath = u"/api/auth/signout"_s;
     const bool another = since().who == Who::anotherAccount;
+    const bool deleting = answer().body.has_value();
     if (another)
         createAccount(other);
     std::unique_ptr<Launch> app = signedIn(first);
-    const int signingOut = hold(u"/api/auth/signout"_s);
-    const int answering = hold();
-    Running deletion(app->coordinator.deleteAccount());
-    ASSERT_TRUE(waitUntil([&] { return requestsTo(QString::fromLatin1(answer().path)) == 1; }));
-    EXPECT_EQ(release(answering), 1);
-    ASSERT_TRUE(waitUntil([&] { return requestsTo(u"/api/auth/signout"_s) == 1; }));
+    const int signingOut = hold(signOutPath);
+    std::optional<Running> ending;
+    if (deleting) {
+        const int answering = hold();
+        ending.emplace(app->coordinator.deleteAccount());
+        ASSERT_TRUE(waitUntil([&] { return requestsTo(QString::fromLatin1(answer().path)) == 1; }));
+        EXPECT_EQ(release(answering), 1);
+    } else {
+        ending.emplace(app->coordinator.signOut());
+    }
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(signOutPath) == 1; }));
 
-    signIn(*app, another ? other : first);
-    ASSERT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, another ? other : first);
+    const QString email = another ? other : first;
+    signIn(*app, email);
+    ASSERT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, email);
     EXPECT_EQ(release(signingOut), 1);
-    EXPECT_FALSE(failureOf<AuthFailure>(deletion));
+    EXPECT_FALSE(failureOf<AuthFailure>(*ending));
 
-    if (another) {
-        EXPECT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, other);
-        EXPECT_TRUE(app->hasStoredSession());
-        EXPECT_TRUE(app->coordinator.catalog());
-        EXPECT_EQ(app->coordinator.catalogState(), CatalogState::ready());
-        EXPECT_TRUE(app->cacheFileExists());
-        EXPECT_TRUE(deletionScheduledFor(other).isNull());
+    if (deleting && !another) {
+        expectDeletionApplied(*app);
         return;
     }
-    const AuthState applied = AuthState::signedOut(
-        SignedOutReason::deletionScheduled(QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC)));
-    EXPECT_TRUE(waitUntil([&] {
-        return app->coordinator.authState() == applied &&
-               app->coordinator.bootstrapState().is<BootstrapState::Ready>();
-    }));
-    EXPECT_FALSE(app->hasStoredSession());
-    EXPECT_FALSE(app->cacheFileExists());
+    EXPECT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, email);
+    expectKept(*app);
+    EXPECT_TRUE(deletionScheduledFor(email).isNull());
 }
 
-INSTANTIATE_TEST_SUITE_P(All, WipeDuringSignIn,
-                         ::testing::Combine(::testing::Values(deletionScheduled),
+const LateAnswer signedOut{"SignOut", "/api/auth/signout", {}};
+
+INSTANTIATE_TEST_SUITE_P(All, ServerSignOutDuringSignIn,
+                         ::testing::Combine(::testing::Values(deletionScheduled, signedOut),
                                             ::testing::Values(anotherAccountIn, sameAccountBack)),
                          [](const auto &info) { return nameOf(info); });
 
