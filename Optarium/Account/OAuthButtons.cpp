@@ -10,6 +10,7 @@
 #include "backend/account/AuthFailure.h"
 #include "backend/coordinator/SessionCoordinator.h"
 
+#include <QDialog>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -166,17 +167,33 @@ OAuthButtons::signInWithProvider(QPointer<LensBackend::SessionCoordinator> coord
     const Platform::WebAuthCallback expected = callback(coordinator->config(), providerId);
 
     // The user is away from the app until the finish is back: a late deletion answer waits.
-    LensBackend::SessionCoordinator::AccountStep step = coordinator->accountStep();
+    // A deletion of the session in calls the page off instead: it closes as if the user had.
+    struct Page
+    {
+        bool calledOff = false;
+        QPointer<QDialog> dialog;
+    };
+    const auto page = std::make_shared<Page>();
+    LensBackend::SessionCoordinator::AccountStep step = coordinator->accountStep([page] {
+        page->calledOff = true;
+        if (page->dialog)
+            page->dialog->reject();
+    });
     // Each step is named before it is awaited: GCC 12 mishandles non-trivial temporaries
     // inside a co_await expression.
     QCoro::Task<LensBackend::OAuthStart> starting = auth->oauthStart(providerId);
     const LensBackend::OAuthStart start = co_await std::move(starting);
-    if (!session)
+    if (!session || page->calledOff)
         throw AuthFailure::of(AuthFailure::Kind::cancelled);
     QString callbackText;
     try {
+        // The dialog opens before the first suspension.
+        const QMetaObject::Connection opened =
+            QObject::connect(session, &Platform::WebAuthSession::dialogOpened, session,
+                             [page](Platform::WebAuthDialog *dialog) { page->dialog = dialog; });
         QCoro::Task<QString> browsing =
             session->authenticate(window.data(), start.authorizationURL, expected);
+        QObject::disconnect(opened);
         callbackText = co_await std::move(browsing);
     } catch (const Platform::WebAuthSessionError &error) {
         if (error.code == Platform::WebAuthSessionError::Code::cancelled)

@@ -75,7 +75,10 @@ PasskeyButton::signInWithPasskey(QPointer<LensBackend::SessionCoordinator> coord
     const LensBackend::BackendConfig config = coordinator->config();
 
     // The user is away from the app until the finish is back: a late deletion answer waits.
-    LensBackend::SessionCoordinator::AccountStep step = coordinator->accountStep();
+    // A deletion of the session in calls the step off instead: no finish is sent then.
+    const auto calledOff = std::make_shared<bool>(false);
+    LensBackend::SessionCoordinator::AccountStep step =
+        coordinator->accountStep([calledOff] { *calledOff = true; });
     // Each step is named before it is awaited: GCC 12 mishandles non-trivial temporaries
     // inside a co_await expression.
     QCoro::Task<LensBackend::PasskeyChallenge> challenging = auth->startPasskey();
@@ -110,6 +113,8 @@ PasskeyButton::signInWithPasskey(QPointer<LensBackend::SessionCoordinator> coord
     if (!authenticatorData || response.signature.isEmpty())
         throw passkeyFailed();
 
+    if (*calledOff)
+        throw AuthFailure::of(AuthFailure::Kind::cancelled);
     LensBackend::PasskeyAssertion assertion{response.credentialID, clientData, *authenticatorData,
                                             response.signature, response.userHandle};
     QCoro::Task<> finishing = auth->finishPasskey(challenge.challengeKey, std::move(assertion));

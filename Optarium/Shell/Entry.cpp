@@ -3,10 +3,12 @@
 #include "Optarium/Shell/Application.h"
 #include "Optarium/Shell/InfoDictionary.h"
 #include "Optarium/Shell/MainWindow.h"
+#include "Optarium/Shell/SingleInstance.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QStyleFactory>
 
 #include <csignal>
@@ -66,9 +68,27 @@ int runOptarium(int argc, char **argv, std::function<void(Application &, MainWin
     QApplication::setWindowIcon(QIcon(u":/kit/icons/optarium.svg"_s));
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
 
+    // Keyed by the folder the catalog cache lives in; the keychain item is the user's.
+    Application *running = nullptr;
+    const std::unique_ptr<SingleInstance> instance = SingleInstance::claim(
+        SingleInstance::serverName(
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)),
+        [&running] {
+            if (!running)
+                return;
+            const QList<MainWindow *> windows = running->mainWindows();
+            QWidget *window = windows.isEmpty() ? running->newMainWindow() : windows.last();
+            window->show();
+            window->raise();
+            window->activateWindow();
+        });
+    if (!instance)
+        return 0;
+
     quitOnTerminationSignals(&qtApp);
 
     Application app(ApplicationOptions{bundledInfoDictionary(), {}, {}, {}, {}, {}, true});
+    running = &app;
     MainWindow *window = app.launch();
     if (launched)
         launched(app, window);

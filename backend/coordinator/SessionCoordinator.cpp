@@ -41,9 +41,10 @@ private:
 };
 
 // The account service as the coordinator hands it out: it tells the coordinator while a
-// request that may bring an account in is under way, and when one stored a session, so that a
-// late answer of an earlier session can tell whether someone else may be arriving. A finish
-// counts whatever began its sign-in.
+// request that may bring an account in is under way, so that a late answer of an earlier
+// session can tell whether someone else may be arriving. A finish counts whatever began its
+// sign-in. A session such a request stores raises the session manager's epoch before the
+// request ends.
 class SessionCoordinator::WatchedAuth final : public AuthAPI
 {
 public:
@@ -121,37 +122,28 @@ private:
     // Held by value in the coroutines below: this object may go before they end.
     AccountStep begin() { return m_owner ? m_owner->accountStep() : AccountStep(); }
 
-    // Ends `step`; a session the request stored is noted first, so that the step's end
-    // already sees it.
-    static void ended(AccountStep &step, bool stored)
-    {
-        if (stored && step.m_owner)
-            step.m_owner->sessionStored();
-        step.end();
-    }
-
+    // The step ends as soon as the request does, not when the task is destroyed.
     static QCoro::Task<void> bringing(QCoro::Task<void> task, AccountStep step)
     {
         try {
             co_await std::move(task);
         } catch (...) {
-            ended(step, false);
+            step.end();
             throw;
         }
-        ended(step, true);
+        step.end();
     }
 
-    // A refused sign-up is an outcome, not a failure; it stores nothing.
     static QCoro::Task<SignUpOutcome> signingUp(QCoro::Task<SignUpOutcome> task, AccountStep step)
     {
         std::optional<SignUpOutcome> outcome;
         try {
             outcome = co_await std::move(task);
         } catch (...) {
-            ended(step, false);
+            step.end();
             throw;
         }
-        ended(step, outcome->kind != SignUpOutcome::Kind::failed);
+        step.end();
         co_return std::move(*outcome);
     }
 
@@ -159,14 +151,16 @@ private:
     const QPointer<SessionCoordinator> m_owner;
 };
 
-SessionCoordinator::AccountStep::AccountStep(SessionCoordinator *owner) : m_owner(owner)
+SessionCoordinator::AccountStep::AccountStep(SessionCoordinator *owner,
+                                             std::function<void()> callOff)
+    : m_owner(owner)
 {
     if (m_owner)
-        m_owner->stepBegan();
+        m_id = m_owner->stepBegan(std::move(callOff));
 }
 
 SessionCoordinator::AccountStep::AccountStep(AccountStep &&other) noexcept
-    : m_owner(std::exchange(other.m_owner, nullptr))
+    : m_owner(std::exchange(other.m_owner, nullptr)), m_id(std::exchange(other.m_id, 0))
 {}
 
 SessionCoordinator::AccountStep &
@@ -175,6 +169,7 @@ SessionCoordinator::AccountStep::operator=(AccountStep &&other) noexcept
     if (this != &other) {
         end();
         m_owner = std::exchange(other.m_owner, nullptr);
+        m_id = std::exchange(other.m_id, 0);
     }
     return *this;
 }
@@ -182,7 +177,7 @@ SessionCoordinator::AccountStep::operator=(AccountStep &&other) noexcept
 void SessionCoordinator::AccountStep::end()
 {
     if (SessionCoordinator *owner = std::exchange(m_owner, nullptr))
-        owner->stepEnded();
+        owner->stepEnded(std::exchange(m_id, 0));
 }
 
 SessionCoordinator::Dependencies SessionCoordinator::watchingSteps(Dependencies dependencies,
@@ -359,12 +354,12 @@ QCoro::Task<> SessionCoordinator::enterSignedOut(std::optional<SignedOutReason> 
     co_await std::move(load);
 }
 
-QCoro::Task<> SessionCoordinator::expireSession()
+QCoro::Task<> SessionCoordinator::expireSession(std::optional<SessionManager::Epoch> epoch)
 {
     const QPointer<SessionCoordinator> self(this);
     newSessionGeneration();
     const std::shared_ptr<SessionManager> session = m_deps.session;
-    co_await session->clear();
+    co_await session->clear(epoch);
     if (!self)
         co_return;
     co_await enterSignedOut(SignedOutReason::sessionExpired());
@@ -375,10 +370,10 @@ QCoro::Task<> SessionCoordinator::expireSession()
 QCoro::Task<bool> SessionCoordinator::validateSession()
 {
     const QPointer<SessionCoordinator> self(this);
-    const qint64 generation = m_sessionGeneration;
+    const Under since = under();
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     const std::shared_ptr<SessionManager> session = m_deps.session;
-    const auto current = [&] { return self && m_sessionGeneration == generation; };
+    const auto current = [&] { return self && isCurrent(since); };
 
     std::optional<MeResponse> me;
     bool refused = false;
@@ -392,22 +387,19 @@ QCoro::Task<bool> SessionCoordinator::validateSession()
         }
         refused = true;
     }
-    if (refused) {
-        if (current())
-            co_await expireSession();
+    if (refused || !me) {
+        // The session asked about ended; one stored since stays.
+        if (self && co_await mayEnd(since))
+            co_await expireSession(since.epoch);
         co_return false;
     }
     if (!current())
         co_return false;
-    if (!me) {
-        co_await expireSession();
-        co_return false;
-    }
 
     const AccountSummary summary = me->account();
-    m_sessionUserId = summary.userId;
+    m_named = NamedSession{since.epoch, summary.userId};
     try {
-        co_await session->setAccount(summary);
+        co_await session->setAccount(summary, since.epoch);
     } catch (const SecureStoreError &) {
         // The stored summary only speeds up the next start.
     }
@@ -427,12 +419,15 @@ QCoro::Task<bool> SessionCoordinator::validateSession()
 QCoro::Task<> SessionCoordinator::syncCatalog()
 {
     const QPointer<SessionCoordinator> self(this);
-    const qint64 generation = m_sessionGeneration;
+    const Under since = under();
     setCatalogState(CatalogState::downloading(m_catalog.has_value()));
     const std::shared_ptr<CatalogRepository> repository = m_deps.catalog;
 
     CatalogSyncResult result = co_await repository->sync(m_catalog);
-    if (!self || m_sessionGeneration != generation)
+    if (!self || m_sessionGeneration != since.generation)
+        co_return;
+    // A session stored meanwhile syncs for itself; this one's failure must not end it.
+    if (!isCurrent(since) && !co_await mayEnd(since))
         co_return;
 
     switch (result.kind) {
@@ -452,12 +447,13 @@ QCoro::Task<> SessionCoordinator::syncCatalog()
         setCatalogState(CatalogState::ready());
         break;
     case CatalogSyncResult::Kind::failed:
-        co_await handleCatalogFailure(std::move(*result.error));
+        co_await handleCatalogFailure(std::move(*result.error), since.epoch);
         break;
     }
 }
 
-QCoro::Task<> SessionCoordinator::handleCatalogFailure(CatalogSyncError error)
+QCoro::Task<> SessionCoordinator::handleCatalogFailure(CatalogSyncError error,
+                                                       SessionManager::Epoch epoch)
 {
     using Error = CatalogSyncError;
     // Asked now, not when the sync began: another sync may have installed a catalog since.
@@ -466,7 +462,7 @@ QCoro::Task<> SessionCoordinator::handleCatalogFailure(CatalogSyncError error)
     if (const auto *blocked = std::get_if<Error::AccountBlocked>(&error.value)) {
         co_await wipeLocalData(SignedOutReason::accountBlocked(blocked->message));
     } else if (error.is<Error::Unauthenticated>()) {
-        co_await expireSession();
+        co_await expireSession(epoch);
     } else if (error.is<Error::Offline>()) {
         setCatalogState(hasCache ? CatalogState::ready() : CatalogState::needsConnection());
     } else if (error.is<Error::ProviderConsentRequired>()) {
@@ -479,20 +475,32 @@ QCoro::Task<> SessionCoordinator::handleCatalogFailure(CatalogSyncError error)
     }
 }
 
-QCoro::Task<> SessionCoordinator::wipeLocalData(SignedOutReason reason)
+QCoro::Task<bool> SessionCoordinator::wipeLocalData(std::optional<SignedOutReason> reason)
 {
     const QPointer<SessionCoordinator> self(this);
     newSessionGeneration();
+    const SessionManager::Epoch epoch = m_deps.session->epoch();
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     const std::shared_ptr<SessionManager> session = m_deps.session;
     const std::shared_ptr<CatalogRepository> repository = m_deps.catalog;
 
-    // The stored data goes even when the coordinator is gone meanwhile.
+    // The stored data goes even when the coordinator is gone meanwhile; but a session stored
+    // during the server sign-out (a sign-in from another window) is not this wipe's to end,
+    // and it keeps the catalog it may be syncing and the state it shows.
     co_await auth->signOut();
-    co_await session->clear();
+    if (session->epoch() != epoch) {
+        const bool stored = co_await session->hasSession();
+        if (stored)
+            co_return false;
+    }
+    co_await session->clear(epoch);
     repository->clear();
     if (!self)
-        co_return;
+        co_return true;
+    if (!reason) {
+        const auto *out = m_authState.getIf<AuthState::SignedOut>();
+        reason = out ? out->reason : SignedOutReason::signedOut();
+    }
 
     QCoro::Task<> load;
     {
@@ -506,6 +514,7 @@ QCoro::Task<> SessionCoordinator::wipeLocalData(SignedOutReason reason)
         load = loadBootstrap();
     }
     co_await std::move(load);
+    co_return true;
 }
 
 // ---- start-up, activation, reconnect
@@ -563,7 +572,7 @@ QCoro::Task<> SessionCoordinator::start()
         co_return;
     }
 
-    m_sessionUserId = record->account->userId;
+    m_named = NamedSession{session->epoch(), record->account->userId};
     {
         Batch batch(*this);
         setAuthState(AuthState::signedIn(*record->account));
@@ -644,23 +653,29 @@ QCoro::Task<> SessionCoordinator::completeSignIn(qint64 generation)
     // A sign-out (or expiry) before or during these awaits wins: nothing is entered then.
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     const std::shared_ptr<SessionManager> session = m_deps.session;
-    const auto current = [&] { return self && m_sessionGeneration == generation; };
-    if (!current())
+    // The answers belong to the session stored now: one stored while they are awaited (a
+    // sign-in over this one) is completed by its own step.
+    if (!self || m_sessionGeneration != generation)
         co_return;
+    const SessionManager::Epoch epoch = session->epoch();
+    const auto signedOutSince = [&] { return !self || m_sessionGeneration != generation; };
+    const auto current = [&] { return !signedOutSince() && session->epoch() == epoch; };
 
     const std::optional<MeResponse> me = co_await auth->me();
-    if (!current())
+    if (signedOutSince())
         co_return;
 
-    if (!me) {
+    if (!me || !current()) {
         const bool hasSession = co_await session->hasSession();
-        if (!current())
+        if (signedOutSince())
             co_return;
         if (!hasSession) {
             setAuthState(AuthState::signedOut(SignedOutReason::sessionExpired()));
             co_await settleLateDeletion();
             co_return;
         }
+        if (!current())
+            co_return;
         const EmailPasswordRegistration registration =
             co_await auth->emailPasswordRegistrationState();
         if (!current())
@@ -672,7 +687,7 @@ QCoro::Task<> SessionCoordinator::completeSignIn(qint64 generation)
     }
 
     const AccountSummary summary = me->account();
-    m_sessionUserId = summary.userId;
+    m_named = NamedSession{epoch, summary.userId};
     if (m_lateDeletion) {
         // The account is known now: a deletion it asked for earlier ends this sign-in.
         co_await settleLateDeletion();
@@ -680,7 +695,7 @@ QCoro::Task<> SessionCoordinator::completeSignIn(qint64 generation)
             co_return;
     }
     try {
-        co_await session->setAccount(summary);
+        co_await session->setAccount(summary, epoch);
     } catch (const SecureStoreError &) {
         // The stored summary only speeds up the next start.
     }
@@ -723,8 +738,7 @@ void SessionCoordinator::didRegister(QString email)
 }
 
 template <typename T>
-QCoro::Task<T> SessionCoordinator::endingSessionOnRefusal(QCoro::Task<T> step,
-                                                          std::optional<qint64> generation)
+QCoro::Task<T> SessionCoordinator::endingSessionOnRefusal(QCoro::Task<T> step, Under since)
 {
     const QPointer<SessionCoordinator> self(this);
     std::optional<AuthFailure> refusal;
@@ -742,8 +756,8 @@ QCoro::Task<T> SessionCoordinator::endingSessionOnRefusal(QCoro::Task<T> step,
     }
     // The screen showing the failure is replaced by the welcome screen first, unless the
     // refused session was dropped meanwhile and another one may be in place.
-    if (self && (!generation || m_sessionGeneration == *generation))
-        co_await expireSession();
+    if (self && co_await mayEnd(since))
+        co_await expireSession(since.epoch);
     throw *refusal;
 }
 
@@ -752,69 +766,134 @@ QCoro::Task<> SessionCoordinator::acceptProviderConsent()
     const QPointer<SessionCoordinator> self(this);
     // The answer may outlast its session (a sign-out, and maybe another sign-in, while it
     // waits): it then changes nothing here.
-    const qint64 generation = m_sessionGeneration;
+    const Under since = under();
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
-    co_await endingSessionOnRefusal(auth->acceptInitialProviderLegal(), generation);
-    if (!self)
+    co_await endingSessionOnRefusal(auth->acceptInitialProviderLegal(), since);
+    if (!self || !isCurrent(since))
         co_return;
-    co_await completeSignIn(generation);
+    co_await completeSignIn(since.generation);
 }
 
 QCoro::Task<> SessionCoordinator::declineProviderConsent()
 {
     const QPointer<SessionCoordinator> self(this);
-    const qint64 generation = m_sessionGeneration;
+    const Under since = under();
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     const std::shared_ptr<SessionManager> session = m_deps.session;
-    co_await endingSessionOnRefusal(auth->deleteUnconsentedProviderAccount(), generation);
-    // The stored session is no longer the deleted account's.
-    if (!self || m_sessionGeneration != generation)
+    co_await endingSessionOnRefusal(auth->deleteUnconsentedProviderAccount(), since);
+    // The stored session is no longer the deleted account's; one stored since is not its.
+    if (!self || !co_await mayEnd(since))
         co_return;
     newSessionGeneration();
-    co_await session->clear();
+    co_await session->clear(since.epoch);
     if (!self)
         co_return;
     co_await enterSignedOut(SignedOutReason::providerAccountDeleted());
 }
 
-void SessionCoordinator::stepEnded()
+quint64 SessionCoordinator::stepBegan(std::function<void()> callOff)
 {
-    if (m_stepsUnderWay > 0)
-        --m_stepsUnderWay;
-    if (m_lateDeletion)
-        settleLateDeletion(); // runs on by itself
+    const quint64 id = ++m_lastStep;
+    m_stepsUnderWay.insert(id, std::move(callOff));
+    return id;
 }
 
-void SessionCoordinator::sessionStored()
+void SessionCoordinator::stepEnded(quint64 id)
 {
-    ++m_sessionsStored;
-    m_sessionUserId.reset();
+    m_stepsUnderWay.remove(id);
+    if (m_lateDeletion)
+        settleLateDeletion(); // runs on by itself
 }
 
 void SessionCoordinator::newSessionGeneration()
 {
     ++m_sessionGeneration;
-    m_sessionUserId.reset();
+    m_named.reset();
+}
+
+SessionCoordinator::Under SessionCoordinator::under() const
+{
+    return {m_sessionGeneration, m_deps.session->epoch()};
+}
+
+bool SessionCoordinator::isCurrent(Under since) const
+{
+    return m_sessionGeneration == since.generation && m_deps.session->epoch() == since.epoch;
+}
+
+QCoro::Task<bool> SessionCoordinator::mayEnd(Under since)
+{
+    const QPointer<SessionCoordinator> self(this);
+    const std::shared_ptr<SessionManager> session = m_deps.session;
+    if (m_sessionGeneration != since.generation)
+        co_return false;
+    if (session->epoch() == since.epoch)
+        co_return true;
+    const bool stored = co_await session->hasSession();
+    co_return self &&m_sessionGeneration == since.generation && !stored;
+}
+
+std::optional<qint64> SessionCoordinator::sessionUserId() const
+{
+    if (m_named && m_named->epoch == m_deps.session->epoch())
+        return m_named->userId;
+    return std::nullopt;
 }
 
 QCoro::Task<> SessionCoordinator::settleLateDeletion()
 {
-    if (!m_lateDeletion || m_stepsUnderWay > 0)
+    if (!m_lateDeletion)
         co_return;
     const QPointer<SessionCoordinator> self(this);
     const std::shared_ptr<SessionManager> session = m_deps.session;
+    if (m_lateDeletion->asked && isCurrent(*m_lateDeletion->asked)) {
+        // The session that asked is still in: a page left open is called off, a request that
+        // may bring an account in is waited for.
+        for (const std::function<void()> &callOff : std::as_const(m_stepsUnderWay)) {
+            if (!callOff)
+                co_return;
+        }
+        const LateDeletion late = *std::exchange(m_lateDeletion, std::nullopt);
+        const QList<std::function<void()>> callOffs = m_stepsUnderWay.values();
+        // Started first: the wipe ends the session before a page's end can act on it.
+        QCoro::Task<bool> wipe =
+            wipeLocalData(SignedOutReason::deletionScheduled(late.scheduledFor));
+        for (const std::function<void()> &callOff : callOffs)
+            callOff();
+        if (!co_await std::move(wipe) && self)
+            rearm(late);
+        co_return;
+    }
+    if (!m_stepsUnderWay.isEmpty())
+        co_return;
     const bool stored = co_await session->hasSession();
     // Asked again: a step may have begun, or another settling taken the answer, meanwhile.
-    if (!self || !m_lateDeletion || m_stepsUnderWay > 0)
+    if (!self || !m_lateDeletion || !m_stepsUnderWay.isEmpty())
         co_return;
+    const std::optional<qint64> named = sessionUserId();
     // A stored session nobody has named yet is another account until the backend names it.
-    if (stored && !m_sessionUserId)
+    if (stored && !named) {
+        m_lateDeletion->quiet = true;
         co_return;
+    }
     const LateDeletion late = *std::exchange(m_lateDeletion, std::nullopt);
-    // The account that asked is in, or nobody is.
-    const bool applies = !stored || m_sessionUserId == late.userId;
-    if (applies)
-        co_await wipeLocalData(SignedOutReason::deletionScheduled(late.scheduledFor));
+    // The account that asked is in, or nobody is; after an unnamed session ended, whoever
+    // was signing in is not shown the date.
+    std::optional<SignedOutReason> reason;
+    if (stored && named != late.userId)
+        co_return;
+    if (stored || !late.quiet)
+        reason = SignedOutReason::deletionScheduled(late.scheduledFor);
+    if (!co_await wipeLocalData(std::move(reason)) && self)
+        rearm(late);
+}
+
+void SessionCoordinator::rearm(LateDeletion late)
+{
+    // A session was stored during the wipe's server sign-out: the answer waits to learn whose.
+    late.asked.reset();
+    m_lateDeletion = std::move(late);
+    settleLateDeletion(); // runs on by itself
 }
 
 QCoro::Task<> SessionCoordinator::deleteAccount()
@@ -822,10 +901,9 @@ QCoro::Task<> SessionCoordinator::deleteAccount()
     const QPointer<SessionCoordinator> self(this);
     // The request may outlast its session: the sheet is closed, the user signs out, someone
     // signs in, a provider's page left open finishes. The answer is the asking account's.
-    const qint64 generation = m_sessionGeneration;
-    const quint64 sessionsStored = m_sessionsStored;
+    const Under asked = under();
     const std::optional<AccountSummary> in = account();
-    const std::optional<qint64> deleting = in ? std::optional(in->userId) : m_sessionUserId;
+    const std::optional<qint64> deleting = in ? std::optional(in->userId) : sessionUserId();
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     std::optional<DeletionScheduled> deletion;
     std::optional<AuthFailure> refusal;
@@ -838,14 +916,14 @@ QCoro::Task<> SessionCoordinator::deleteAccount()
     }
     if (refusal) {
         // Only the refused session ends, never one stored since.
-        if (self && m_sessionGeneration == generation && m_sessionsStored == sessionsStored)
-            co_await expireSession();
+        if (self && co_await mayEnd(asked))
+            co_await expireSession(asked.epoch);
         throw *refusal;
     }
     if (!self)
         co_return;
     // Whether the deletion had been requested before makes no difference.
-    m_lateDeletion = LateDeletion{deleting, deletion->scheduledFor};
+    m_lateDeletion = LateDeletion{deleting, deletion->scheduledFor, asked};
     co_await settleLateDeletion();
 }
 
@@ -853,12 +931,15 @@ QCoro::Task<> SessionCoordinator::signOut()
 {
     const QPointer<SessionCoordinator> self(this);
     newSessionGeneration();
+    const SessionManager::Epoch epoch = m_deps.session->epoch();
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     const std::shared_ptr<SessionManager> session = m_deps.session;
-    // Best effort on the server; the local session goes whatever it answered.
+    // Best effort on the server; the local session goes whatever it answered. A session
+    // stored meanwhile (a sign-in from another window) stays, and so does what it shows.
     co_await auth->signOut();
-    co_await session->clear();
-    if (!self)
+    co_await session->clear(epoch);
+    const bool storedSince = co_await session->hasSession();
+    if (!self || storedSince)
         co_return;
 
     QCoro::Task<> rest;

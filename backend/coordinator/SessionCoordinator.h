@@ -15,6 +15,7 @@
 #include "core/WatchCatalogContext.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -31,9 +32,11 @@ namespace LensBackend {
 // catalog. The windows read its states and call its operations for every change of session
 // state; single account steps go straight to auth().
 //
-// Main thread only. Operations are coroutines that may interleave at each co_await; a
-// session generation, raised on every path that drops the session, makes validations, syncs
-// and account steps that started under an older session discard their results. Properties
+// Main thread only. Operations are coroutines that may interleave at each co_await. Work
+// begun under one session acts only on that session: a session generation, raised on every
+// path that drops the session, and the session manager's epoch, raised by every step that
+// stores a session, make validations, syncs, refusals, wipes and account steps that started
+// under an older session discard their results. Properties
 // notify only on a real change, except `catalog`, which notifies on every assignment.
 // Assignments made in a row are announced together once the last of them is stored, so a
 // slot never sees a half-made transition.
@@ -120,7 +123,9 @@ public:
 
     // A sign-in under way while the user is away from the app (a provider's page, a passkey
     // prompt): held from before the first request until the finish is back. Until it ends a
-    // late deletion answer waits, as it does for every request that may bring an account in.
+    // late deletion answer waits, as it does for every request that may bring an account in;
+    // except that a deletion of the session still in calls off the steps that can be called
+    // off (`callOff` closes the page or prompt) and applies at once.
     class AccountStep
     {
     public:
@@ -134,10 +139,14 @@ public:
 
     private:
         friend class SessionCoordinator;
-        explicit AccountStep(SessionCoordinator *owner);
+        AccountStep(SessionCoordinator *owner, std::function<void()> callOff);
         QPointer<SessionCoordinator> m_owner;
+        quint64 m_id = 0;
     };
-    AccountStep accountStep() { return AccountStep(this); }
+    AccountStep accountStep(std::function<void()> callOff = {})
+    {
+        return AccountStep(this, std::move(callOff));
+    }
 
     // After every successful sign-in step: fetches the account and enters the state it
     // calls for. Throws AuthFailure. With `since`, does nothing once that session was dropped.
@@ -151,11 +160,13 @@ public:
     QCoro::Task<> acceptProviderConsent();
     QCoro::Task<> declineProviderConsent();
     // Schedules the account's deletion, wipes the local data and signs out. The answer
-    // belongs to the account that asked, whenever it comes: it waits while a step that may
-    // bring an account in is under way, or while the stored session's account is not named
-    // yet (such a session counts as another account); then it is applied when the account
-    // that asked is in, or nobody is, and dropped otherwise. A refusal ends the session only
-    // while the session that asked is still the one in.
+    // belongs to the account that asked, whenever it comes: while the session that asked is
+    // still in it applies at once (calling off the pages left open); otherwise it waits while
+    // a step that may bring an account in is under way, or while the stored session's account
+    // is not named yet (such a session counts as another account); then it is applied when
+    // the account that asked is in, or nobody is, and dropped otherwise. Nobody else is shown
+    // its date: once an unnamed session ended, the wipe keeps the reason shown. A refusal
+    // ends the session only while the session that asked is still the one in.
     QCoro::Task<> deleteAccount();
     // The catalog stays.
     QCoro::Task<> signOut();
@@ -174,38 +185,63 @@ private:
     enum class Change { authState, bootstrapState, catalogState, catalog, notice, signedUpAt };
     class Batch;
     class WatchedAuth;
+    // The session some work began under.
+    struct Under
+    {
+        qint64 generation = 0;
+        SessionManager::Epoch epoch = 0;
+    };
     // A deletion the backend scheduled, waiting to learn who is in.
     struct LateDeletion
     {
         std::optional<qint64> userId; // the account that asked
         QDateTime scheduledFor;
+        std::optional<Under> asked; // absent once no session in can be the one that asked
+        bool quiet = false;         // an unnamed session was in since: its date is not shown
+    };
+    // The account the backend named for one session.
+    struct NamedSession
+    {
+        SessionManager::Epoch epoch = 0;
+        qint64 userId = 0;
     };
 
     static Dependencies watchingSteps(Dependencies dependencies, SessionCoordinator *owner);
-    void stepBegan() { ++m_stepsUnderWay; }
-    void stepEnded();
-    // A step stored a session: whose it is, only the backend can say.
-    void sessionStored();
+    quint64 stepBegan(std::function<void()> callOff);
+    void stepEnded(quint64 id);
     // Raises the generation: the session in place ends.
     void newSessionGeneration();
+    Under under() const;
+    // The session begun under is still the one in.
+    bool isCurrent(Under since) const;
+    // The session begun under may be ended: no sign-out since, and it is still the one in or
+    // ended with no other session stored since.
+    QCoro::Task<bool> mayEnd(Under since);
+    // The account of the stored session, once the backend named it.
+    std::optional<qint64> sessionUserId() const;
     // Applies or drops the late deletion once nothing under way or stored can still turn out
     // to be another account.
     QCoro::Task<> settleLateDeletion();
+    // Puts back a deletion whose wipe met a session stored meanwhile.
+    void rearm(LateDeletion late);
 
-    QCoro::Task<> expireSession();
+    // Ends the session begun under `epoch`; another one stored since stays.
+    QCoro::Task<> expireSession(std::optional<SessionManager::Epoch> epoch = std::nullopt);
     QCoro::Task<bool> validateSession();
     QCoro::Task<> syncCatalog();
-    QCoro::Task<> handleCatalogFailure(CatalogSyncError error);
-    // Removes everything held for the account, then signs out with `reason`.
-    QCoro::Task<> wipeLocalData(SignedOutReason reason);
+    QCoro::Task<> handleCatalogFailure(CatalogSyncError error, SessionManager::Epoch epoch);
+    // Removes everything held for the session in now, then signs out with `reason`, or,
+    // without one, with the reason already shown. A session stored meanwhile stays, and so
+    // does everything else then.
+    // Whether it went through.
+    QCoro::Task<bool> wipeLocalData(std::optional<SignedOutReason> reason);
     QCoro::Task<> connectivityRestored();
     QCoro::Task<> completeSignIn(qint64 generation);
     QCoro::Task<> enterSignedOut(std::optional<SignedOutReason> reason);
-    // Passes `step`'s outcome on; a refused session is ended first, but with `generation`
-    // only while that session is still the current one.
+    // Passes `step`'s outcome on; a refused session is ended first, but only while the
+    // session begun under may still be ended.
     template <typename T>
-    QCoro::Task<T> endingSessionOnRefusal(QCoro::Task<T> step,
-                                          std::optional<qint64> generation = std::nullopt);
+    QCoro::Task<T> endingSessionOnRefusal(QCoro::Task<T> step, Under since);
     void registerReconnectHandler();
     void publishWatchContext();
     std::optional<QString> currentEmail() const;
@@ -232,12 +268,11 @@ private:
     bool m_started = false;
     std::optional<QDateTime> m_lastActiveCheck;
     qint64 m_sessionGeneration = 0;
-    // Requests that may bring an account in, and account steps, under way now.
-    int m_stepsUnderWay = 0;
-    // Sessions stored by those steps, ever.
-    quint64 m_sessionsStored = 0;
-    // The account of the stored session, once the backend named it.
-    std::optional<qint64> m_sessionUserId;
+    // Requests that may bring an account in, and account steps, under way now, by id; each
+    // with what calls it off, if it can be.
+    QHash<quint64, std::function<void()>> m_stepsUnderWay;
+    quint64 m_lastStep = 0;
+    std::optional<NamedSession> m_named;
     std::optional<LateDeletion> m_lateDeletion;
     // Only the bootstrap load started last may set its outcome.
     quint64 m_bootstrapLoads = 0;

@@ -82,10 +82,11 @@ QCoro::Task<bool> SessionManager::hasSession()
     co_return record.has_value();
 }
 
-QCoro::Task<> SessionManager::setAccount(std::optional<AccountSummary> account)
+QCoro::Task<> SessionManager::setAccount(std::optional<AccountSummary> account,
+                                         std::optional<Epoch> epoch)
 {
     std::optional<SessionRecord> current = co_await load();
-    if (!current)
+    if (!current || (epoch && *epoch != m_epoch))
         co_return;
     current->account = std::move(account);
     co_await save(*current);
@@ -227,17 +228,20 @@ QCoro::Task<> SessionManager::capture(HTTPResponse response, std::optional<Epoch
             current->tokens.accessToken = *access;
         if (refresh)
             current->tokens.refreshToken = *refresh;
+        bool anotherUser = false;
         if (front) {
             current->tokens.frontToken = front;
             if (const std::optional<FrontToken> decoded = FrontToken::decode(*front)) {
                 if (!previousUser || decoded->userId != *previousUser)
                     current->account.reset();
-                // Another user's session: what was begun for the old one must not go on
-                // with this one's token.
-                if (previousUser && decoded->userId != *previousUser)
-                    ++m_epoch;
+                anotherUser = previousUser && decoded->userId != *previousUser;
             }
         }
+        // Tokens from a step sent without the session (a sign-in, a sign-up, a finish) are a
+        // new session, whoever it turns out to be; renewed ones are the same session unless
+        // they name another user. What was begun for the old one must not go on with these.
+        if (!epoch || anotherUser)
+            ++m_epoch;
         co_await save(*current);
     } else if (access && refresh) {
         // Named, not built inside the co_await: GCC 12 destroys such a temporary twice when

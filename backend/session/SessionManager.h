@@ -24,9 +24,10 @@ namespace LensBackend {
 // ends quietly when the object is gone.
 //
 // The session epoch rises when the session is cleared, when a record is made where there
-// was none, and when another user's tokens replace the record's. Work begun for one session (a
-// refresh, a retry, a capture or clear that came with a response) changes nothing once the epoch
-// has moved on.
+// was none, when a step sent without the session (a sign-in, a sign-up, a finish) stores
+// tokens, and when a renewal names another user. A renewal of the same session keeps it. Work
+// begun for one session (a refresh, a retry, a capture, an account summary, a clear) changes
+// nothing once the epoch has moved on.
 class SessionManager final : public QObject
 {
     Q_OBJECT
@@ -48,8 +49,9 @@ public:
 
     QCoro::Task<std::optional<SessionRecord>> record();
     QCoro::Task<bool> hasSession();
-    // Does nothing without a stored record.
-    QCoro::Task<> setAccount(std::optional<AccountSummary> account);
+    // Does nothing without a stored record; with an epoch, nothing once it has moved on.
+    QCoro::Task<> setAccount(std::optional<AccountSummary> account,
+                             std::optional<Epoch> epoch = std::nullopt);
     // "Bearer " + the access token.
     QCoro::Task<QString> authorizationHeader();
     QCoro::Task<QString> accessToken();
@@ -61,7 +63,8 @@ public:
     // Runs or joins the single refresh of the current session.
     QCoro::Task<> refresh();
     // Applies the session headers of one response. With an epoch (the response belongs to a
-    // request sent with that session's token), does nothing once the epoch has moved on.
+    // request sent with that session's token), does nothing once the epoch has moved on;
+    // without one, tokens it brings over a record start a new session.
     QCoro::Task<> capture(HTTPResponse response, std::optional<Epoch> epoch = std::nullopt);
     // Forgets the session; with an epoch only while that session is current.
     QCoro::Task<> clear(std::optional<Epoch> epoch = std::nullopt);

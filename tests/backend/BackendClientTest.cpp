@@ -335,20 +335,50 @@ TEST_P(SignInDuringRefresh, NewSessionIsUntouched)
 INSTANTIATE_TEST_SUITE_P(RefreshStatus, SignInDuringRefresh, ::testing::Values(200, 401),
                          TestNames::readable);
 
-// Another user signs in over the session, with no sign-out between (a provider's page left
-// open), while the first user's request waits: its refusal is neither retried with the new
-// user's token nor taken as a refusal of the new session.
-TEST_F(Pipeline, ARefusalIsNotRetriedWithAnotherUsersSession)
+// Front tokens as the record and the sign-in's answer carry them: absent, unreadable, or
+// naming a user.
+struct SignInOverCase
+{
+    const char *name;
+    std::optional<QString> storedUser; // absent: the record has no front token
+    std::optional<QString> answerUser; // absent: the answer has none; "?": unreadable
+};
+
+void PrintTo(const SignInOverCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SignInOverTheSession : public Pipeline, public ::testing::WithParamInterface<SignInOverCase>
+{
+protected:
+    static std::optional<QByteArray> front(const std::optional<QString> &user,
+                                           const QDateTime &expiry)
+    {
+        if (!user)
+            return std::nullopt;
+        if (*user == u"?"_s)
+            return QByteArray("not-a-front-token");
+        return BackendTest::frontToken(*user, expiry);
+    }
+};
+
+// Someone signs in over the session, with no sign-out between (a provider's page left open),
+// while the first user's request waits: whatever the front tokens say or fail to say, a
+// sign-in stores a new session, so the refusal is neither retried with the new token nor
+// taken as a refusal of the new session.
+TEST_P(SignInOverTheSession, ARefusalIsNotRetriedWithTheNewSession)
 {
     const QDateTime later = now.addSecs(3600);
-    signIn(u"a1"_s, QString::fromLatin1(BackendTest::frontToken(u"1"_s, later)));
+    const std::optional<QByteArray> storedFront = front(GetParam().storedUser, later);
+    signIn(u"a1"_s, storedFront ? std::optional(QString::fromLatin1(*storedFront)) : std::nullopt);
     api = [this, later](const Request &r) {
-        if (r.path() == "/api/auth/signin")
-            return Reply{200,
-                         {{"st-access-token", "b1"},
-                          {"st-refresh-token", "rb1"},
-                          {"front-token", BackendTest::frontToken(u"2"_s, later)}},
-                         "{}"};
+        if (r.path() == "/api/auth/signin") {
+            Reply reply{200, {{"st-access-token", "b1"}, {"st-refresh-token", "rb1"}}, "{}"};
+            if (const std::optional<QByteArray> answer = front(GetParam().answerUser, later))
+                reply.headers.append({"front-token", *answer});
+            return reply;
+        }
         if (r.header("Authorization") == "Bearer a1")
             TestAsync::waitFor(
                 client.send(request(u"/api/auth/signin"_s, "POST"), AuthorizationMode::none));
@@ -357,9 +387,21 @@ TEST_F(Pipeline, ARefusalIsNotRetriedWithAnotherUsersSession)
     EXPECT_EQ(errorOf(client.send(request(u"/api/x"_s), AuthorizationMode::session)),
               BackendError::unauthenticated());
     EXPECT_EQ(bearersSentTo("/api/x"), QList<QByteArray>{"Bearer a1"});
+    EXPECT_EQ(server.count(refreshPath), 0);
     ASSERT_TRUE(stored());
     EXPECT_EQ(stored()->tokens.accessToken, u"b1"_s);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Fronts, SignInOverTheSession,
+    ::testing::Values(SignInOverCase{"anotherUser", u"1"_s, u"2"_s},
+                      SignInOverCase{"sameUserAgain", u"1"_s, u"1"_s},
+                      SignInOverCase{"recordWithoutFront", std::nullopt, u"2"_s},
+                      SignInOverCase{"answerWithoutFront", u"1"_s, std::nullopt},
+                      SignInOverCase{"unreadableAnswer", u"1"_s, u"?"_s},
+                      SignInOverCase{"unreadableRecord", u"?"_s, u"2"_s},
+                      SignInOverCase{"neitherHasOne", std::nullopt, std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(Pipeline, SilentServerTimesOut)
 {

@@ -319,6 +319,31 @@ TEST_F(SessionCoordinatorFlow, DeletionWipesSignOutKeepsTheCatalog)
     EXPECT_FALSE(staying->hasStoredSession());
 }
 
+// A deletion confirmed while a provider's page opened earlier is still open: the session that
+// asked is still in, so the page is called off and the deletion applies at once; a step that
+// cannot be called off keeps it waiting, and the sheet's caller learns nothing either way.
+TEST_F(SessionCoordinatorFlow, DeletionCallsOffAPageLeftOpen)
+{
+    std::unique_ptr<Launch> app = signedIn(u"flow-page@optarium.test"_s);
+    int calledOff = 0;
+    std::optional<SessionCoordinator::AccountStep> page;
+    page.emplace(app->coordinator.accountStep([&] {
+        ++calledOff;
+        page.reset(); // the page closes, as if the user had closed it
+    }));
+    EXPECT_FALSE(run(app->coordinator.deleteAccount()));
+    EXPECT_EQ(calledOff, 1);
+    EXPECT_FALSE(page);
+    EXPECT_TRUE(waitUntil([&] {
+        const auto *out = app->coordinator.authState().getIf<AuthState::SignedOut>();
+        return out && out->reason &&
+               std::holds_alternative<SignedOutReason::DeletionScheduled>(out->reason->value) &&
+               app->coordinator.bootstrapState().is<BootstrapState::Ready>();
+    }));
+    EXPECT_FALSE(app->hasStoredSession());
+    EXPECT_FALSE(app->cacheFileExists());
+}
+
 // Who is on the installation when an answer held by the backend comes back, after the user
 // signed out of the session that asked.
 enum class Who { anotherAccount, nobody, sameAccount };
@@ -334,6 +359,9 @@ enum class Step {
     signUpUnfinished, // the sign-up stored a session; its completion and a fresh consent failed
     provider,         // the provider's page is open, nothing sent yet
     passkey,          // the passkey's answer waits
+    // The account that asked signs in again, its account query held; the other signs in over
+    // that session without a sign-out and is in; then the held query answers.
+    signInOver,
     // Opened before the request, and nobody signed out: the finish waits, or, for a refusal,
     // is in and the asking session revoked.
     providerBefore,
@@ -381,6 +409,8 @@ std::string nameOf(Since since)
         return name + "ViaProvider";
     case Step::passkey:
         return name + "ViaPasskey";
+    case Step::signInOver:
+        return name + "InOverAHeldAccountQuery";
     case Step::providerBefore:
         return name + "ViaProviderOpenedBefore";
     case Step::passkeyBefore:
@@ -479,6 +509,7 @@ public:
             since().underWay != Step::signUpUnfinished)
             createAccount(other);
         const QString email = who == Who::sameAccount ? first : other;
+        m_first = first;
         if (since().underWay != Step::none) {
             ASSERT_NO_FATAL_FAILURE(startStep(app, email));
             return;
@@ -518,6 +549,19 @@ public:
                 return thenCompleted(app, app.auth().signIn(email, password, std::nullopt));
             };
             break;
+        }
+        case Step::signInOver: {
+            ASSERT_FALSE(run(app.auth().signIn(m_first, password, std::nullopt)));
+            const int held = holdUntilAsked(
+                u"/api/trpc/auth.me"_s, [&] { m_step.emplace(app.coordinator.didAuthenticate()); });
+            // Back, then Sign in.
+            signIn(app, email);
+            ASSERT_EQ(app.coordinator.account().value_or(AccountSummary{}).email, email);
+            EXPECT_EQ(release(held), 1);
+            ASSERT_TRUE(waitUntil([&] { return m_step->done(); }));
+            // The late answer named nobody: whoever came in over it is still in.
+            ASSERT_EQ(app.coordinator.account().value_or(AccountSummary{}).email, email);
+            return;
         }
         case Step::registration: {
             const RegistrationLegal legal = registrationLegal(app);
@@ -604,6 +648,31 @@ public:
             .toInt();
     }
 
+    // The scheduled deletion has ended the account's use here; its server sign-out and local
+    // wipe may still be under way after a refused step.
+    static void expectDeletionApplied(Launch &app)
+    {
+        const AuthState applied = AuthState::signedOut(SignedOutReason::deletionScheduled(
+            QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC)));
+        EXPECT_TRUE(waitUntil([&] {
+            return app.coordinator.authState() == applied &&
+                   app.coordinator.bootstrapState().is<BootstrapState::Ready>();
+        }));
+        EXPECT_FALSE(app.hasStoredSession());
+        EXPECT_FALSE(app.coordinator.catalog());
+        EXPECT_EQ(app.coordinator.catalogState(), CatalogState::empty());
+        EXPECT_FALSE(app.cacheFileExists());
+    }
+
+    // Whoever is in keeps the session, the catalog and its cache file.
+    static void expectKept(Launch &app)
+    {
+        EXPECT_TRUE(app.hasStoredSession());
+        EXPECT_TRUE(app.coordinator.catalog());
+        EXPECT_EQ(app.coordinator.catalogState(), CatalogState::ready());
+        EXPECT_TRUE(app.cacheFileExists());
+    }
+
     QJsonValue deletionScheduledFor(const QString &email)
     {
         return backend.control({{u"op"_s, u"account"_s}, {u"email"_s, email}})
@@ -680,6 +749,7 @@ private:
                              std::move(m_away));
     }
 
+    QString m_first;
     QString m_stepEmail;
     int m_stepFault = 0;
     std::optional<OAuthStart> m_providerStart;
@@ -799,18 +869,8 @@ TEST_P(LateDeletionAnswer, AppliesUnlessAnotherAccountIsIn)
         EXPECT_EQ(stepFailure.has_value(), refusedSignUp);
     }
 
-    const AuthState applied = AuthState::signedOut(
-        SignedOutReason::deletionScheduled(QDateTime(QDate(2030, 1, 2), QTime(3, 4, 5), Qt::UTC)));
     if (scheduled && in.who != Who::anotherAccount) {
-        // Its server sign-out and local wipe may still be under way after a refused step.
-        EXPECT_TRUE(waitUntil([&] {
-            return app->coordinator.authState() == applied &&
-                   app->coordinator.bootstrapState().is<BootstrapState::Ready>();
-        }));
-        EXPECT_FALSE(app->hasStoredSession());
-        EXPECT_FALSE(app->coordinator.catalog());
-        EXPECT_EQ(app->coordinator.catalogState(), CatalogState::empty());
-        EXPECT_FALSE(app->cacheFileExists());
+        expectDeletionApplied(*app);
     } else if (in.underWay == Step::none ||
                (in.underWay == Step::registration && in.who == Who::sameAccount)) {
         // A refusal of the old session, with nobody new in: nothing changed.
@@ -826,10 +886,7 @@ TEST_P(LateDeletionAnswer, AppliesUnlessAnotherAccountIsIn)
             EXPECT_EQ(app->coordinator.authState(), AuthState::emailVerificationPending(email));
         else
             EXPECT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, email);
-        EXPECT_TRUE(app->hasStoredSession());
-        EXPECT_TRUE(app->coordinator.catalog());
-        EXPECT_EQ(app->coordinator.catalogState(), CatalogState::ready());
-        EXPECT_TRUE(app->cacheFileExists());
+        expectKept(*app);
     }
     // Nor was the answer taken as a refusal of the new session and retried with it.
     EXPECT_TRUE(deletionScheduledFor(first).isNull());
@@ -864,6 +921,9 @@ std::vector<std::tuple<LateAnswer, Since>> lateDeletionRows()
         both(deletionScheduled, step);
     // The backend refuses a second sign-up of the address that asked: another account only.
     rows.emplace_back(deletionScheduled, Since{Who::anotherAccount, Step::signUpUnfinished});
+    // A late account query of the account that asked, over another's session.
+    rows.emplace_back(deletionScheduled, Since{Who::anotherAccount, Step::signInOver});
+    rows.emplace_back(deletionRefused, Since{Who::anotherAccount, Step::signInOver});
     // The same account's new session would carry the request through.
     rows.emplace_back(deletionRefused, Since{Who::anotherAccount, Step::providerBefore});
     rows.emplace_back(deletionRefused, Since{Who::anotherAccount, Step::passkeyBefore});
@@ -871,6 +931,92 @@ std::vector<std::tuple<LateAnswer, Since>> lateDeletionRows()
 }
 
 INSTANTIATE_TEST_SUITE_P(All, LateDeletionAnswer, ::testing::ValuesIn(lateDeletionRows()),
+                         [](const auto &info) { return nameOf(info); });
+
+// The deletion's answer waits for a session the backend has not named yet, and that session
+// ends before it is named (revoked while its account query is held): the local data still
+// goes, but whoever was signing in is not shown the date.
+using LateDeletionOverAnEndedSignIn = LateAnswerFlow;
+
+TEST_P(LateDeletionOverAnEndedSignIn, WipesWithoutTheDate)
+{
+    const QString first = u"late-ended-a@optarium.test"_s;
+    const QString other = u"late-ended-b@optarium.test"_s;
+    const int faultId = hold();
+    std::unique_ptr<Launch> app = signedIn(first);
+    Running deletion(app->coordinator.deleteAccount());
+    ASSERT_NO_FATAL_FAILURE(signOutAndBack(*app, first, other));
+    EXPECT_EQ(release(faultId), 1);
+    EXPECT_FALSE(failureOf<AuthFailure>(deletion));
+    EXPECT_TRUE(app->cacheFileExists());
+
+    backend.control({{u"op"_s, u"revokeSessions"_s}, {u"email"_s, other}});
+    EXPECT_FALSE(finishStep());
+    EXPECT_TRUE(waitUntil([&] {
+        return !app->cacheFileExists() &&
+               app->coordinator.bootstrapState().is<BootstrapState::Ready>();
+    }));
+    EXPECT_EQ(app->coordinator.authState(),
+              AuthState::signedOut(SignedOutReason::sessionExpired()));
+    EXPECT_FALSE(app->hasStoredSession());
+    EXPECT_FALSE(app->coordinator.catalog());
+    EXPECT_EQ(app->coordinator.catalogState(), CatalogState::empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LateDeletionOverAnEndedSignIn,
+                         ::testing::Combine(::testing::Values(deletionScheduled),
+                                            ::testing::Values(Since{Who::anotherAccount,
+                                                                    Step::signIn})),
+                         [](const auto &info) { return nameOf(info); });
+
+// A sign-out, or the wipe of a deletion decided while the account that asked is in: its server
+// sign-out is held while someone signs in from another window and is in. That session stays:
+// a sign-out leaves it alone, and a deletion waits until the backend names its account and ends
+// it, with the date, only when it is the account that asked.
+using ServerSignOutDuringSignIn = LateAnswerFlow;
+
+TEST_P(ServerSignOutDuringSignIn, EndsOnlyTheSessionItBeganUnder)
+{
+    const QString first = u"server-sign-out-a@optarium.test"_s;
+    const QString other = u"server-sign-out-b@optarium.test"_s;
+    const QString signOutPath = u"/api/auth/signout"_s;
+    const bool another = since().who == Who::anotherAccount;
+    const bool deleting = answer().body.has_value();
+    if (another)
+        createAccount(other);
+    std::unique_ptr<Launch> app = signedIn(first);
+    const int signingOut = hold(signOutPath);
+    std::optional<Running> ending;
+    if (deleting) {
+        const int answering = hold();
+        ending.emplace(app->coordinator.deleteAccount());
+        ASSERT_TRUE(waitUntil([&] { return requestsTo(QString::fromLatin1(answer().path)) == 1; }));
+        EXPECT_EQ(release(answering), 1);
+    } else {
+        ending.emplace(app->coordinator.signOut());
+    }
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(signOutPath) == 1; }));
+
+    const QString email = another ? other : first;
+    signIn(*app, email);
+    ASSERT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, email);
+    EXPECT_EQ(release(signingOut), 1);
+    EXPECT_FALSE(failureOf<AuthFailure>(*ending));
+
+    if (deleting && !another) {
+        expectDeletionApplied(*app);
+        return;
+    }
+    EXPECT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, email);
+    expectKept(*app);
+    EXPECT_TRUE(deletionScheduledFor(email).isNull());
+}
+
+const LateAnswer signedOut{"SignOut", "/api/auth/signout", {}};
+
+INSTANTIATE_TEST_SUITE_P(All, ServerSignOutDuringSignIn,
+                         ::testing::Combine(::testing::Values(deletionScheduled, signedOut),
+                                            ::testing::Values(anotherAccountIn, sameAccountBack)),
                          [](const auto &info) { return nameOf(info); });
 
 } // namespace

@@ -57,13 +57,43 @@ protected:
         }
     }
 
+    // Offscreen, with the user's folders in `home`.
+    static QProcessEnvironment environment(const QTemporaryDir &home)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"HOME"_s, home.path());
+        env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+        env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
+        env.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
+        return env;
+    }
+
+    // Starts `program` and waits until it has asked for the sign-in bootstrap, the welcome
+    // screen's first request; `asked` is how many such requests came before.
+    bool startedAndAsking(QProcess &program, const QProcessEnvironment &env, qsizetype asked)
+    {
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(OPTARIUM_EXECUTABLE), {});
+        if (!program.waitForStarted(10000))
+            return false;
+        return waitUntil(
+                   [&] {
+                       return requests(u"/api/trpc/auth.socialProviders"_s).size() > asked ||
+                              program.state() == QProcess::NotRunning;
+                   },
+                   30000) &&
+               program.state() == QProcess::Running;
+    }
+
     QJsonArray requests(const QString &path)
     {
         QNetworkRequest request(QUrl(u"http://127.0.0.1:8787/__test/control"_s));
         request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/json"_s);
         QNetworkReply *reply = network.post(
-            request, QJsonDocument(QJsonObject{{u"op"_s, u"requests"_s}, {u"path"_s, path}})
-                         .toJson());
+            request,
+            QJsonDocument(QJsonObject{{u"op"_s, u"requests"_s}, {u"path"_s, path}}).toJson());
         waitUntil([&] { return reply->isFinished(); });
         reply->deleteLater();
         return QJsonDocument::fromJson(reply->readAll()).object().value(u"requests"_s).toArray();
@@ -77,13 +107,7 @@ protected:
 
 TEST_F(RealProgram, ComesUpAgainstTheLocalBackendAndQuitsCleanly)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    env.insert(u"HOME"_s, home.path());
-    env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
-    env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
-    env.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
-    app.setProcessEnvironment(env);
+    app.setProcessEnvironment(environment(home));
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(QStringLiteral(OPTARIUM_EXECUTABLE), {});
     ASSERT_TRUE(app.waitForStarted(10000));
@@ -103,6 +127,43 @@ TEST_F(RealProgram, ComesUpAgainstTheLocalBackendAndQuitsCleanly)
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+// Two launches share the user's keychain item and data folder, so a sign-out or wipe in one
+// would end the other's session: a second launch hands over to the running application and
+// exits without a request of its own. A launch over another data folder runs on its own, and
+// so does one after the running application died.
+TEST_F(RealProgram, ASecondLaunchHandsOverToTheRunningOne)
+{
+    ASSERT_TRUE(startedAndAsking(app, environment(home), 0));
+    const qsizetype asked = requests(u"/api/trpc/auth.socialProviders"_s).size();
+
+    QProcess second;
+    second.setProcessEnvironment(environment(home));
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(QStringLiteral(OPTARIUM_EXECUTABLE), {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(app.state(), QProcess::Running);
+    EXPECT_EQ(requests(u"/api/trpc/auth.socialProviders"_s).size(), asked);
+
+    QTemporaryDir otherHome;
+    QProcess elsewhere;
+    EXPECT_TRUE(startedAndAsking(elsewhere, environment(otherHome), asked));
+    EXPECT_EQ(app.state(), QProcess::Running);
+    elsewhere.kill();
+    elsewhere.waitForFinished(5000);
+
+    // A running application that died leaves its name behind; the next launch takes it over.
+    app.kill();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    QProcess next;
+    EXPECT_TRUE(startedAndAsking(next, environment(home),
+                                 requests(u"/api/trpc/auth.socialProviders"_s).size()));
+    next.kill();
+    next.waitForFinished(5000);
 }
 
 // The web engine comes only with the web module, which lies beside the program.
