@@ -54,10 +54,15 @@ READER_TEST_P(KeptKey, CostsNoLaterPress)
 
     field->setFocus(Qt::TabFocusReason);
     ulong at = start + 3000;
+    qsizetype handedOn = reader.handedOn().size();
     for (Qt::Key k : {Qt::Key_D, Qt::Key_Space, Qt::Key_E, Qt::Key_Space, Qt::Key_F, Qt::Key_Space,
                       Qt::Key_G}) {
         PlatformKeys::press(w, k, Qt::NoModifier, at += 150);
         PlatformKeys::release(w, k, Qt::NoModifier, at + 60);
+        // As a typist does, a key after the last one has arrived: a burst sent at once would
+        // outrun the bridge's 100 ms on a busy machine.
+        handedOn += 2;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reader.handedOn().size() >= handedOn; }));
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == u"d e f g"_s; }))
         << qPrintable(field->text());
