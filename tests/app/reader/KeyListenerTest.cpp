@@ -5,8 +5,6 @@
 
 #include <QLineEdit>
 #include <QTest>
-#include <QVBoxLayout>
-#include <QWidget>
 #include <QWindow>
 
 // The reader beside the app hears each key before the app does; a key it keeps never
@@ -17,13 +15,9 @@ using ReaderHarness = ReaderTest;
 
 READER_TEST_F(ReaderHarness, HearsEveryKeyFirstAndKeepsWhatItIsTold)
 {
-    QWidget window;
-    auto *field = new QLineEdit(&window);
-    (new QVBoxLayout(&window))->addWidget(field);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    field->setFocus();
+    FieldWindow window;
+    ASSERT_TRUE(window.showFocused());
+    QLineEdit *field = window.field;
 
     PlatformKeys::click(window.windowHandle(), Qt::Key_A);
     ASSERT_TRUE(reader.keepNext(Qt::Key_B, KeyAction::Press));

@@ -7,8 +7,6 @@
 
 #include <QLineEdit>
 #include <QTest>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <memory>
 
@@ -33,13 +31,9 @@ public:
 
     void row() override
     {
-        QWidget window;
-        auto *field = new QLineEdit(&window);
-        (new QVBoxLayout(&window))->addWidget(field);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        field->setFocus();
+        FieldWindow window;
+        ASSERT_TRUE(window.showFocused());
+        QLineEdit *field = window.field;
         if (slow) {
             ASSERT_TRUE(reader.answerLate(Qt::Key_A, KeyAction::Press, lateAnswerMs));
         }

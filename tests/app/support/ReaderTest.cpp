@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <iostream>
 #include <string>
@@ -52,4 +54,19 @@ void runReaderRow(const std::function<std::unique_ptr<ReaderAttempt>()> &make)
                     "answer (its 100 ms ran out on a busy machine), so the row tested nothing; "
                     "keys timed out per attempt: "
                  << timeouts;
+}
+
+FieldWindow::FieldWindow() : field(new QLineEdit)
+{
+    (new QVBoxLayout(this))->addWidget(field);
+}
+
+bool FieldWindow::showFocused()
+{
+    show();
+    activateWindow();
+    if (!QTest::qWaitForWindowActive(this))
+        return false;
+    field->setFocus();
+    return true;
 }

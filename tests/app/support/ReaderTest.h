@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QWidget>
+
 #include <functional>
 #include <memory>
 
@@ -44,6 +47,17 @@ protected:
 using ReaderTest = ReaderFixture<::testing::Test>;
 template <class T>
 using ReaderTestWithParam = ReaderFixture<::testing::TestWithParam<T>>;
+
+// A window of one text field, the simplest place for keys to go.
+class FieldWindow final : public QWidget
+{
+public:
+    FieldWindow();
+    // Shows it active with the field in focus; false when it never became active.
+    bool showFocused();
+
+    QLineEdit *const field;
+};
 
 #define OPTARIUM_READER_ROW_(fixture, name, test)                                                  \
     class fixture##_##name##_Attempt final : public fixture, public ReaderAttempt                  \
