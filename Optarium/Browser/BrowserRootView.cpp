@@ -618,14 +618,21 @@ const BrowserRootView::OptionalKeySet &BrowserRootView::brandSelection() const
     return m_sidebar->selection();
 }
 
+bool BrowserRootView::isBrandCommitPending() const
+{
+    return m_pendingBrandCommits > 0;
+}
+
 void BrowserRootView::scheduleBrandCommit(const OptionalKeySet &selection)
 {
     // Each change commits in turn, 60 ms after it; the last one wins. The timer dies with
     // the view, so nothing reaches the store after the window content is gone. A sync that
     // lands in between may have dropped a chosen brand: the commit drops it too, as the store
     // and the sidebar did.
+    ++m_pendingBrandCommits;
     QTimer::singleShot(std::chrono::milliseconds(brandCommitDelayMs), Qt::PreciseTimer, this,
                        [this, selection] {
+                           --m_pendingBrandCommits;
                            m_store->setBrands(m_store->brandsInCatalog(selection));
                            m_store->setExpanded({});
                        });

@@ -77,6 +77,8 @@ public:
 
     // The sidebar holds the selection; this view commits it.
     const OptionalKeySet &brandSelection() const;
+    // Whether a brand change still waits to reach the store.
+    bool isBrandCommitPending() const;
     QString viewMode() const;
     bool sidebarPinned() const;
     double detailWidth() const;
@@ -153,6 +155,7 @@ private:
     SidebarRail *m_rail;
     SidebarBehaviour *m_behaviour;
     BrandListKeys *m_brandKeys = nullptr;
+    int m_pendingBrandCommits = 0;
     SidebarPinButton *m_pinButton;
     InnerCorner *m_corner;
     SidebarEdge *m_sidebarEdge;

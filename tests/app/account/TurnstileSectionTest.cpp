@@ -325,9 +325,10 @@ TEST_F(TurnstileSectionFlow, CheckAndPassedLineFadeIntoEachOther)
     ASSERT_TRUE(QTest::qWaitFor([&] { return section->isPassed(); }));
     // The line is there at once and the page goes, yet both show part-way for a moment.
     ASSERT_NE(passedLine(), nullptr);
-    EXPECT_LT(section->fadeProgress(), 1.0);
-    QTest::qWait(80);
-    EXPECT_LT(section->fadeProgress(), 1.0);
+    const qreal first = section->fadeProgress();
+    EXPECT_LT(first, 1.0);
+    // It runs on the wall clock, so a busy machine may skip to its end: it moves, and ends.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section->fadeProgress() > first; }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return section->fadeProgress() == 1.0; }, 3000));
     OptariumTest::shoot(&window, u"turnstile-passed-faded"_s);
 

@@ -210,13 +210,13 @@ TEST_P(RootRepeatClickTest, CommitsOnlyAChange)
     view->sidebar()->setCheckboxes(c.checkboxes);
     for (const BrandStep &step : c.setup)
         press(step);
-    QTest::qWait(100);
+    QTRY_VERIFY(!view->isBrandCommitPending());
     const auto before = env.store.brands();
     env.store.setExpanded({u"arri-sp"_s});
     int commits = 0;
     QObject::connect(&env.store, &CatalogStore::revisionChanged, view.get(), [&] { ++commits; });
     press(c.click);
-    QTest::qWait(150);
+    QTRY_VERIFY(!view->isBrandCommitPending());
     EXPECT_EQ(commits, c.commits ? 1 : 0);
     EXPECT_EQ(env.store.expanded().isEmpty(), c.commits);
     if (!c.commits) {
@@ -275,7 +275,8 @@ TEST_P(RootVanishedBrandTest, SidebarFollowsTheStore)
     show();
     for (const BrandStep &step : c.clicks)
         QTest::mouseClick(brandRow(step.key), Qt::LeftButton, step.modifiers);
-    QTRY_VERIFY_WITH_TIMEOUT(env.store.brands() == view->brandSelection(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !view->isBrandCommitPending() && env.store.brands() == view->brandSelection(), 2000);
     ASSERT_TRUE(env.store.brands().has_value());
 
     env.load(catalogWithoutCooke());
@@ -290,7 +291,7 @@ TEST_P(RootVanishedBrandTest, SidebarFollowsTheStore)
     env.store.setExpanded({u"arri-sp"_s});
     int commits = 0;
     QObject::connect(&env.store, &CatalogStore::revisionChanged, view.get(), [&] { ++commits; });
-    QTest::qWait(100);
+    QTRY_VERIFY(!view->isBrandCommitPending());
     EXPECT_EQ(commits, 0) << "the sidebar adopted the store's value; nothing to commit";
     EXPECT_FALSE(env.store.expanded().isEmpty());
 
@@ -308,7 +309,7 @@ TEST_P(RootVanishedBrandTest, ACommitWaitingAcrossTheSyncFollowsTheSameRule)
     for (const BrandStep &step : c.clicks)
         QTest::mouseClick(brandRow(step.key), Qt::LeftButton, step.modifiers);
     env.load(catalogWithoutCooke());
-    QTest::qWait(3 * BrowserRootView::brandCommitDelayMs);
+    QTRY_VERIFY(!view->isBrandCommitPending());
     EXPECT_EQ(env.store.brands(), c.afterSync);
     EXPECT_EQ(view->brandSelection(), c.afterSync);
 }

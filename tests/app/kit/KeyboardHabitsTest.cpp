@@ -78,7 +78,8 @@ TEST_P(ReturnPresses, EveryKindOfButton)
         QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
         // A press shows before it acts, as Space does.
         QTRY_COMPARE_WITH_TIMEOUT(clicks.value(b), c.clicks, 1000);
-        QTest::qWait(150);
+        // A press that took the button down clicks once it comes up.
+        QTRY_VERIFY(!b->isDown());
         EXPECT_EQ(clicks.value(b), c.clicks) << "once, and nothing later";
     }
 }
@@ -139,8 +140,8 @@ TEST_P(LostRelease, IsARepeatOnlyWithinTheRepeatCadence)
             window.windowHandle(), clock + c.presses[i], QEvent::KeyPress, Qt::Key_Return,
             Qt::NoModifier, 36, Qt::Key_Return, 0, u"\r"_s, false);
         QWindowSystemInterface::flushWindowSystemEvents();
-        // A press shows before it acts.
-        QTest::qWait(150);
+        // A press shows before it acts: it has acted once the button is up.
+        QTRY_VERIFY(!button->isDown());
         if (i > 0 || c.then == LostReleaseCase::nothing)
             continue;
         if (c.then == LostReleaseCase::deactivated) {

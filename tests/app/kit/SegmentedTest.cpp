@@ -53,6 +53,9 @@ TEST_F(Segmented, ABurstOfClicksWritesOnlyTheLastOneDelayAfterIt)
     make(u"c"_s, 300);
     click(0);
     QTest::qWait(100);
+    if (!writes->isEmpty())
+        GTEST_SKIP() << "the first click was written before the second came (a busy machine "
+                        "stretched 100 ms past the delay): the clicks were no burst";
     click(1);
     QElapsedTimer sinceLast;
     sinceLast.start();

@@ -12,6 +12,7 @@
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/shell/ShellTestSupport.h"
 #include "tests/app/support/AtSpiBus.h"
+#include "tests/app/support/ReaderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +45,9 @@ void PrintTo(const EscapeCase &c, std::ostream *os)
     *os << c.name << (c.keep ? " kept" : " let pass");
 }
 
-class ReaderEscape : public testing::TestWithParam<EscapeCase>
+class ReaderEscape : public ReaderTestWithParam<EscapeCase>
 {
 protected:
-    void SetUp() override { ASSERT_EQ(reader.start(), QString()); }
-
     static void activate(QWidget *window)
     {
         window->show();
@@ -122,7 +121,6 @@ protected:
         return (main ? static_cast<QWidget *>(main.get()) : secondary.get())->windowHandle();
     }
 
-    KeyListener reader;
     RootTest::Env env;
     BrowserRootView *root = nullptr;
     std::unique_ptr<MainWindow> main;
@@ -133,7 +131,7 @@ protected:
 // Escape is no shortcut: the reader hears it before the app (a reader's mode, learn mode
 // among them, is left with Escape), and the window acts on it only once the reader has let
 // it pass. A reader that keeps it leaves the window as it was.
-TEST_P(ReaderEscape, TheReaderHearsItFirst)
+READER_TEST_P(ReaderEscape, TheReaderHearsItFirst)
 {
     const EscapeCase &c = GetParam();
     if (c.place == Place::Settings || c.place == Place::About)
@@ -155,7 +153,6 @@ TEST_P(ReaderEscape, TheReaderHearsItFirst)
     EXPECT_EQ(
         reader.heardOf(Qt::Key_Escape),
         (QList<HeardKey>{{KeyAction::Press, escape, c.keep}, {KeyAction::Release, escape, false}}));
-    ASSERT_EQ(reader.bridgeTimeouts(), 0) << "the bridge handed keys on without the reader";
     EXPECT_EQ(acted(), !c.keep);
     if (c.keep) {
         EXPECT_EQ(QApplication::focusWidget(), focus) << "the focus stays where it was";

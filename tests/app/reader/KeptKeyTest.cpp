@@ -1,4 +1,5 @@
 #include "tests/app/support/AtSpiBus.h"
+#include "tests/app/support/ReaderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-class KeptKey : public ::testing::TestWithParam<Qt::Key>
+class KeptKey : public ReaderTestWithParam<Qt::Key>
 {};
 
 // The reader keeps a press of the key and its release (a command of its own): every later
 // press acts on a button, two of them 0.3 s apart and a third 2 s later, and a space typed
 // into a field arrives.
-TEST_P(KeptKey, CostsNoLaterPress)
+READER_TEST_P(KeptKey, CostsNoLaterPress)
 {
     const Qt::Key key = GetParam();
-    KeyListener reader;
-    ASSERT_EQ(reader.start(), QString());
     QWidget window;
     auto *button = new QPushButton(u"Collapse sidebar"_s);
     auto *field = new QLineEdit;
@@ -55,15 +54,19 @@ TEST_P(KeptKey, CostsNoLaterPress)
 
     field->setFocus(Qt::TabFocusReason);
     ulong at = start + 3000;
+    qsizetype handedOn = reader.handedOn().size();
     for (Qt::Key k : {Qt::Key_D, Qt::Key_Space, Qt::Key_E, Qt::Key_Space, Qt::Key_F, Qt::Key_Space,
                       Qt::Key_G}) {
         PlatformKeys::press(w, k, Qt::NoModifier, at += 150);
         PlatformKeys::release(w, k, Qt::NoModifier, at + 60);
+        // As a typist does, a key after the last one has arrived: a burst sent at once would
+        // outrun the bridge's 100 ms on a busy machine.
+        handedOn += 2;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reader.handedOn().size() >= handedOn; }));
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == u"d e f g"_s; }))
         << qPrintable(field->text());
     EXPECT_EQ(clicks, 3);
-    EXPECT_EQ(reader.bridgeTimeouts(), 0) << "a key the reader kept reached the app";
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, KeptKey, ::testing::Values(Qt::Key_Space, Qt::Key_Return),

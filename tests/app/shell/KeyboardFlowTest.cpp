@@ -215,6 +215,11 @@ TEST_F(KeyboardFlow, SettingsAndItsQuestionsTakeTheInputThatOpensOrClosesThem)
             return nullptr;
         return settings->focusWidget();
     };
+    // Settings takes its control a turn after it shows, on a busy machine after a focus on its
+    // way there: the focus it rests on counts.
+    const auto focusRestsOn = [&](QWidget *w) {
+        return waitUntil([&] { return settings->focusWidget() == w; });
+    };
     // A button of Settings clicked (it may leave the focus where it was), and the window it opens
     // (the sign-out question, the delete sheet; each deletes itself as it closes) closed with
     // Escape or its "Cancel".
@@ -251,7 +256,8 @@ TEST_F(KeyboardFlow, SettingsAndItsQuestionsTakeTheInputThatOpensOrClosesThem)
     QTest::keyClick(signOut, Qt::Key_Escape);
     ASSERT_FALSE(settings->isVisible());
 
-    ASSERT_EQ(openSettings(false), signOut);
+    ASSERT_NE(openSettings(false), nullptr);
+    ASSERT_TRUE(focusRestsOn(signOut)) << focusedName(settings).toStdString();
     EXPECT_FALSE(ringOn(signOut)) << "opened again by a click, after a visit on the keyboard";
     OptariumTest::shoot(settings, u"keyboard-settings-reopened-by-a-click"_s);
 
@@ -271,7 +277,8 @@ TEST_F(KeyboardFlow, SettingsAndItsQuestionsTakeTheInputThatOpensOrClosesThem)
     // Closed from its title bar, which the application does not see.
     settings->close();
 
-    ASSERT_EQ(openSettings(true), behind);
+    ASSERT_NE(openSettings(true), nullptr);
+    ASSERT_TRUE(focusRestsOn(behind)) << focusedName(settings).toStdString();
     EXPECT_TRUE(ringOn(behind)) << "opened again with a key, after a visit with the mouse";
     OptariumTest::shoot(settings, u"keyboard-settings-reopened-with-a-key"_s);
 }

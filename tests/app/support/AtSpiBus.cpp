@@ -310,7 +310,18 @@ struct KeyListener::Private
     QByteArray pending;
     bool ready = false;
     int keeping = 0;
+    // The process-wide count of time-outs when start() ended.
+    int timeoutsBefore = 0;
     QList<HeardKey> heard;
+
+    // Tells the reader what to do with the next `action` of `key`, once it has the order.
+    bool order(const char *command, int key, KeyAction action, const QByteArray &more)
+    {
+        const int before = keeping;
+        reader.write(QByteArray(command) + (action == KeyAction::Press ? " press " : " release ") +
+                     QByteArray::number(PlatformKeys::keysym(key)) + more + '\n');
+        return QTest::qWaitFor([&] { return keeping > before; }, 30000);
+    }
 
     void read()
     {
@@ -399,16 +410,19 @@ QString KeyListener::start()
     if (!QTest::qWaitFor([&] { return probe.presses == sent && probe.releases == sent; }, 30000))
         return QStringLiteral("the bridge's copies of the probe keys did not arrive");
     d->heard.clear();
+    d->timeoutsBefore = timeouts;
     qApp->installEventFilter(&d->handedOn);
     return {};
 }
 
 bool KeyListener::keepNext(int key, KeyAction action)
 {
-    const int before = d->keeping;
-    d->reader.write(QByteArray("keep ") + (action == KeyAction::Press ? "press " : "release ") +
-                    QByteArray::number(PlatformKeys::keysym(key)) + '\n');
-    return QTest::qWaitFor([&] { return d->keeping > before; }, 30000);
+    return d->order("keep", key, action, {});
+}
+
+bool KeyListener::answerLate(int key, KeyAction action, int ms)
+{
+    return d->order("late", key, action, ' ' + QByteArray::number(ms));
 }
 
 QList<HeardKey> KeyListener::heard() const
@@ -439,7 +453,7 @@ QList<HeardKey> KeyListener::handedOnOf(int key) const
 
 int KeyListener::bridgeTimeouts() const
 {
-    return timeouts;
+    return timeouts - d->timeoutsBefore;
 }
 
 namespace PlatformKeys {

@@ -61,6 +61,9 @@ public:
     // The reader keeps the next press (or release) of `key`: the application never gets it.
     // Returns once the reader has the order.
     bool keepNext(int key, KeyAction action);
+    // The reader answers the next press (or release) of `key` only after `ms`, as a reader
+    // busy elsewhere, and lets it pass. Returns once the reader has the order.
+    bool answerLate(int key, KeyAction action, int ms);
 
     // What the reader heard since start() or clear(), in order.
     QList<HeardKey> heard() const;
@@ -75,7 +78,8 @@ public:
     QList<HeardKey> handedOnOf(int key) const;
 
     // How many key presses or releases Qt's bridge handed on without the reader's answer (its
-    // call timed out): such a key reaches the application even when the reader kept it.
+    // call timed out) since start(): such a key reaches the application even when the reader
+    // kept it. The probe's own keys are not counted.
     int bridgeTimeouts() const;
 
 private:

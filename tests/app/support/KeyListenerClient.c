@@ -5,6 +5,8 @@
  * mask, and an event listener (an application's bridge hands keys on only while some client
  * listens for its events). Lines on standard input:
  *   keep press|release KEYSYM   keep the next press (release) of KEYSYM; answers "keeping"
+ *   late press|release KEYSYM MS  answer the next press (release) of KEYSYM only after MS
+ *                               milliseconds, as a reader busy elsewhere; answers "keeping"
  *   listen                      registers one more event listener
  * Lines on standard output:
  *   ready                                once every listener is registered
@@ -23,9 +25,10 @@ typedef struct
 {
     guint keysym;
     gboolean press;
+    guint late_ms; /* 0: kept; else let pass this late */
 } Kept;
 
-static GArray *keep_next; /* of Kept: the keys still to be kept, once each */
+static GArray *keep_next; /* of Kept: the keys still to be kept or answered late, once each */
 static GMainLoop *loop;
 
 static gboolean on_key(AtspiDeviceEvent *event, void *data)
@@ -33,14 +36,18 @@ static gboolean on_key(AtspiDeviceEvent *event, void *data)
     (void)data;
     const gboolean press = event->type == ATSPI_KEY_PRESSED_EVENT;
     gboolean kept = FALSE;
+    guint late_ms = 0;
     for (guint i = 0; i < keep_next->len; ++i) {
         const Kept *k = &g_array_index(keep_next, Kept, i);
         if (k->keysym == event->id && k->press == press) {
+            late_ms = k->late_ms;
+            kept = late_ms == 0;
             g_array_remove_index(keep_next, i);
-            kept = TRUE;
             break;
         }
     }
+    if (late_ms)
+        g_usleep(late_ms * G_GINT64_CONSTANT(1000));
     printf("heard %s %u %s\n", press ? "press" : "release", event->id, kept ? "kept" : "passed");
     fflush(stdout);
     return kept;
@@ -83,8 +90,14 @@ static gboolean on_input(gint fd, GIOCondition condition, gpointer data)
         *end = '\0';
         char what[16];
         unsigned keysym;
+        unsigned late_ms;
         if (sscanf(pending->str, "keep %15s %u", what, &keysym) == 2) {
-            const Kept k = {keysym, strcmp(what, "press") == 0};
+            const Kept k = {keysym, strcmp(what, "press") == 0, 0};
+            g_array_append_val(keep_next, k);
+            printf("keeping\n");
+        } else if (sscanf(pending->str, "late %15s %u %u", what, &keysym, &late_ms) == 3 &&
+                   late_ms > 0) {
+            const Kept k = {keysym, strcmp(what, "press") == 0, late_ms};
             g_array_append_val(keep_next, k);
             printf("keeping\n");
         } else if (strcmp(pending->str, "listen") == 0) {

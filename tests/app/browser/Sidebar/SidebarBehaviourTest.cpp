@@ -353,7 +353,10 @@ TEST_F(SidebarWindow, TheCaretBlinksOnlyWithFocus)
     const QPoint field = editor()->mapTo(root.get(), editor()->rect().center());
     QTest::mouseClick(window(), Qt::LeftButton, {}, field);
     ASSERT_TRUE(editor()->hasFocus());
-    EXPECT_GE(paintsOver(1300), 2);
+    QCoreApplication::processEvents();
+    count.paints = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return count.paints >= 2; }, 5000))
+        << count.paints << " paints";
     editor()->removeEventFilter(&count);
 }
 

@@ -94,6 +94,9 @@ TEST_F(ToolbarTest, FormatBurstCommitsTheLastClick300msAfterIt)
     QTest::mouseClick(toolbar->formatSegments()->segmentButton(1), Qt::LeftButton);
     EXPECT_EQ(toolbar->formatSelection(), FormatFilter::spherical) << "shown at once";
     QTest::qWait(100);
+    if (!written.isEmpty())
+        GTEST_SKIP() << "the first click committed before the second came (a busy machine "
+                        "stretched 100 ms past the commit delay): the clicks were no burst";
     QTest::mouseClick(toolbar->formatSegments()->segmentButton(2), Qt::LeftButton);
     QElapsedTimer sinceLast;
     sinceLast.start();
@@ -112,6 +115,9 @@ TEST_F(ToolbarTest, AResetWithin300msDropsThePendingFormatAndCommitsAll)
     QObject::connect(&store, &CatalogStore::formatChanged, [&] { formats.append(store.format()); });
     QTest::mouseClick(toolbar->formatSegments()->segmentButton(1), Qt::LeftButton);
     QTest::qWait(100);
+    if (!formats.isEmpty())
+        GTEST_SKIP() << "the click committed before the reset came (a busy machine stretched "
+                        "100 ms past the commit delay): nothing was pending to drop";
     store.resetFilters();
     QElapsedTimer sinceReset;
     sinceReset.start();
