@@ -81,6 +81,8 @@ CheckboxModeButton::CheckboxModeButton(QWidget *parent) : QAbstractButton(parent
     setAccessibleName(tr("Brand checkboxes"));
     setFixedSize(22, 18);
     setFocusPolicy(Qt::TabFocus);
+    // A reader hears whether the checkboxes are shown as the button's checked state.
+    setCheckable(true);
     setOn(false);
 }
 
@@ -88,7 +90,7 @@ void CheckboxModeButton::setOn(bool on)
 {
     m_on = on;
     setToolTip(on ? tr("Hide the checkboxes") : tr("Pick several brands with checkboxes"));
-    Kit::setSpokenDescription(this, on ? tr("Shown") : tr("Hidden"));
+    setChecked(on);
     update();
 }
 

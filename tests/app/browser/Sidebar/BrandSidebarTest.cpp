@@ -357,7 +357,7 @@ TEST_F(SidebarWidgetTest, ClicksAnnounceTheSelection)
     EXPECT_FALSE(none->isVisible());
     QTest::mouseClick(mode, Qt::LeftButton);
     EXPECT_TRUE(sidebar->state().checkboxes);
-    EXPECT_EQ(mode->accessibleDescription(), u"Shown"_s);
+    EXPECT_TRUE(mode->isChecked()) << "a reader reads it as the checked state";
     EXPECT_EQ(row(u"cooke"_s)->accessibleDescription(), u"Checked"_s);
     QTest::mouseClick(none, Qt::LeftButton);
     EXPECT_EQ(sidebar->selection(), KeySet{});
