@@ -31,28 +31,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// What a reader is to hear: an event of `type` about a node named `name` (as the reader reads
-// it then), with `detail` for a state and `value` for a text; an empty value is not checked.
-struct Expected
-{
-    QString type;
-    QString name;
-    int detail = 0;
-    QString value;
-};
-
-void PrintTo(const Expected &e, std::ostream *out)
-{
-    *out << e.type.toStdString() << ' ' << e.detail << " about \"" << e.name.toStdString()
-         << "\" with \"" << e.value.toStdString() << '"';
-}
-
-bool matches(const ReaderEvent &event, const Expected &e)
-{
-    return event.type == e.type && event.name == e.name &&
-           (!e.type.startsWith(u"object:state-changed:"_s) || event.detail == e.detail) &&
-           (e.value.isEmpty() || event.value == e.value);
-}
+using Expected = ExpectedEvent;
 
 // The browser's window with the realistic catalog, under a reader that hears its events.
 class ReaderHears : public testing::Test
@@ -95,16 +74,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }));
     }
 
-    ::testing::AssertionResult heard(const Expected &e)
-    {
-        if (events.waitFor([&](const ReaderEvent &event) { return matches(event, e); }))
-            return ::testing::AssertionSuccess();
-        auto failure = ::testing::AssertionFailure();
-        failure << "not heard: " << ::testing::PrintToString(e) << "; heard:";
-        for (const ReaderEvent &event : events.heard())
-            failure << "\n  " << ::testing::PrintToString(event);
-        return failure;
-    }
+    ::testing::AssertionResult heard(const Expected &e) const { return events.waitToHear(e); }
 
     // A name or description change carries its text: a reader speaks it from there, and
     // drops one that carries the node instead.

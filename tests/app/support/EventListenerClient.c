@@ -73,7 +73,23 @@ static gboolean showing(AtspiAccessible *node)
 }
 
 /* What a command needs of its node: a caption and its field share a name. */
-typedef enum { ANY, EDITABLE, ACTIONABLE, FOCUSABLE } Need;
+typedef enum { ANY, EDITABLE, PRESSABLE, FOCUSABLE, WINDOW } Need;
+
+static gboolean has_press(AtspiAccessible *node)
+{
+    AtspiAction *action = atspi_accessible_get_action_iface(node);
+    if (!action)
+        return FALSE;
+    gboolean found = FALSE;
+    const gint count = atspi_action_get_n_actions(action, NULL);
+    for (gint i = 0; i < count && !found; ++i) {
+        gchar *name = atspi_action_get_action_name(action, i, NULL);
+        found = name && strcmp(name, "Press") == 0;
+        g_free(name);
+    }
+    g_object_unref(action);
+    return found;
+}
 
 static gboolean fits(AtspiAccessible *node, Need need)
 {
@@ -84,11 +100,11 @@ static gboolean fits(AtspiAccessible *node, Need need)
             g_object_unref(text);
         return text != NULL;
     }
-    case ACTIONABLE: {
-        AtspiAction *action = atspi_accessible_get_action_iface(node);
-        if (action)
-            g_object_unref(action);
-        return action != NULL;
+    case PRESSABLE:
+        return has_press(node);
+    case WINDOW: {
+        const AtspiRole role = atspi_accessible_get_role(node, NULL);
+        return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG;
     }
     case FOCUSABLE: {
         AtspiStateSet *states = atspi_accessible_get_state_set(node);
@@ -193,8 +209,9 @@ static gboolean run(char **words)
     const char *command = words[0];
     const Need need = strcmp(command, "settext") == 0 || strcmp(command, "inserttext") == 0
                           ? EDITABLE
-                      : strcmp(command, "press") == 0     ? ACTIONABLE
+                      : strcmp(command, "press") == 0     ? PRESSABLE
                       : strcmp(command, "grabfocus") == 0 ? FOCUSABLE
+                      : strcmp(command, "labels") == 0    ? WINDOW
                                                           : ANY;
     AtspiAccessible *node = find_anywhere(words[1], need);
     if (!node) {

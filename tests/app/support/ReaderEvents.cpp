@@ -17,6 +17,19 @@ void PrintTo(const ReaderEvent &event, std::ostream *out)
          << " \"" << event.name.toStdString() << "\" value \"" << event.value.toStdString() << '"';
 }
 
+bool ExpectedEvent::matches(const ReaderEvent &event) const
+{
+    return event.type == type && event.name == name &&
+           (!type.startsWith(QStringLiteral("object:state-changed:")) || event.detail == detail) &&
+           (value.isEmpty() || event.value == value);
+}
+
+void PrintTo(const ExpectedEvent &e, std::ostream *out)
+{
+    *out << e.type.toStdString() << ' ' << e.detail << " about \"" << e.name.toStdString()
+         << "\" with \"" << e.value.toStdString() << '"';
+}
+
 struct ReaderEvents::Private
 {
     QProcess client;
@@ -134,6 +147,17 @@ bool ReaderEvents::waitFor(const std::function<bool(const ReaderEvent &)> &match
 {
     return QTest::qWaitFor([&] { return std::any_of(d->heard.cbegin(), d->heard.cend(), match); },
                            10000);
+}
+
+::testing::AssertionResult ReaderEvents::waitToHear(const ExpectedEvent &expected) const
+{
+    if (waitFor([&](const ReaderEvent &event) { return expected.matches(event); }))
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    failure << "not heard: " << ::testing::PrintToString(expected) << "; heard:";
+    for (const ReaderEvent &event : d->heard)
+        failure << "\n  " << ::testing::PrintToString(event);
+    return failure;
 }
 
 bool ReaderEvents::call(const QStringList &words, QStringList *labels)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QList>
 #include <QString>
 
@@ -24,6 +26,18 @@ struct ReaderEvent
 };
 void PrintTo(const ReaderEvent &event, std::ostream *out);
 
+// What a reader is to hear: an event of `type` about a node named `name` (as the reader reads
+// it then), with `detail` for a state and `value` for a text; an empty value is not checked.
+struct ExpectedEvent
+{
+    QString type;
+    QString name;
+    int detail = 0;
+    QString value;
+    bool matches(const ReaderEvent &event) const;
+};
+void PrintTo(const ExpectedEvent &event, std::ostream *out);
+
 class ReaderEvents
 {
 public:
@@ -42,6 +56,8 @@ public:
     void clear();
     // Waits until an event matching `match` was heard; false if none came.
     bool waitFor(const std::function<bool(const ReaderEvent &)> &match) const;
+    // Waits until `expected` was heard; a failure lists what was.
+    ::testing::AssertionResult waitToHear(const ExpectedEvent &expected) const;
 
     // As a reader or a dictation tool acts, on the first showing node named `name`; true when
     // the call reached the node and it answered.
