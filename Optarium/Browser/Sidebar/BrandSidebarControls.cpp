@@ -81,8 +81,6 @@ CheckboxModeButton::CheckboxModeButton(QWidget *parent) : QAbstractButton(parent
     setAccessibleName(tr("Brand checkboxes"));
     setFixedSize(22, 18);
     setFocusPolicy(Qt::TabFocus);
-    // A reader hears whether the checkboxes are shown as the button's checked state.
-    setCheckable(true);
     setOn(false);
 }
 
@@ -90,7 +88,9 @@ void CheckboxModeButton::setOn(bool on)
 {
     m_on = on;
     setToolTip(on ? tr("Hide the checkboxes") : tr("Pick several brands with checkboxes"));
-    setChecked(on);
+    // It shows and hides the checkboxes with "All" and "None": a reader hears it expand and
+    // collapse as it does.
+    Kit::setAccessibleExpanded(this, on);
     update();
 }
 

@@ -116,7 +116,7 @@ TEST_F(ReaderHears, TheSortOrderOfTheTitleInFocus)
 }
 
 // A control that shows or hides something, toggled with Space while it has the focus: the
-// reader hears the change as a state it reads on the spot (expanded, checked) or as the new
+// reader hears the change as a state it reads on the spot (expanded) or as the new
 // name of the control, never as a description it cannot read.
 enum class Toggle { AboutSection, BrandCheckboxes, SidebarPin, SeriesCard };
 
@@ -197,7 +197,6 @@ TEST_P(ReaderHearsAToggle, AsAStateOrAName)
 }
 
 const QString expandedChange = u"object:state-changed:expanded"_s;
-const QString checkedChange = u"object:state-changed:checked"_s;
 const QString nameChange = u"object:property-change:accessible-name"_s;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,8 +207,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {expandedChange, u"About"_s, 0, {}}},
                     ToggleCase{"BrandCheckboxes",
                                Toggle::BrandCheckboxes,
-                               {checkedChange, u"Brand checkboxes"_s, 1, {}},
-                               {checkedChange, u"Brand checkboxes"_s, 0, {}}},
+                               {expandedChange, u"Brand checkboxes"_s, 1, {}},
+                               {expandedChange, u"Brand checkboxes"_s, 0, {}}},
                     ToggleCase{"SidebarPin",
                                Toggle::SidebarPin,
                                {nameChange, u"Pin sidebar"_s, 0, u"Pin sidebar"_s},

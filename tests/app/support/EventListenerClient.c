@@ -75,7 +75,9 @@ static gboolean showing(AtspiAccessible *node)
 /* What a command needs of its node: a caption and its field share a name. */
 typedef enum { ANY, EDITABLE, PRESSABLE, FOCUSABLE, WINDOW } Need;
 
-static gboolean has_press(AtspiAccessible *node)
+/* Finds the node's "Press" action and, when `act`, does it: whether there is one (and it was
+ * done). */
+static gboolean press_action(AtspiAccessible *node, gboolean act)
 {
     AtspiAction *action = atspi_accessible_get_action_iface(node);
     if (!action)
@@ -84,7 +86,8 @@ static gboolean has_press(AtspiAccessible *node)
     const gint count = atspi_action_get_n_actions(action, NULL);
     for (gint i = 0; i < count && !found; ++i) {
         gchar *name = atspi_action_get_action_name(action, i, NULL);
-        found = name && strcmp(name, "Press") == 0;
+        found =
+            name && strcmp(name, "Press") == 0 && (!act || atspi_action_do_action(action, i, NULL));
         g_free(name);
     }
     g_object_unref(action);
@@ -101,7 +104,7 @@ static gboolean fits(AtspiAccessible *node, Need need)
         return text != NULL;
     }
     case PRESSABLE:
-        return has_press(node);
+        return press_action(node, FALSE);
     case WINDOW: {
         const AtspiRole role = atspi_accessible_get_role(node, NULL);
         return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_WINDOW || role == ATSPI_ROLE_DIALOG;
@@ -184,23 +187,6 @@ static void print_labels(AtspiAccessible *node, int depth)
     }
 }
 
-static gboolean press(AtspiAccessible *node)
-{
-    AtspiAction *action = atspi_accessible_get_action_iface(node);
-    if (!action)
-        return FALSE;
-    gboolean done = FALSE;
-    const gint count = atspi_action_get_n_actions(action, NULL);
-    for (gint i = 0; i < count && !done; ++i) {
-        gchar *name = atspi_action_get_action_name(action, i, NULL);
-        if (name && strcmp(name, "Press") == 0)
-            done = atspi_action_do_action(action, i, NULL);
-        g_free(name);
-    }
-    g_object_unref(action);
-    return done;
-}
-
 static gboolean run(char **words)
 {
     const guint n = g_strv_length(words);
@@ -237,7 +223,7 @@ static gboolean run(char **words)
         if (component)
             g_object_unref(component);
     } else if (strcmp(words[0], "press") == 0) {
-        ok = press(node);
+        ok = press_action(node, TRUE);
     } else if (strcmp(words[0], "labels") == 0) {
         print_labels(node, 0);
         ok = TRUE;

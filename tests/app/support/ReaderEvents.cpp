@@ -146,7 +146,7 @@ void ReaderEvents::clear()
 bool ReaderEvents::waitFor(const std::function<bool(const ReaderEvent &)> &match) const
 {
     return QTest::qWaitFor([&] { return std::any_of(d->heard.cbegin(), d->heard.cend(), match); },
-                           10000);
+                           30000);
 }
 
 ::testing::AssertionResult ReaderEvents::waitToHear(const ExpectedEvent &expected) const

@@ -408,8 +408,8 @@ TEST_F(LensTableWidget, TheTitleInFocusIsTheNodeInFocus)
     table->setFocus(Qt::OtherFocusReason);
     header->setFocus(Qt::TabFocusReason);
     QTest::keyClick(header, Qt::Key_Home);
-    EXPECT_EQ(focusedNodes(node), QStringList{title + u"Brand"_s});
-    EXPECT_EQ(toldFocus(), title + u"Brand"_s);
+    EXPECT_EQ(focusedNodes(node), QStringList{title + u"Brand, sorted ascending"_s});
+    EXPECT_EQ(toldFocus(), title + u"Brand, sorted ascending"_s);
     EXPECT_EQ(node->focusChild(), node->child(int(LensColumn::Brand) + 1));
     QTest::keyClick(header, Qt::Key_Right);
     QTest::keyClick(header, Qt::Key_Right);
@@ -417,8 +417,9 @@ TEST_F(LensTableWidget, TheTitleInFocusIsTheNodeInFocus)
     EXPECT_EQ(toldFocus(), title + u"Focal"_s);
     QTest::keyClick(header, Qt::Key_Space);
     ASSERT_EQ(table->lensModel()->sortOrder(), (LensSort{LensColumn::Focal, true, false}));
-    EXPECT_EQ(focusedNodes(node), QStringList{title + u"Focal"_s}) << "after the sort";
-    EXPECT_EQ(toldFocus(), title + u"Focal"_s);
+    EXPECT_EQ(focusedNodes(node), QStringList{title + u"Focal, sorted ascending"_s})
+        << "after the sort";
+    EXPECT_EQ(toldFocus(), title + u"Focal, sorted ascending"_s);
 
     // The rows in focus: the current cell, and no title.
     table->setFocus(Qt::TabFocusReason);
