@@ -7,6 +7,7 @@
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/QVButton.h"
 #include "Optarium/Kit/Typography.h"
+#include "Optarium/Platform/Announcer.h"
 #include "backend/coordinator/SessionCoordinator.h"
 
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ using LensBackend::SessionCoordinator;
 
 namespace {
 
-QCoro::Task<> signOut(QPointer<SessionCoordinator> coordinator)
+QCoro::Task<> signOut(QPointer<SessionCoordinator> coordinator, QPointer<QWidget> window)
 {
     try {
         if (coordinator)
@@ -32,6 +33,10 @@ QCoro::Task<> signOut(QPointer<SessionCoordinator> coordinator)
     } catch (...) {
         // Signing out always ends signed out.
     }
+    // The form the user signed out from loses its account part; a reader hears why. The
+    // window may be gone meanwhile: then the one the user is in.
+    Platform::AccessibleAnnouncer::shared()->announce(
+        AccountSection::tr("Signed out"), window && window->isVisible() ? window.data() : nullptr);
 }
 
 } // namespace
@@ -64,19 +69,25 @@ AccountSection::AccountSection(SessionCoordinator *coordinator, QWidget *parent)
     auto *rows = new QVBoxLayout(m_card);
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(10);
-    auto *emailRow = new QHBoxLayout;
+    // One text to a reader, "Signed in as <address>": read apart, a reader that reads a
+    // window's longer labels as it opens drops the one-word address.
+    m_signedInRow = new QWidget(m_card);
+    m_signedInRow->setObjectName(QStringLiteral("settings.account.signedInAs"));
+    Kit::setAccessibleLeaf(m_signedInRow, QAccessible::StaticText);
+    auto *emailRow = new QHBoxLayout(m_signedInRow);
+    emailRow->setContentsMargins(0, 0, 0, 0);
     // Level with the address's first line when it wraps.
-    emailRow->addWidget(makeLabel(tr("Signed in as"), Kit::font(13), Kit::Color::Fg, m_card), 0,
-                        Qt::AlignTop);
+    emailRow->addWidget(makeLabel(tr("Signed in as"), Kit::font(13), Kit::Color::Fg, m_signedInRow),
+                        0, Qt::AlignTop);
     // The whole address, wrapped at its break points when it is longer than the row, so the
     // user sees which account this is. Not selectable: a copy would carry the break points.
-    m_email = makeLabel(QString(), Kit::font(13), Kit::Color::Fg2, m_card);
+    m_email = makeLabel(QString(), Kit::font(13), Kit::Color::Fg2, m_signedInRow);
     m_email->setObjectName(QStringLiteral("settings.account.email"));
     m_email->setWordWrap(true);
     // Right-aligned: a value narrower than its room sits at the row's end.
     m_email->setAlignment(Qt::AlignRight | Qt::AlignTop);
     emailRow->addWidget(m_email, 1);
-    rows->addLayout(emailRow);
+    rows->addWidget(m_signedInRow);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(10);
@@ -126,6 +137,7 @@ void AccountSection::refresh()
     const bool isEmail = account->email && !account->email->isEmpty();
     m_email->setText(isEmail ? breakableAddress(shown) : shown);
     Kit::setSpokenName(m_email, shown);
+    Kit::setSpokenName(m_signedInRow, tr("Signed in as %1").arg(shown));
     show();
 }
 
@@ -145,7 +157,10 @@ void AccountSection::confirmSignOut()
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     cancel->setAccessibleName(cancel->text().remove(QLatin1Char('&')));
     box->setDefaultButton(cancel);
-    connect(confirm, &QPushButton::clicked, this, [target = m_coordinator] { signOut(target); });
+    connect(confirm, &QPushButton::clicked, this,
+            [target = m_coordinator, window = QPointer<QWidget>(window())] {
+                signOut(target, window);
+            });
     m_confirmation = box;
     box->open();
 }

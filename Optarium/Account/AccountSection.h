@@ -11,7 +11,7 @@ class QLabel;
 namespace LensBackend {
 class SessionCoordinator;
 struct AccountSummary;
-}
+} // namespace LensBackend
 
 namespace Optarium::Account {
 
@@ -43,6 +43,7 @@ private:
     QPointer<LensBackend::SessionCoordinator> m_coordinator;
     QWidget *m_card;
     QLabel *m_email;
+    QWidget *m_signedInRow;
     QPointer<QMessageBox> m_confirmation;
     QPointer<DeleteAccountSheet> m_sheet;
 };

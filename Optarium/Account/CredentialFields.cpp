@@ -45,8 +45,8 @@ CredentialFields::CredentialFields(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_password);
     setTabOrder(m_email, m_password);
 
-    connect(m_email, &QLineEdit::textEdited, this, &CredentialFields::emailEdited);
-    connect(m_password, &QLineEdit::textEdited, this, &CredentialFields::passwordEdited);
+    connect(m_email, &QLineEdit::textChanged, this, &CredentialFields::emailEdited);
+    connect(m_password, &QLineEdit::textChanged, this, &CredentialFields::passwordEdited);
     connect(m_email, &QLineEdit::returnPressed, this, [this] {
         syncBindings();
         m_password->setFocus(Qt::TabFocusReason);

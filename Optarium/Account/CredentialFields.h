@@ -34,6 +34,8 @@ public:
     AuthField *passwordField() const { return m_password; }
 
 Q_SIGNALS:
+    // The text a field shows, after every change however it came: typed, pasted, set by the
+    // screen or through the accessibility interface (a dictation tool, a screen reader).
     void emailEdited(const QString &email);
     void passwordEdited(const QString &password);
 

@@ -122,7 +122,8 @@ ForgotPasswordView::ForgotPasswordView(LensBackend::SessionCoordinator *coordina
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
                                  Qt::ImhNoPredictiveText);
     m_email->setText(m_model->email());
-    connect(m_email, &QLineEdit::textEdited, m_model.get(), &ForgotPasswordModel::setEmail);
+    // Whatever the field shows, however it came there (a dictation tool sets it whole).
+    connect(m_email, &QLineEdit::textChanged, m_model.get(), &ForgotPasswordModel::setEmail);
     connect(m_email, &QLineEdit::returnPressed, m_model.get(), &ForgotPasswordModel::send);
     addWidget(new LabeledField(tr("Email"), m_email, this));
 

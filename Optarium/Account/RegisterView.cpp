@@ -422,14 +422,14 @@ RegisterView::RegisterView(SessionCoordinator *coordinator, RegisterModel::Mode 
         emailField->setPlaceholderText(QStringLiteral("name@example.com"));
         emailField->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
                                         Qt::ImhNoPredictiveText);
-        connect(emailField, &QLineEdit::textEdited, m_model.get(), &RegisterModel::setEmail);
+        connect(emailField, &QLineEdit::textChanged, m_model.get(), &RegisterModel::setEmail);
         fields->addWidget(new LabeledField(tr("Email"), emailField, m_fields));
 
         auto *password = new AuthField(m_fields);
         password->setObjectName(QStringLiteral("register.password"));
         password->setPlaceholderText(tr("Password"));
         password->setEchoMode(QLineEdit::Password);
-        connect(password, &QLineEdit::textEdited, m_model.get(), &RegisterModel::setPassword);
+        connect(password, &QLineEdit::textChanged, m_model.get(), &RegisterModel::setPassword);
         fields->addWidget(new LabeledField(tr("Password"), password, m_fields));
 
         auto *chips = new QWidget(m_fields);
@@ -454,7 +454,7 @@ RegisterView::RegisterView(SessionCoordinator *coordinator, RegisterModel::Mode 
         confirmation->setObjectName(QStringLiteral("register.confirmPassword"));
         confirmation->setPlaceholderText(tr("Confirm password"));
         confirmation->setEchoMode(QLineEdit::Password);
-        connect(confirmation, &QLineEdit::textEdited, m_model.get(),
+        connect(confirmation, &QLineEdit::textChanged, m_model.get(),
                 &RegisterModel::setConfirmation);
         fields->addWidget(new LabeledField(tr("Confirm password"), confirmation, m_fields));
 

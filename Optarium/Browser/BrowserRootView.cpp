@@ -19,6 +19,7 @@
 #include "Optarium/Store/CatalogStore.h"
 
 #include "Optarium/Kit/AccessibleRole.h"
+#include "Optarium/Kit/Announcement.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Motion.h"
 #include "Optarium/Kit/Palette.h"
@@ -540,6 +541,9 @@ void BrowserRootView::selectLens(const QString &lensId)
     m_detailTopRule->show();
     m_detailAnimation->animateTo(1.0);
     relayout();
+    // The focus stays where the lens was chosen; a reader hears what appeared beside it.
+    const QString title = m_detail->navigationTitle();
+    Kit::announce(this, title.isEmpty() ? tr("Details shown") : tr("Details of %1").arg(title));
 }
 
 void BrowserRootView::closeDetail()

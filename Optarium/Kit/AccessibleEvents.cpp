@@ -2,11 +2,17 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
 #include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qspiaccessiblebridge_p.h>
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
@@ -152,15 +158,81 @@ QAccessibleInterface *focusedPart(QAccessibleEvent *event)
     return part && part != node && part->isValid() ? part : nullptr;
 }
 
+// The AT-SPI bridge the events go to, when they go to one and it is on the bus.
+QSpiAccessibleBridge *spiBridge()
+{
+    QPlatformIntegration *platform = next ? nullptr : QGuiApplicationPrivate::platformIntegration();
+    auto *bridge =
+        platform ? dynamic_cast<QSpiAccessibleBridge *>(platform->accessibility()) : nullptr;
+    return bridge && bridge->dBusConnection().isConnected() ? bridge : nullptr;
+}
+
+// An object event as the AT-SPI bridge sends its own: from the node's path on the bridge's
+// connection, with the application's root as the last argument.
+void sendObjectEvent(QSpiAccessibleBridge *bridge, QAccessibleInterface *node,
+                     const QString &member, const QString &kind, int detail, const QVariant &value)
+{
+    if (!node || !node->isValid())
+        return;
+    const QString root = QStringLiteral("/org/a11y/atspi/accessible/root");
+    const QString path = node->role() == QAccessible::Application
+                             ? root
+                             : QStringLiteral("/org/a11y/atspi/accessible/") +
+                                   QString::number(QAccessible::uniqueId(node));
+    QDBusConnection connection = bridge->dBusConnection();
+    QDBusArgument application;
+    application.beginStructure();
+    application << connection.baseService() << QDBusObjectPath(root);
+    application.endStructure();
+    QDBusMessage signal =
+        QDBusMessage::createSignal(path, QStringLiteral("org.a11y.atspi.Event.Object"), member);
+    signal << kind << detail << 0 << QVariant::fromValue(QDBusVariant(value))
+           << QVariant::fromValue(application);
+    connection.send(signal);
+}
+
+// Qt 6.4's bridge sends a name or description change with the node, not the text, as the
+// event's value, which a reader (Orca 43) cannot read and drops; and of a state change it
+// sends only checked, active, enabled or focused, so an expansion is never heard. Those go
+// out here as the bridge would send them if it could; true when the event needs no more.
+bool tellOnTheBus(QAccessibleEvent *event)
+{
+    const QAccessible::Event type = event->type();
+    if (type != QAccessible::NameChanged && type != QAccessible::DescriptionChanged &&
+        type != QAccessible::StateChanged)
+        return false;
+    QSpiAccessibleBridge *bridge = spiBridge();
+    QAccessibleInterface *node = bridge ? event->accessibleInterface() : nullptr;
+    if (!node || !node->isValid())
+        return false;
+    if (type == QAccessible::StateChanged) {
+        const QAccessible::State changed =
+            static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
+        if (changed.expanded) {
+            sendObjectEvent(bridge, node, QStringLiteral("StateChanged"),
+                            QStringLiteral("expanded"), node->state().expanded ? 1 : 0, 0);
+        }
+        return false;
+    }
+    const bool name = type == QAccessible::NameChanged;
+    sendObjectEvent(bridge, node, QStringLiteral("PropertyChange"),
+                    name ? QStringLiteral("accessible-name")
+                         : QStringLiteral("accessible-description"),
+                    0, node->text(name ? QAccessible::Name : QAccessible::Description));
+    return true;
+}
+
 void maskThenPass(QAccessibleEvent *event)
 {
     if (QAccessibleInterface *part = focusedPart(event)) {
         QAccessibleEvent about(part, event->type());
-        pass(&about);
+        if (!tellOnTheBus(&about))
+            pass(&about);
         return;
     }
     mask(event);
-    pass(event);
+    if (!tellOnTheBus(event))
+        pass(event);
 }
 
 } // namespace

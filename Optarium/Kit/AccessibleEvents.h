@@ -8,8 +8,10 @@ namespace Optarium::Kit {
 // every event about a field that hides its text (a line edit whose echo mode is not Normal,
 // or any node that says it is a password field) before it is sent: the same positions and
 // lengths, the text as the field shows it to the eye. The handler installed before it, if
-// any, hears every event after the rewrite. installAccessibleGuard installs it with the
-// kit's interfaces, so no screen has to.
+// any, hears every event after the rewrite. On Linux's AT-SPI bridge it also sends, on the
+// bridge's own connection, what the bridge of Qt 6.4 sends unreadably or not at all: a name or
+// description change with its text, and a change of the expanded state. installAccessibleGuard
+// installs it with the kit's interfaces, so no screen has to.
 void installAccessibleEventMask();
 
 // Set (to true) on a widget that stands for several nodes of its own (a header's titles): its

@@ -7,14 +7,18 @@
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QGlyphRun>
 #include <QLineEdit>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QValidator>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -336,9 +340,36 @@ private:
             laid.isValidCursorPosition(offset) ? offset : laid.previousCursorPosition(offset);
         const qreal lead = line.cursorToX(cluster, QTextLine::Leading);
         const qreal trail = line.cursorToX(cluster, QTextLine::Trailing);
-        const qreal next = line.cursorToX(laid.nextCursorPosition(cluster), QTextLine::Leading);
+        const int end = laid.nextCursorPosition(cluster);
+        const qreal next = line.cursorToX(end, QTextLine::Leading);
         const bool within = std::min(lead, trail) < next && next < std::max(lead, trail);
-        return {lead, within ? next : trail};
+        // A glyph of no width has its edges and the next character's lead at one place.
+        if (lead != trail || next == lead || end == cluster)
+            return {lead, within ? next : trail};
+        // The first character of a run whose direction differs from the one before it: Qt
+        // places both its edges at the end of the run before, where the caret stands, and
+        // the next character's lead elsewhere, on the run. Its glyphs say where it is drawn.
+        const std::optional<std::pair<qreal, qreal>> drawn = glyphsOf(line, cluster, end);
+        return drawn ? *drawn : std::pair{lead, trail};
+    }
+    // Where the glyphs of the characters [from, end) are drawn on the line, left to right;
+    // none when they have no width.
+    static std::optional<std::pair<qreal, qreal>> glyphsOf(const QTextLine &line, int from, int end)
+    {
+        qreal left = std::numeric_limits<qreal>::max();
+        qreal right = std::numeric_limits<qreal>::lowest();
+        for (const QGlyphRun &run : line.glyphRuns(from, end - from)) {
+            const QList<QPointF> positions = run.positions();
+            const QList<QPointF> advances =
+                run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
+            for (qsizetype i = 0; i < positions.size() && i < advances.size(); ++i) {
+                left = std::min(left, positions.at(i).x());
+                right = std::max(right, positions.at(i).x() + advances.at(i).x());
+            }
+        }
+        if (!(left < right))
+            return std::nullopt;
+        return std::pair{left, right};
     }
     // The field's caret rectangle, in the field: its margins, alignment, vertical centring
     // and horizontal scroll are in it.

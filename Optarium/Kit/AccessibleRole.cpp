@@ -1,5 +1,6 @@
 #include "Optarium/Kit/AccessibleRole.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QEvent>
@@ -16,6 +17,8 @@ namespace {
 
 constexpr char roleProperty[] = "optariumAccessibleRole";
 constexpr char screensProperty[] = "optariumAccessibleScreens";
+constexpr char expandedProperty[] = "optariumAccessibleExpanded";
+constexpr char leafProperty[] = "optariumAccessibleLeaf";
 
 // Holds a widget's range and tells the reader of a new value when the widget moves or
 // resizes with it (a resize handle moves as it resizes what it stands beside).
@@ -114,6 +117,21 @@ public:
         return holder ? QVariant(holder->range.step) : QVariant();
     }
 
+    bool isLeaf() const { return widget()->property(leafProperty).toBool(); }
+    int childCount() const override { return isLeaf() ? 0 : QAccessibleWidget::childCount(); }
+    QAccessibleInterface *child(int index) const override
+    {
+        return isLeaf() ? nullptr : QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return isLeaf() ? -1 : QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        return isLeaf() ? nullptr : QAccessibleWidget::childAt(x, y);
+    }
+
     QString text(QAccessible::Text t) const override
     {
         QString text = QAccessibleWidget::text(t);
@@ -127,11 +145,56 @@ public:
     }
 };
 
+// A button that shows and hides what follows it, pressed as any button.
+class DisclosureAccessible final : public QAccessibleWidget
+{
+public:
+    explicit DisclosureAccessible(QAbstractButton *button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {}
+
+    QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = button()->text();
+        return text;
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.expandable = true;
+        st.expanded = button()->property(expandedProperty).toBool();
+        st.collapsed = !st.expanded;
+        return st;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction()) {
+            if (button()->isEnabled())
+                button()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(name);
+    }
+};
+
 QAccessibleInterface *roleFactory(const QString &, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *widget = static_cast<QWidget *>(object);
+    if (auto *button = qobject_cast<QAbstractButton *>(widget);
+        button && button->property(expandedProperty).isValid())
+        return new DisclosureAccessible(button);
     if (const QVariant role = object->property(roleProperty); role.isValid())
         return new RoleAccessible(widget, QAccessible::Role(role.toInt()));
     // A scroll area keeps the guarded interface made for its kind, which names it as well.
@@ -156,6 +219,12 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role)
     installRoleFactory();
     widget->setProperty(roleProperty, int(role));
     forgetAccessibleInterface(widget);
+}
+
+void setAccessibleLeaf(QWidget *widget, QAccessible::Role role)
+{
+    widget->setProperty(leafProperty, true);
+    setAccessibleRole(widget, role);
 }
 
 void setAccessibleScreens(QWidget *host, const QString &name)
@@ -190,6 +259,24 @@ void setSpokenDescription(QWidget *widget, const QString &description)
 {
     if (widget->accessibleDescription() != description)
         widget->setAccessibleDescription(description);
+}
+
+void setAccessibleExpanded(QAbstractButton *button, bool expanded)
+{
+    const QVariant before = button->property(expandedProperty);
+    if (before.isValid() && before.toBool() == expanded)
+        return;
+    installRoleFactory();
+    button->setProperty(expandedProperty, expanded);
+    if (!before.isValid()) {
+        forgetAccessibleInterface(button);
+        return;
+    }
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QString;
 class QWidget;
 
@@ -13,6 +14,10 @@ namespace Optarium::Kit {
 // plain widget is a "filler" to a screen reader); a label keeps its text as its name. Meant
 // for a widget being made, before a screen reader knows it.
 void setAccessibleRole(QWidget *widget, QAccessible::Role role);
+// Gives `widget` the role `role`, as setAccessibleRole does, as one node whose name says all
+// it shows: the widgets inside it are not nodes of their own (a caption and its value that a
+// reader would otherwise read apart, or only in part).
+void setAccessibleLeaf(QWidget *widget, QAccessible::Role role);
 // Makes each widget `host` shows as a child of its own (the screens of a window's content) a
 // pane, unless given another role, named `name` unless it has a name of its own: a screen
 // holds the window's focus until the user goes to a control, and a reader then says where it
@@ -29,6 +34,11 @@ void forgetAccessibleInterface(QWidget *widget);
 // that refreshes on each key would repeat its texts to the reader on each key.
 void setSpokenName(QWidget *widget, const QString &name);
 void setSpokenDescription(QWidget *widget, const QString &description);
+
+// Makes `button` one that shows and hides what follows it (a disclosure): a reader finds it
+// expandable, expanded or collapsed as `expanded` says, and hears each change as the state it
+// is, not as a text to read.
+void setAccessibleExpanded(QAbstractButton *button, bool expanded);
 
 // Moves the focus to `widget` as a reader's focus action asks (AT-SPI's GrabFocus): the user's
 // own request, as a click in it or Tab to it is. While the focus moves, isFocusAskedFor(widget)

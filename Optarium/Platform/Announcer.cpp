@@ -1,6 +1,7 @@
 #include "Optarium/Platform/Announcer.h"
 
-#include <QAccessible>
+#include "Optarium/Kit/Announcement.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -8,15 +9,8 @@ namespace Optarium::Platform {
 
 void AccessibleAnnouncer::announce(const QString &message, QWidget *window)
 {
-    if (message.isEmpty())
-        return;
-    QWidget *target = window ? window->window() : QApplication::activeWindow();
-    if (!target || !QAccessible::isActive())
-        return;
-    // Qt has no announcement call; an alert on the window carries the text as its name.
-    target->setAccessibleDescription(message);
-    QAccessibleEvent event(target, QAccessible::Alert);
-    QAccessible::updateAccessibility(&event);
+    QWidget *target = window ? window : QApplication::activeWindow();
+    Kit::announce(target, message);
 }
 
 Announcer *AccessibleAnnouncer::shared()

@@ -16,7 +16,7 @@ public:
     virtual void announce(const QString &message, QWidget *window) = 0;
 };
 
-// The live announcer: an alert event on the window, which assistive technology reads out.
+// The live announcer: a notification that appears in the window, which screen readers speak.
 class AccessibleAnnouncer final : public Announcer
 {
 public:

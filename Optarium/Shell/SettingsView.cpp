@@ -202,7 +202,7 @@ SettingsView::SettingsView(CatalogStore *store, LensBackend::SessionCoordinator 
     aboutColumn->setSpacing(6);
     auto *toggle = new AboutToggle(about);
     toggle->setObjectName(u"settings.about.toggle"_s);
-    toggle->setAccessibleDescription(u"Collapsed"_s);
+    Kit::setAccessibleExpanded(toggle, false);
     m_aboutToggle = toggle;
     m_chevron = toggle;
     aboutColumn->addWidget(toggle);
@@ -349,7 +349,7 @@ void SettingsView::setAboutExpanded(bool expanded)
     }
     m_aboutExpanded = expanded;
     m_aboutRows->setVisible(expanded);
-    Kit::setSpokenDescription(m_aboutToggle, expanded ? u"Expanded"_s : u"Collapsed"_s);
+    Kit::setAccessibleExpanded(m_aboutToggle, expanded);
     if (!expanded) {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);

@@ -159,7 +159,8 @@ void LensTableHeader::updateSpokenText()
 {
     if (!model())
         return;
-    Kit::setSpokenName(this, model()->headerData(m_focused, Qt::Horizontal).toString());
+    Kit::setSpokenName(
+        this, model()->headerData(m_focused, Qt::Horizontal, Qt::AccessibleTextRole).toString());
     Kit::setSpokenDescription(
         this,
         model()->headerData(m_focused, Qt::Horizontal, Qt::AccessibleDescriptionRole).toString());

@@ -82,8 +82,12 @@ public:
         if (m_kind != Kind::cell) {
             const auto orientation = m_kind == Kind::columnTitle ? Qt::Horizontal : Qt::Vertical;
             const int section = m_kind == Kind::columnTitle ? m_column : m_row;
-            if (t == QAccessible::Name)
-                return model->headerData(section, orientation).toString();
+            if (t == QAccessible::Name) {
+                const QString spoken =
+                    model->headerData(section, orientation, Qt::AccessibleTextRole).toString();
+                return spoken.isEmpty() ? model->headerData(section, orientation).toString()
+                                        : spoken;
+            }
             if (t == QAccessible::Description)
                 return model->headerData(section, orientation, Qt::AccessibleDescriptionRole)
                     .toString();

@@ -269,16 +269,19 @@ QVariant LensTableModel::headerData(int section, Qt::Orientation orientation, in
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= lensColumnCount)
         return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    if (role == Qt::DisplayRole)
         return columnTitle(LensColumn(section));
-    if (role == Qt::AccessibleDescriptionRole) {
-        // The arrow a sighted user sees, in words.
-        if (LensColumn(section) == m_sort.column)
-            return m_sort.ascending ? tr("Sorted ascending") : tr("Sorted descending");
-        if (LensColumn(section) == LensColumn::Mount)
-            return tr("Not sortable");
-        return QString();
+    if (role == Qt::AccessibleTextRole) {
+        // The arrow a sighted user sees, in words, in the name: a reader speaks a new name of
+        // the title in focus as it changes, and reads it as the header of the cells below.
+        const QString title = columnTitle(LensColumn(section));
+        if (LensColumn(section) != m_sort.column)
+            return title;
+        return (m_sort.ascending ? tr("%1, sorted ascending") : tr("%1, sorted descending"))
+            .arg(title);
     }
+    if (role == Qt::AccessibleDescriptionRole)
+        return LensColumn(section) == LensColumn::Mount ? tr("Not sortable") : QString();
     return {};
 }
 

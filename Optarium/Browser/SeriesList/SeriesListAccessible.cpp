@@ -214,6 +214,19 @@ void SeriesListView::Private::notifyFocus()
     }
 }
 
+void SeriesListView::Private::notifyExpanded(const QString &key)
+{
+    if (!QAccessible::isActive() || !rowById(key))
+        return;
+    QAccessibleInterface *row = accessibleRow(key);
+    if (!row || !row->isValid())
+        return;
+    QAccessible::State changed;
+    changed.expanded = true;
+    QAccessibleStateChangeEvent event(row, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 std::vector<SeriesListView::Private::Row> SeriesListView::Private::rows()
 {
     std::vector<Row> out;

@@ -77,7 +77,11 @@ void SeriesListView::Private::syncExpanded(const QSet<QString> &next)
         cards.insert(key, {from, 0.0, t, from, false, true});
         startFrames();
     }
+    // Told once the rows answer with the new state.
+    const QSet<QString> changed = (next - expanded) + (expanded - next);
     expanded = next;
+    for (const QString &key : changed)
+        notifyExpanded(key);
 }
 
 double SeriesListView::Private::cardValue(const QString &seriesKey) const

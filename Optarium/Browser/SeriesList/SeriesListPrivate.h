@@ -251,6 +251,8 @@ struct SeriesListView::Private
     QString rowDescription(const Row &row);
     void activateRow(const Row &row);
     void notifyFocus();
+    // Tells a reader that the series row `key` opened or closed its card.
+    void notifyExpanded(const QString &key);
     QString current; // the keyboard's row
     QHash<QString, QAccessible::Id> accessibleRows;
     QAccessibleInterface *accessibleRow(const QString &id);

@@ -88,7 +88,9 @@ void CheckboxModeButton::setOn(bool on)
 {
     m_on = on;
     setToolTip(on ? tr("Hide the checkboxes") : tr("Pick several brands with checkboxes"));
-    Kit::setSpokenDescription(this, on ? tr("Shown") : tr("Hidden"));
+    // It shows and hides the checkboxes with "All" and "None": a reader hears it expand and
+    // collapse as it does.
+    Kit::setAccessibleExpanded(this, on);
     update();
 }
 

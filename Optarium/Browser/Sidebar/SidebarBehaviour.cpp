@@ -371,6 +371,13 @@ bool SidebarBehaviour::eventFilter(QObject *watched, QEvent *event)
             m_focusParked = false;
             if (givenBack || m_searchFocused)
                 return false;
+            if (Kit::isFocusAskedFor(m_editor) && !sidebarVisible()) {
+                // A reader asks for the field while the collapsed sidebar keeps it out of
+                // sight: the sidebar slides in with it as for Ctrl+F, and the focus follows.
+                m_editor->clearFocus();
+                focusSearch();
+                return true;
+            }
             if (!acceptsFocusGain(reason)) {
                 // Undone before the editor hears of it, so no caret starts blinking.
                 m_editor->clearFocus();

@@ -52,7 +52,7 @@ TEST_F(CredentialFieldsTest, BindingsFollowEveryKeystroke)
 TEST_F(CredentialFieldsTest, ReturnMovesOnThenSubmitsWithTheLatestText)
 {
     QTest::keyClicks(fields.emailField(), u"a@b.c"_s);
-    fields.passwordField()->setText(u"pw"_s); // set without an edit signal
+    fields.passwordField()->setText(u"pw"_s); // set, not typed
     QTest::keyClick(fields.emailField(), Qt::Key_Return);
     EXPECT_TRUE(fields.passwordField()->hasFocus());
     EXPECT_TRUE(submitted.isEmpty());

@@ -415,6 +415,7 @@ TEST_P(CharacterPlaces, EachRectangleLiesOnItsGlyphAndItsCentreReadsItBack)
     const int middle = field.top() + 3 + (field.height() - 3 - 2) / 2;
     int outside = 0;
     int placed = 0;
+    std::vector<std::pair<int, QRect>> glyphRects;
     for (int k = 0; k < text.size(); ++k) {
         SCOPED_TRACE(::testing::Message() << "character " << k << " of " << text.size());
         glyphs.setPosition(k);
@@ -427,9 +428,21 @@ TEST_P(CharacterPlaces, EachRectangleLiesOnItsGlyphAndItsCentreReadsItBack)
         EXPECT_GE(rect.height(), ours->fontMetrics().height());
         EXPECT_LE(rect.height(), field.height() - 3 - 2);
         EXPECT_LE(std::abs(rect.center().y() - middle), 2) << "centred in the field";
+        if (k == first && text.at(k).isLetterOrNumber()) {
+            EXPECT_GT(rect.width(), 0) << "a letter is drawn somewhere";
+        }
         if (rect.width() == 0)
             continue;
         ++placed;
+        // No two glyphs share a pixel: a rectangle at a run's edge that missed its glyph would
+        // lie on a neighbour's.
+        if (k == first) {
+            for (const auto &[other, otherRect] : glyphRects) {
+                EXPECT_EQ(rect.intersected(otherRect).width(), 0)
+                    << "on the glyph of character " << other;
+            }
+            glyphRects.emplace_back(k, rect);
+        }
         if (!field.contains(rect.center()))
             ++outside;
         // A caret before glyphs of no width stands where they do.
@@ -451,11 +464,18 @@ TEST_P(CharacterPlaces, EachRectangleLiesOnItsGlyphAndItsCentreReadsItBack)
     }
 }
 
+// A run whose direction differs from the field's, between runs of its own: its first
+// character's glyph stands at the run's far edge.
+const TextCase mixedDirectionTexts[] = {{"HebrewAmidLatin", u"Zeiss שלום 50mm"_s},
+                                        {"ArabicAmidLatin", u"abc مرحبا def"_s},
+                                        {"LatinAmidHebrew", u"עדשה Zeiss 50 מ״מ"_s}};
+
 std::vector<TextCase> shownTexts()
 {
     std::vector<TextCase> shown;
     std::copy_if(std::begin(lookupTexts), std::end(lookupTexts), std::back_inserter(shown),
                  [](const TextCase &c) { return c.echo == QLineEdit::Normal; });
+    shown.insert(shown.end(), std::begin(mixedDirectionTexts), std::end(mixedDirectionTexts));
     return shown;
 }
 

@@ -307,13 +307,20 @@ TEST_F(SettingsFlow, AboutUnfoldsWithinTheFoldedHeightAndOpensFoldedAgain)
     const int folded = window->height();
     auto *toggle = view->findChild<QAbstractButton *>(u"settings.about.toggle"_s);
     ASSERT_NE(toggle, nullptr);
-    EXPECT_EQ(toggle->accessibleDescription(), u"Collapsed"_s);
+    // As a reader reads it: a state, not a text.
+    const auto expanded = [toggle]() -> std::optional<bool> {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(toggle);
+        if (!node || !node->state().expandable)
+            return std::nullopt;
+        return bool(node->state().expanded);
+    };
+    EXPECT_EQ(expanded(), false);
     auto *lenses = view->findChild<QLabel *>(u"settings.about.lenses"_s);
     EXPECT_FALSE(lenses->isVisible());
 
     QTest::mouseClick(toggle, Qt::LeftButton);
     EXPECT_TRUE(view->isAboutExpanded());
-    EXPECT_EQ(toggle->accessibleDescription(), u"Expanded"_s);
+    EXPECT_EQ(expanded(), true);
     EXPECT_TRUE(waitUntil([&] { return lenses->isVisible(); }));
     EXPECT_EQ(lenses->text(), QLocale().toString(qlonglong(app->store()->lenses().size())));
     EXPECT_EQ(window->height(), folded);

@@ -320,11 +320,11 @@ TEST_F(LensTableWidget, HeadersAreReachedAndSortedFromTheKeyboard)
         LensSort sort;
     };
     const QList<Step> steps{
-        {Qt::Key_Home, C::Brand, u"Brand"_s, u"Sorted ascending"_s, LensSort::initial()},
+        {Qt::Key_Home, C::Brand, u"Brand, sorted ascending"_s, {}, LensSort::initial()},
         {Qt::Key_Right, C::Series, u"Series"_s, {}, LensSort::initial()},
         {Qt::Key_Right, C::Focal, u"Focal"_s, {}, LensSort::initial()},
-        {Qt::Key_Space, C::Focal, u"Focal"_s, u"Sorted ascending"_s, {C::Focal, true, false}},
-        {Qt::Key_Return, C::Focal, u"Focal"_s, u"Sorted descending"_s, {C::Focal, false, false}},
+        {Qt::Key_Space, C::Focal, u"Focal, sorted ascending"_s, {}, {C::Focal, true, false}},
+        {Qt::Key_Return, C::Focal, u"Focal, sorted descending"_s, {}, {C::Focal, false, false}},
         {Qt::Key_Left, C::Series, u"Series"_s, {}, {C::Focal, false, false}},
         {Qt::Key_End, C::Mount, u"Mount"_s, u"Not sortable"_s, {C::Focal, false, false}},
         {Qt::Key_Space, C::Mount, u"Mount"_s, u"Not sortable"_s, {C::Focal, false, false}},
@@ -349,12 +349,14 @@ TEST_F(LensTableWidget, HeadersAreReachedAndSortedFromTheKeyboard)
     QStringList described;
     for (int i = 0; i < tableIface->childCount(); ++i) {
         QAccessibleInterface *cell = tableIface->child(i);
-        if (cell && cell->role() == QAccessible::ColumnHeader &&
-            !cell->text(QAccessible::Description).isEmpty())
-            described.append(cell->text(QAccessible::Name) + u": "_s +
-                             cell->text(QAccessible::Description));
+        if (!cell || cell->role() != QAccessible::ColumnHeader)
+            continue;
+        const QString name = cell->text(QAccessible::Name);
+        const QString description = cell->text(QAccessible::Description);
+        if (name.contains(u"sorted"_s) || !description.isEmpty())
+            described.append(description.isEmpty() ? name : name + u": "_s + description);
     }
-    EXPECT_EQ(described, (QStringList{u"Focal: Sorted descending"_s, u"Mount: Not sortable"_s}));
+    EXPECT_EQ(described, (QStringList{u"Focal, sorted descending"_s, u"Mount: Not sortable"_s}));
     QAccessible::setActive(false);
 }
 
@@ -406,8 +408,8 @@ TEST_F(LensTableWidget, TheTitleInFocusIsTheNodeInFocus)
     table->setFocus(Qt::OtherFocusReason);
     header->setFocus(Qt::TabFocusReason);
     QTest::keyClick(header, Qt::Key_Home);
-    EXPECT_EQ(focusedNodes(node), QStringList{title + u"Brand"_s});
-    EXPECT_EQ(toldFocus(), title + u"Brand"_s);
+    EXPECT_EQ(focusedNodes(node), QStringList{title + u"Brand, sorted ascending"_s});
+    EXPECT_EQ(toldFocus(), title + u"Brand, sorted ascending"_s);
     EXPECT_EQ(node->focusChild(), node->child(int(LensColumn::Brand) + 1));
     QTest::keyClick(header, Qt::Key_Right);
     QTest::keyClick(header, Qt::Key_Right);
@@ -415,8 +417,9 @@ TEST_F(LensTableWidget, TheTitleInFocusIsTheNodeInFocus)
     EXPECT_EQ(toldFocus(), title + u"Focal"_s);
     QTest::keyClick(header, Qt::Key_Space);
     ASSERT_EQ(table->lensModel()->sortOrder(), (LensSort{LensColumn::Focal, true, false}));
-    EXPECT_EQ(focusedNodes(node), QStringList{title + u"Focal"_s}) << "after the sort";
-    EXPECT_EQ(toldFocus(), title + u"Focal"_s);
+    EXPECT_EQ(focusedNodes(node), QStringList{title + u"Focal, sorted ascending"_s})
+        << "after the sort";
+    EXPECT_EQ(toldFocus(), title + u"Focal, sorted ascending"_s);
 
     // The rows in focus: the current cell, and no title.
     table->setFocus(Qt::TabFocusReason);

@@ -357,7 +357,10 @@ TEST_F(SidebarWidgetTest, ClicksAnnounceTheSelection)
     EXPECT_FALSE(none->isVisible());
     QTest::mouseClick(mode, Qt::LeftButton);
     EXPECT_TRUE(sidebar->state().checkboxes);
-    EXPECT_EQ(mode->accessibleDescription(), u"Shown"_s);
+    QAccessibleInterface *modeNode = QAccessible::queryAccessibleInterface(mode);
+    ASSERT_NE(modeNode, nullptr);
+    EXPECT_TRUE(modeNode->state().expandable && modeNode->state().expanded)
+        << "a reader reads the checkboxes shown as the button's state";
     EXPECT_EQ(row(u"cooke"_s)->accessibleDescription(), u"Checked"_s);
     QTest::mouseClick(none, Qt::LeftButton);
     EXPECT_EQ(sidebar->selection(), KeySet{});

@@ -1,0 +1,262 @@
+#include "Optarium/Browser/BrowserRootView.h"
+#include "Optarium/Browser/LensDetail/LensDetailView.h"
+#include "Optarium/Browser/LensTable/LensTable.h"
+#include "Optarium/Browser/SeriesList/SeriesListView.h"
+#include "Optarium/Browser/Sidebar/BrandSidebar.h"
+#include "Optarium/Browser/Sidebar/SearchField.h"
+#include "Optarium/Browser/Sidebar/SidebarBehaviour.h"
+#include "Optarium/Browser/Sidebar/SidebarPinButton.h"
+#include "Optarium/Kit/AccessibleGuard.h"
+#include "Optarium/Shell/MainWindow.h"
+#include "Optarium/Shell/SettingsView.h"
+#include "tests/app/browser/RootTestSupport.h"
+#include "tests/app/shell/ShellTestSupport.h"
+#include "tests/app/support/AtSpiBus.h"
+#include "tests/app/support/ReaderEvents.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWindow>
+
+#include <memory>
+
+using namespace Optarium;
+using namespace Optarium::Shell;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Expected = ExpectedEvent;
+
+// The browser's window with the realistic catalog, under a reader that hears its events.
+class ReaderHears : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Kit::installAccessibleGuard();
+        ASSERT_EQ(events.start(), QString());
+    }
+
+    static void activate(QWidget *window)
+    {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+
+    void openMainWindow(const QString &viewMode = u"series"_s)
+    {
+        env.load(RootTest::realisticCatalog());
+        env.settings->setValue(u"viewMode"_s, viewMode);
+        root = new BrowserRootView(&env.store, env.settings.get(), nullptr);
+        main = std::make_unique<MainWindow>(root);
+        ASSERT_NO_FATAL_FAILURE(activate(main.get()));
+    }
+
+    void openSettings()
+    {
+        settings = std::make_unique<SettingsWindow>(new SettingsView(
+            &env.store, nullptr, nullptr, ShellInstallation::info(u"http://127.0.0.1:1"_s), {}));
+        ASSERT_NO_FATAL_FAILURE(activate(settings.get()));
+    }
+
+    static void focus(QWidget *widget)
+    {
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget->isVisible(); }));
+        widget->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return widget->hasFocus(); }));
+    }
+
+    ::testing::AssertionResult heard(const Expected &e) const { return events.waitToHear(e); }
+
+    // A name or description change carries its text: a reader speaks it from there, and
+    // drops one that carries the node instead.
+    void expectEveryTextReadable() const
+    {
+        for (const QString &type : {u"object:property-change:accessible-name"_s,
+                                    u"object:property-change:accessible-description"_s}) {
+            for (const ReaderEvent &event : events.heardOf(type)) {
+                EXPECT_NE(event.value, u"<object>"_s) << ::testing::PrintToString(event);
+            }
+        }
+    }
+
+    ReaderEvents events;
+    RootTest::Env env;
+    BrowserRootView *root = nullptr;
+    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<SettingsWindow> settings;
+};
+
+// Space or Return on the column title in focus sorts, and the title's new name, which says
+// the order, is what the reader hears: a text it can speak, not the node it came from.
+TEST_F(ReaderHears, TheSortOrderOfTheTitleInFocus)
+{
+    ASSERT_NO_FATAL_FAILURE(openMainWindow(u"lenses"_s));
+    auto *header = qobject_cast<LensTableHeader *>(root->lensTable()->horizontalHeader());
+    ASSERT_NE(header, nullptr);
+    ASSERT_NO_FATAL_FAILURE(focus(header));
+    header->setFocusedSection(int(LensColumn::Focal));
+    events.clear();
+
+    PlatformKeys::click(main->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(heard({u"object:property-change:accessible-name"_s, u"Focal, sorted ascending"_s, 0,
+                       u"Focal, sorted ascending"_s}));
+    PlatformKeys::click(main->windowHandle(), Qt::Key_Return);
+    EXPECT_TRUE(heard({u"object:property-change:accessible-name"_s, u"Focal, sorted descending"_s,
+                       0, u"Focal, sorted descending"_s}));
+    EXPECT_NO_FATAL_FAILURE(expectEveryTextReadable());
+}
+
+// A control that shows or hides something, toggled with Space while it has the focus: the
+// reader hears the change as a state it reads on the spot (expanded) or as the new
+// name of the control, never as a description it cannot read.
+enum class Toggle { AboutSection, BrandCheckboxes, SidebarPin, SeriesCard };
+
+struct ToggleCase
+{
+    const char *name;
+    Toggle toggle;
+    Expected first;  // after the first Space
+    Expected second; // after the second
+};
+
+void PrintTo(const ToggleCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ReaderHearsAToggle : public ReaderHears, public testing::WithParamInterface<ToggleCase>
+{
+protected:
+    // Opens the window of the control and gives it the focus; the window's keys go to `window`.
+    void focusControl(Toggle toggle)
+    {
+        switch (toggle) {
+        case Toggle::AboutSection:
+            ASSERT_NO_FATAL_FAILURE(openSettings());
+            window = settings->windowHandle();
+            ASSERT_NO_FATAL_FAILURE(
+                focus(settings->findChild<QAbstractButton *>(u"settings.about.toggle"_s)));
+            return;
+        case Toggle::BrandCheckboxes:
+            ASSERT_NO_FATAL_FAILURE(openMainWindow());
+            ASSERT_NO_FATAL_FAILURE(
+                focus(root->findChild<QAbstractButton *>(u"brandCheckboxesButton"_s)));
+            break;
+        case Toggle::SidebarPin:
+            ASSERT_NO_FATAL_FAILURE(openMainWindow());
+            ASSERT_NO_FATAL_FAILURE(focus(root->pinButton()));
+            break;
+        case Toggle::SeriesCard: {
+            ASSERT_NO_FATAL_FAILURE(openMainWindow());
+            auto *list = root->findChild<SeriesListView *>();
+            ASSERT_NO_FATAL_FAILURE(focus(list));
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(list);
+            ASSERT_NE(node, nullptr);
+            // Down to the first series row, which opens a card.
+            const auto onSeries = [&] {
+                QAccessibleInterface *row = node->focusChild();
+                return row && row->state().expandable;
+            };
+            for (int i = 0; i < 10 && !onSeries(); ++i) {
+                PlatformKeys::click(main->windowHandle(), Qt::Key_Down);
+                QTest::qWait(0);
+            }
+            ASSERT_TRUE(QTest::qWaitFor(onSeries));
+            seriesName = node->focusChild()->text(QAccessible::Name);
+            break;
+        }
+        }
+        window = main->windowHandle();
+    }
+
+    QWindow *window = nullptr;
+    QString seriesName;
+};
+
+TEST_P(ReaderHearsAToggle, AsAStateOrAName)
+{
+    const ToggleCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(focusControl(c.toggle));
+    events.clear();
+    for (Expected expected : {c.first, c.second}) {
+        if (expected.name.isEmpty())
+            expected.name = seriesName;
+        PlatformKeys::click(window, Qt::Key_Space);
+        EXPECT_TRUE(heard(expected));
+    }
+    EXPECT_NO_FATAL_FAILURE(expectEveryTextReadable());
+}
+
+const QString expandedChange = u"object:state-changed:expanded"_s;
+const QString nameChange = u"object:property-change:accessible-name"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, ReaderHearsAToggle,
+    testing::Values(ToggleCase{"AboutSection",
+                               Toggle::AboutSection,
+                               {expandedChange, u"About"_s, 1, {}},
+                               {expandedChange, u"About"_s, 0, {}}},
+                    ToggleCase{"BrandCheckboxes",
+                               Toggle::BrandCheckboxes,
+                               {expandedChange, u"Brand checkboxes"_s, 1, {}},
+                               {expandedChange, u"Brand checkboxes"_s, 0, {}}},
+                    ToggleCase{"SidebarPin",
+                               Toggle::SidebarPin,
+                               {nameChange, u"Pin sidebar"_s, 0, u"Pin sidebar"_s},
+                               {nameChange, u"Collapse sidebar"_s, 0, u"Collapse sidebar"_s}},
+                    // The series row's name is read from the list once the focus is on it.
+                    ToggleCase{"SeriesCard",
+                               Toggle::SeriesCard,
+                               {expandedChange, {}, 1, {}},
+                               {expandedChange, {}, 0, {}}}),
+    [](const testing::TestParamInfo<ToggleCase> &info) { return std::string(info.param.name); });
+
+// A lens chosen in the list opens its details beside it while the focus stays in the list:
+// the reader is told what appeared, as a notification it speaks as it appears.
+TEST_F(ReaderHears, TheDetailsOfALensAsTheyOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(openMainWindow());
+    ASSERT_FALSE(env.store.lenses().isEmpty());
+    events.clear();
+    root->selectLens(env.store.lenses().first()->id());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->detailView() != nullptr; }));
+    const QString title = root->detailView()->navigationTitle();
+    ASSERT_FALSE(title.isEmpty());
+    EXPECT_TRUE(heard({u"object:state-changed:showing"_s, u"Details of "_s + title, 1, {}}));
+    const QList<ReaderEvent> shown = events.heardOf(u"object:state-changed:showing"_s);
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [&](const ReaderEvent &event) {
+        return event.role == u"notification"_s && event.name == u"Details of "_s + title;
+    })) << "a notification, which a reader speaks as it appears";
+}
+
+// A reader's focus request on the search field while the collapsed sidebar holds it out of
+// sight slides the sidebar in, as Ctrl+F does, and the focus follows: never a field off the
+// screen that takes what is typed.
+TEST_F(ReaderHears, NothingOffScreenTakesTheFocus)
+{
+    ASSERT_NO_FATAL_FAILURE(openMainWindow());
+    // Narrow enough that the sidebar is a rail and slides over the content.
+    main->resize(1000, 840);
+    SidebarBehaviour *behaviour = root->sidebarBehaviour();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !behaviour->sidebarVisible(); }));
+    QLineEdit *editor = root->sidebar()->searchField()->editor();
+
+    ASSERT_TRUE(events.grabFocus(editor->accessibleName()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->hasFocus(); }));
+    EXPECT_TRUE(behaviour->hoverOpen()) << "the field has the focus out of sight";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return QRect(QPoint(0, 0), main->size())
+            .contains(QRect(editor->mapTo(main.get(), QPoint(0, 0)), editor->size()));
+    })) << "the field ends on the window";
+}
+
+} // namespace

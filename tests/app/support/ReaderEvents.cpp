@@ -1,0 +1,200 @@
+#include "tests/app/support/ReaderEvents.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QProcess>
+#include <QTest>
+
+#include <algorithm>
+
+void PrintTo(const ReaderEvent &event, std::ostream *out)
+{
+    *out << event.type.toStdString() << ' ' << event.detail << " on " << event.role.toStdString()
+         << " \"" << event.name.toStdString() << "\" value \"" << event.value.toStdString() << '"';
+}
+
+bool ExpectedEvent::matches(const ReaderEvent &event) const
+{
+    return event.type == type && event.name == name &&
+           (!type.startsWith(QStringLiteral("object:state-changed:")) || event.detail == detail) &&
+           (value.isEmpty() || event.value == value);
+}
+
+void PrintTo(const ExpectedEvent &e, std::ostream *out)
+{
+    *out << e.type.toStdString() << ' ' << e.detail << " about \"" << e.name.toStdString()
+         << "\" with \"" << e.value.toStdString() << '"';
+}
+
+struct ReaderEvents::Private
+{
+    QProcess client;
+    QByteArray pending;
+    bool ready = false;
+    int answers = 0;
+    bool lastAnswer = false;
+    QStringList labels;
+    QList<ReaderEvent> heard;
+
+    void read()
+    {
+        pending += client.readAllStandardOutput();
+        qsizetype end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QStringList words = QString::fromUtf8(pending.left(end)).split(u'\t');
+            pending.remove(0, end + 1);
+            const QString &what = words.value(0);
+            if (what == u"ready") {
+                ready = true;
+            } else if (what == u"done failed" || what == u"done ok") {
+                lastAnswer = what == u"done ok";
+                ++answers;
+            } else if (what == u"label") {
+                labels.append(words.value(1));
+            } else if (what == u"event" && words.size() == 6) {
+                heard.append({words[1], words[2].toInt(), words[3], words[4], words[5]});
+            }
+        }
+    }
+};
+
+ReaderEvents::ReaderEvents() : d(std::make_unique<Private>())
+{
+    QObject::connect(&d->client, &QProcess::readyReadStandardOutput, [this] { d->read(); });
+    d->client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+ReaderEvents::~ReaderEvents()
+{
+    // It ends when its input closes.
+    d->client.closeWriteChannel();
+    if (!d->client.waitForFinished(5000))
+        d->client.kill();
+    d->client.waitForFinished(5000);
+}
+
+QString ReaderEvents::start()
+{
+    QDBusConnection session = QDBusConnection::sessionBus();
+    const QString bus = QStringLiteral("org.a11y.Bus");
+    if (!QTest::qWaitFor([&] { return session.interface()->isServiceRegistered(bus).value(); },
+                         30000))
+        return QStringLiteral("no accessibility bus launcher on the session bus");
+    const QDBusReply<QString> address = session.call(QDBusMessage::createMethodCall(
+        bus, QStringLiteral("/org/a11y/bus"), bus, QStringLiteral("GetAddress")));
+    if (!address.isValid())
+        return QStringLiteral("no accessibility bus: ") + address.error().message();
+    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 30000))
+        return QStringLiteral("Qt's accessibility bridge never came up");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), address.value());
+    d->client.setProcessEnvironment(environment);
+    d->client.start(QStringLiteral(OPTARIUM_EVENT_LISTENER_CLIENT), {});
+    if (!d->client.waitForStarted(30000))
+        return QStringLiteral("the event listener did not start: ") + d->client.errorString();
+    if (!QTest::qWaitFor([&] { return d->ready || d->client.state() != QProcess::Running; },
+                         30000) ||
+        !d->ready)
+        return QStringLiteral("the event listener did not register");
+
+    // The bridge sends events once it has learnt that a client listens, which comes apart
+    // from the client's registration: probe until a state change of the probe is heard.
+    QCheckBox probe(QStringLiteral("Reader probe"));
+    probe.setAccessibleName(QStringLiteral("Reader probe"));
+    probe.show();
+    const auto heardProbe = [&] {
+        return std::any_of(d->heard.cbegin(), d->heard.cend(), [](const ReaderEvent &event) {
+            return event.type == u"object:state-changed:checked" && event.name == u"Reader probe";
+        });
+    };
+    for (int attempt = 0; attempt < 300 && !heardProbe(); ++attempt) {
+        probe.toggle();
+        if (QTest::qWaitFor(heardProbe, 100))
+            break;
+    }
+    if (!heardProbe())
+        return QStringLiteral("Qt's bridge never sent an event to the reader");
+    probe.hide();
+    d->heard.clear();
+    return {};
+}
+
+QList<ReaderEvent> ReaderEvents::heard() const
+{
+    return d->heard;
+}
+
+QList<ReaderEvent> ReaderEvents::heardOf(const QString &type) const
+{
+    QList<ReaderEvent> of;
+    for (const ReaderEvent &event : d->heard) {
+        if (event.type.startsWith(type))
+            of.append(event);
+    }
+    return of;
+}
+
+void ReaderEvents::clear()
+{
+    d->heard.clear();
+}
+
+bool ReaderEvents::waitFor(const std::function<bool(const ReaderEvent &)> &match) const
+{
+    return QTest::qWaitFor([&] { return std::any_of(d->heard.cbegin(), d->heard.cend(), match); },
+                           30000);
+}
+
+::testing::AssertionResult ReaderEvents::waitToHear(const ExpectedEvent &expected) const
+{
+    if (waitFor([&](const ReaderEvent &event) { return expected.matches(event); }))
+        return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    failure << "not heard: " << ::testing::PrintToString(expected) << "; heard:";
+    for (const ReaderEvent &event : d->heard)
+        failure << "\n  " << ::testing::PrintToString(event);
+    return failure;
+}
+
+bool ReaderEvents::call(const QStringList &words, QStringList *labels)
+{
+    const int before = d->answers;
+    d->labels.clear();
+    d->client.write(words.join(u'\t').toUtf8() + '\n');
+    // The client's calls reach this process's bridge: the loop runs while it waits.
+    if (!QTest::qWaitFor([&] { return d->answers > before; }, 30000))
+        return false;
+    if (labels)
+        *labels = d->labels;
+    return d->lastAnswer;
+}
+
+bool ReaderEvents::setText(const QString &name, const QString &text)
+{
+    return call({QStringLiteral("settext"), name, text});
+}
+
+bool ReaderEvents::insertText(const QString &name, int offset, const QString &text)
+{
+    return call({QStringLiteral("inserttext"), name, QString::number(offset), text});
+}
+
+bool ReaderEvents::grabFocus(const QString &name)
+{
+    return call({QStringLiteral("grabfocus"), name});
+}
+
+bool ReaderEvents::press(const QString &name)
+{
+    return call({QStringLiteral("press"), name});
+}
+
+QStringList ReaderEvents::labels(const QString &window)
+{
+    QStringList found;
+    return call({QStringLiteral("labels"), window}, &found) ? found : QStringList();
+}
