@@ -310,6 +310,7 @@ struct KeyListener::Private
     QByteArray pending;
     bool ready = false;
     int keeping = 0;
+    int answering = 0;
     QList<HeardKey> heard;
 
     void read()
@@ -323,6 +324,8 @@ struct KeyListener::Private
                 ready = true;
             } else if (words.value(0) == "keeping") {
                 ++keeping;
+            } else if (words.value(0) == "answering") {
+                ++answering;
             } else if (words.value(0) == "heard" && words.size() == 4) {
                 heard.append({words[1] == "press" ? KeyAction::Press : KeyAction::Release,
                               words[2].toUInt(), words[3] == "kept"});
@@ -409,6 +412,13 @@ bool KeyListener::keepNext(int key, KeyAction action)
     d->reader.write(QByteArray("keep ") + (action == KeyAction::Press ? "press " : "release ") +
                     QByteArray::number(PlatformKeys::keysym(key)) + '\n');
     return QTest::qWaitFor([&] { return d->keeping > before; }, 30000);
+}
+
+bool KeyListener::answerAfter(int ms)
+{
+    const int before = d->answering;
+    d->reader.write("answer " + QByteArray::number(ms) + '\n');
+    return QTest::qWaitFor([&] { return d->answering > before; }, 30000);
 }
 
 QList<HeardKey> KeyListener::heard() const

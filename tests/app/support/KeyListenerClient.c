@@ -6,6 +6,8 @@
  * listens for its events). Lines on standard input:
  *   keep press|release KEYSYM   keep the next press (release) of KEYSYM; answers "keeping"
  *   listen                      registers one more event listener
+ *   answer MS                   answers each key MS milliseconds after it is handed over, as
+ *                               a reader busy speaking does; answers "answering"
  * Lines on standard output:
  *   ready                                once every listener is registered
  *   heard press|release KEYSYM kept|passed   for each key the registry hands it
@@ -26,6 +28,7 @@ typedef struct
 } Kept;
 
 static GArray *keep_next; /* of Kept: the keys still to be kept, once each */
+static guint answer_after_ms;
 static GMainLoop *loop;
 
 static gboolean on_key(AtspiDeviceEvent *event, void *data)
@@ -43,6 +46,8 @@ static gboolean on_key(AtspiDeviceEvent *event, void *data)
     }
     printf("heard %s %u %s\n", press ? "press" : "release", event->id, kept ? "kept" : "passed");
     fflush(stdout);
+    if (answer_after_ms)
+        g_usleep(answer_after_ms * G_TIME_SPAN_MILLISECOND);
     return kept;
 }
 
@@ -87,6 +92,9 @@ static gboolean on_input(gint fd, GIOCondition condition, gpointer data)
             const Kept k = {keysym, strcmp(what, "press") == 0};
             g_array_append_val(keep_next, k);
             printf("keeping\n");
+        } else if (sscanf(pending->str, "answer %u", &keysym) == 1) {
+            answer_after_ms = keysym;
+            printf("answering\n");
         } else if (strcmp(pending->str, "listen") == 0) {
             listen_to_events();
         } else {
