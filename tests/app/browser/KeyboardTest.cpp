@@ -1302,27 +1302,37 @@ INSTANTIATE_TEST_SUITE_P(Keys, QuickReturns, ::testing::Values(false, true), [](
     return std::string(info.param ? "WithAReader" : "WithoutAReader");
 });
 
+class ReleaseLostWithAReader : public ::testing::TestWithParam<bool>
+{};
+
 // A release Qt drops at the window a question blocks (ReleaseLost) while a screen reader
-// listens. Its bridge hides the time of a repeat's release, so a press within the repeat
-// cadence may be a repeat and does not act; but the platform repeats only the key pressed
-// last, so Return after Tab in the question is pressed anew.
-TEST(ReleaseLostWithAReader, ReturnAfterAnotherKeyActs)
+// listens: the key is up all the same, and Return in the question acts, at once or after Tab.
+TEST_P(ReleaseLostWithAReader, TheNextReturnActs)
 {
+    const bool tabFirst = GetParam();
     AskingWindow asking;
     ReaderBridge reader;
     ASSERT_TRUE(askDroppingTheRelease(asking));
     QPointer<QMessageBox> question = asking.question;
     QWidget *before = question->focusWidget();
-    tap(question, platformClock + 300, Qt::Key_Tab);
-    ASSERT_TRUE(reader.handedOn());
-    ASSERT_NE(question->focusWidget(), before);
+    if (tabFirst) {
+        tap(question, platformClock + 300, Qt::Key_Tab);
+        ASSERT_TRUE(reader.handedOn());
+        ASSERT_NE(question->focusWidget(), before);
+    }
     tap(question, platformClock + 500, Qt::Key_Return);
     ASSERT_TRUE(reader.handedOn());
     EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); })) << "the question is answered";
     EXPECT_EQ(asking.asked, 1);
+    EXPECT_EQ(asking.cancelled, tabFirst ? 0 : 1);
     if (question)
         question->close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReleaseLostWithAReader, ::testing::Values(false, true),
+                         [](const auto &info) {
+                             return std::string(info.param ? "AfterTab" : "AtOnce");
+                         });
 
 // Presses Tab until the focus reaches `target`, as a keyboard user gets there.
 bool tabTo(QWidget *target)
