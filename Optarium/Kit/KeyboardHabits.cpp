@@ -1,66 +1,23 @@
 #include "Optarium/Kit/Keyboard.h"
 
-#include "Optarium/Kit/Painting.h"
-
 #include "Optarium/Kit/KeyTruth.h"
+#include "Optarium/Kit/KeyboardRings.h"
+#include "Optarium/Kit/Painting.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QFocusEvent>
-#include <QFocusFrame>
 #include <QHash>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
-#include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qwindowsysteminterface_p.h>
 
-#include <algorithm>
 #include <chrono>
-#include <memory>
 #include <optional>
 
 namespace Optarium::Kit {
 
 namespace {
-
-// The ring over a button that has none of its own, while it has focus from the keyboard. It
-// lies inside the button, above it: a ring around it, among its siblings, was clipped by a
-// parent as tight as the button and covered by the button itself, leaving a stray line below.
-// A QFocusFrame, so a screen reader does not count it among the button's children.
-class RingFrame final : public QFocusFrame
-{
-public:
-    explicit RingFrame(QWidget *target) : QFocusFrame(target) {}
-
-    void follow()
-    {
-        setGeometry(parentWidget()->rect());
-        raise();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        // As round as the kit's roundest boxes (chips, radius 10), so it stays inside them.
-        paintFocusRing(p, QRectF(rect()), std::min<qreal>(10, height() / 2.0));
-    }
-};
-
-// The window whose user an input belongs to: a popup (a menu, a popover) counts as the window
-// it opened from.
-QWidget *inputWindow(const QWidget *widget)
-{
-    QWidget *window = widget->window();
-    while (window->windowType() == Qt::Popup && window->parentWidget())
-        window = window->parentWidget()->window();
-    return window;
-}
-
-constexpr char onKeyboardProperty[] = "kitOnKeyboard";
 
 bool isModifierKey(int key)
 {
@@ -122,7 +79,6 @@ class KeyboardHabits final : public QObject
 public:
     explicit KeyboardHabits(QObject *parent) : QObject(parent)
     {
-        connect(qApp, &QApplication::focusChanged, this, [this] { showRing(); });
         QWindowSystemInterfacePrivate::installWindowSystemEventHandler(&m_platformKeys);
         // Another handler was there first: the platform's keys are taken as they reach the
         // application instead.
@@ -135,10 +91,7 @@ public:
             QWindowSystemInterfacePrivate::removeWindowSystemEventhandler(&m_platformKeys);
     }
 
-    QWidget *ringTarget() const
-    {
-        return m_ring && m_ring->isVisible() ? m_ring->parentWidget() : nullptr;
-    }
+    QWidget *ringTarget() const { return m_rings.ringTarget(); }
 
     // The press being handed on now, as classed at its first look; one not seen (sent before
     // the habits were installed) acts unless marked as a repeat.
@@ -152,11 +105,8 @@ public:
 
     void forgetLastInput()
     {
-        m_lastKeyboard.reset();
-        m_lastWindow = nullptr;
+        m_rings.forgetLastInput();
         m_truth.releaseAll();
-        for (QWidget *window : QApplication::topLevelWidgets())
-            setOnKeyboard(window, false);
     }
 
 protected:
@@ -168,7 +118,7 @@ protected:
             auto *widget = qobject_cast<QWidget *>(watched);
             look(key, watched);
             if (widget && !isModifierKey(key->key()))
-                noteInput(widget, true);
+                m_rings.noteInput(widget, true);
             if (widget && keepsRepeatFrom(key, widget))
                 return true;
             auto *button = qobject_cast<QAbstractButton *>(watched);
@@ -198,14 +148,14 @@ protected:
             // A key that a shortcut takes reaches no widget as a press.
             if (auto *widget = qobject_cast<QWidget *>(watched);
                 widget && !isModifierKey(static_cast<QKeyEvent *>(event)->key()))
-                noteInput(widget, true);
+                m_rings.noteInput(widget, true);
             break;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
         case QEvent::TabletPress:
             if (auto *widget = qobject_cast<QWidget *>(watched))
-                noteInput(widget, false);
+                m_rings.noteInput(widget, false);
             break;
         case QEvent::ApplicationDeactivate:
             // Keys released while another application has the keyboard are never seen.
@@ -216,49 +166,8 @@ protected:
                 Qt::ApplicationActive)
                 m_truth.releaseAll();
             break;
-        case QEvent::Show:
-            // A window that opens takes the state of the input that opened it, also when it
-            // is one kept hidden between visits (Settings, About). One coming back from
-            // being minimized (a spontaneous show) shows what it showed.
-            if (auto *widget = qobject_cast<QWidget *>(watched);
-                widget && widget->isWindow() && widget->windowType() != Qt::Popup &&
-                !event->spontaneous())
-                setOnKeyboard(widget, m_lastKeyboard.value_or(false));
-            break;
-        case QEvent::WindowActivate:
-            // Back because the last key or click closed another window of the application,
-            // hidden or deleted with it (a question that deletes itself on close): that input
-            // is the user's state here too. Otherwise it shows what it showed.
-            if (auto *widget = qobject_cast<QWidget *>(watched);
-                widget && widget->isWindow() && widget->windowType() != Qt::Popup &&
-                m_lastKeyboard &&
-                (!m_lastWindow || (m_lastWindow != widget && !m_lastWindow->isVisible())))
-                setOnKeyboard(widget, *m_lastKeyboard);
-            showRing();
-            break;
-        case QEvent::FocusIn: {
-            auto *widget = qobject_cast<QWidget *>(watched);
-            if (!widget)
-                break;
-            const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-            // Tab into a scroll area shows the control it lands on, wherever the area was
-            // scrolled (Qt does so only when the scroll area itself moves the focus).
-            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-                revealInScrollAreas(widget);
-            showRing();
-            break;
-        }
-        case QEvent::Resize:
-            if (m_ring && watched == m_ring->parentWidget())
-                m_ring->follow();
-            break;
-        case QEvent::Polish:
-            // The scroll area itself is never where the user wants to be; the controls in it
-            // are, and focusing one scrolls it into view.
-            if (auto *area = qobject_cast<QScrollArea *>(watched))
-                area->setFocusPolicy(Qt::NoFocus);
-            break;
         default:
+            m_rings.observe(watched, event);
             break;
         }
         return false;
@@ -400,80 +309,16 @@ private:
                state->origin != widget;
     }
 
-    void noteInput(QWidget *widget, bool keyboard)
-    {
-        QWidget *window = inputWindow(widget);
-        m_lastWindow = window;
-        m_lastKeyboard = keyboard;
-        setOnKeyboard(window, keyboard);
-    }
-
-    void setOnKeyboard(QWidget *window, bool keyboard)
-    {
-        if (window->property(onKeyboardProperty) == QVariant(keyboard))
-            return;
-        window->setProperty(onKeyboardProperty, keyboard);
-        // The focused control's ring comes or goes with no focus change.
-        QWidget *focus = QApplication::focusWidget();
-        if (!focus || inputWindow(focus) != window)
-            return;
-        focus->update();
-        for (FocusRing *own :
-             focus->findChildren<FocusRing *>(QString(), Qt::FindDirectChildrenOnly))
-            Q_EMIT own->changed();
-        showRing();
-    }
-
-    static void revealInScrollAreas(QWidget *widget)
-    {
-        for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget()) {
-            auto *area = qobject_cast<QScrollArea *>(w);
-            // The content itself (a page that scrolls by keys) keeps its place.
-            if (area && area->widget() && area->widget() != widget &&
-                area->widget()->isAncestorOf(widget))
-                area->ensureWidgetVisible(widget, 0, 4);
-        }
-    }
-
-    // The kit's ring, on the focused button that has none of its own.
-    void showRing()
-    {
-        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
-        const bool wanted =
-            button && !button->property(ownFocusRingProperty).toBool() && onKeyboard(button);
-        show(wanted ? button : nullptr);
-    }
-
-    void show(QWidget *target)
-    {
-        if (!target) {
-            if (m_ring)
-                m_ring->hide();
-            return;
-        }
-        // The ring goes with the button it was in; it is made again for the next.
-        if (!m_ring)
-            m_ring = new RingFrame(target);
-        else if (m_ring->parentWidget() != target)
-            m_ring->setParent(target);
-        m_ring->follow();
-        m_ring->show();
-    }
-
     static constexpr char clicksOwedProperty[] = "kitClicksOwed";
 
     KeyTruth m_truth;
     PlatformKeys m_platformKeys{m_truth};
     bool m_seesPlatform = false;
-    QPointer<RingFrame> m_ring;
+    KeyboardRings m_rings;
     // The key event being handed on now, by key.
     QHash<int, KeyState> m_keys;
     // A Space press the kit turned into a click: its release is kept from the button too.
     bool m_spaceTaken = false;
-    // Which the last key or click was (none yet: unset), and the window it went to; that
-    // window may be gone since, deleted as it closed.
-    std::optional<bool> m_lastKeyboard;
-    QPointer<QWidget> m_lastWindow;
 };
 
 QPointer<KeyboardHabits> installed;
@@ -495,7 +340,7 @@ bool keyboardHabitsInstalled()
 
 bool onKeyboard(const QWidget *widget)
 {
-    return widget && installed && inputWindow(widget)->property(onKeyboardProperty).toBool();
+    return widget && installed && KeyboardRings::onKeyboard(widget);
 }
 
 void forgetLastInput()
