@@ -410,6 +410,8 @@ BrowserRootView::BrowserRootView(CatalogStore *store, Kit::ViewSettings *setting
     m_pinButton->setPinned(sidebarPinned());
     connect(m_pinButton, &SidebarPinButton::pinRequested, m_behaviour,
             &SidebarBehaviour::setSidebarPinned);
+    connect(m_behaviour, &SidebarBehaviour::pinWantedChanged, m_pinButton,
+            &SidebarPinButton::setPinned);
     m_behaviour->setSearchEditor(m_sidebar->searchField()->editor());
     m_behaviour->setSidebar(m_sidebar);
     m_brandKeys = new BrandListKeys(m_sidebar);
@@ -682,7 +684,7 @@ void BrowserRootView::settingChanged(const QString &key)
     if (key == viewModeKey)
         updateResults();
     else if (key == sidebarPinnedKey)
-        m_pinButton->setPinned(sidebarPinned());
+        m_pinButton->setPinned(m_behaviour->sidebarPinWanted());
     else if (key == detailWidthKey)
         relayout();
 }

@@ -26,7 +26,8 @@ bool keyboardHabitsInstalled();
 bool onKeyboard(const QWidget *widget);
 
 // Forgets the last key or click, as at the application's start: no window is on the keyboard
-// until its next input. Only for a fresh start within one process (each test of a test run).
+// until its next input, and no key is held. Only for a fresh start within one process (each test of
+// a test run).
 void forgetLastInput();
 
 // Set on a button that paints its own focus ring, so the kit's ring leaves it alone. A
@@ -55,14 +56,11 @@ bool isTabStop(const QWidget *widget);
 QList<QWidget *> tabStops(const QWidget *container, bool horizontal = false);
 
 // Whether a key press acts: the repeats of a held key do not, so Space or Return held on a
-// button, a row or a column header acts once rather than at key-repeat speed. A repeat is
-// known also when the platform does not mark it: X sends each as a release and a press at
-// the same instant, which Qt marks only when it reads both at once; a press with no release
-// since the last press of the key is one too while it comes within the repeat cadence and
-// the window the key went down in was not left. Known also when a screen reader's bridge
-// hands the keys on late and without their time; a press the reader keeps costs no later
-// press. The repeats of a held Space, Return or Enter reach no widget but the one its press
-// acted on, and no button.
+// button, a row or a column header acts once rather than at key-repeat speed, and a held
+// Escape closes one thing. Decided from the keys as the platform sent them (KeyTruth.h), also
+// when a screen reader's bridge hands them on late and without their time; a press the reader
+// keeps costs no later press. The repeats of a held Space, Return or Enter reach no widget but
+// the one its press acted on, and no button; those of Escape reach nothing.
 bool actsOnPress(const QKeyEvent *event);
 
 // Puts focus on the first control of a screen that has just come up, unless the focus is

@@ -156,13 +156,21 @@ void SidebarBehaviour::windowWidthChanged(int oldWidth, int newWidth)
     if (next == before)
         return;
     m_autoCollapsed = next.autoCollapsed;
+    // Supersedes a pin still sliding in.
+    ++m_pinStep;
+    m_pinning = false;
     writePinned(next.pinned);
 }
 
 void SidebarBehaviour::setSidebarPinned(bool value)
 {
-    if (value == sidebarPinned())
+    // Follows what the user last asked for, not the stored state: a pin still sliding in is
+    // asked for, so the next press unpins.
+    if (value == sidebarPinWanted())
         return;
+    // A step still to come belongs to the change asked before.
+    const int step = ++m_pinStep;
+    m_pinning = false;
     const auto commitPin = [this] {
         m_quiet = true;
         m_hoverOpen = false;
@@ -170,20 +178,33 @@ void SidebarBehaviour::setSidebarPinned(bool value)
         m_quiet = false;
         Q_EMIT presentationChanged(false);
     };
-    if (!value) {
+    if (!value && !sidebarPinned()) {
+        // Asked to pin while it slid in: it slides out again.
+        setHoverOpen(false);
+    } else if (!value) {
         // Shown as the overlay in the same place, then slides out.
         m_quiet = true;
         m_hoverOpen = true;
         writePinned(false);
         m_quiet = false;
-        after(unpinFollowUpMs, [this] { setHoverOpen(false); });
+        after(unpinFollowUpMs, [this, step] {
+            if (step == m_pinStep)
+                setHoverOpen(false);
+        });
     } else if (m_hoverOpen) {
         commitPin();
     } else {
         // Slides in over the content, then becomes the column in place.
         setHoverOpen(true);
-        after(pinCommitMs, commitPin);
+        m_pinning = true;
+        after(pinCommitMs, [this, step, commitPin] {
+            if (step != m_pinStep)
+                return;
+            m_pinning = false;
+            commitPin();
+        });
     }
+    Q_EMIT pinWantedChanged(sidebarPinWanted());
 }
 
 void SidebarBehaviour::sidebarHover(std::optional<int> x)

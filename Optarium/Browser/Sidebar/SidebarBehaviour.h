@@ -92,6 +92,8 @@ public:
     void watchWindow(QWindow *window);
 
     bool sidebarPinned() const;
+    // Pinned, or asked to be and sliding in: what the pin button shows and toggles.
+    bool sidebarPinWanted() const { return m_pinning || sidebarPinned(); }
     bool hoverOpen() const { return m_hoverOpen; }
     bool hoverInside() const { return m_hoverInside; }
     bool autoCollapsed() const { return m_autoCollapsed; }
@@ -101,7 +103,8 @@ public:
     // When the content comes on screen: starts pinned, whatever was stored.
     void adoptWindowSize(int width);
     void windowWidthChanged(int oldWidth, int newWidth);
-    // The pin button's setter.
+    // The pin button's setter. Each request that differs from the last one asked for acts,
+    // also while an earlier one still slides.
     void setSidebarPinned(bool value);
     // The pointer over the content row at x, or gone (nullopt).
     void sidebarHover(std::optional<int> x);
@@ -120,6 +123,8 @@ Q_SIGNALS:
     // The sidebar's presentation changed; `animated` false for the changes that must land at
     // once (the pin and unpin steps).
     void presentationChanged(bool animated);
+    // What the user last asked for changed (sidebarPinWanted).
+    void pinWantedChanged(bool pinned);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -157,6 +162,9 @@ private:
     bool m_pointerInRow = false;
     int m_pointerX = 0;
     bool m_quiet = false;
+    // A pin asked for, still sliding in; the number of the last pin or unpin asked for.
+    bool m_pinning = false;
+    int m_pinStep = 0;
 };
 
 } // namespace Optarium

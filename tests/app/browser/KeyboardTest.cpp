@@ -905,12 +905,14 @@ void hold(QWidget *window, Qt::Key key, Repeats repeats)
             send(QEvent::KeyRelease, marked);
         send(QEvent::KeyPress, marked);
         // The copies come back while the key is still held.
-        if (reader)
-            QTest::qWait(10);
+        if (reader) {
+            EXPECT_TRUE(reader->handedOn());
+        }
     }
     send(QEvent::KeyRelease, false);
-    if (reader)
-        QTest::qWait(100);
+    if (reader) {
+        EXPECT_TRUE(reader->handedOn());
+    }
 }
 
 // A window whose "Sign out…" asks first, in a window-modal question whose default button is
@@ -977,6 +979,17 @@ void PrintTo(const HeldKeyCase &c, std::ostream *os)
     *os << c.name;
 }
 
+// Whether a click is still showing on some button: its press went down and its click has not
+// come yet.
+bool aButtonIsDown()
+{
+    const QList<QWidget *> widgets = QApplication::allWidgets();
+    return std::any_of(widgets.cbegin(), widgets.cend(), [](const QWidget *w) {
+        const auto *button = qobject_cast<const QAbstractButton *>(w);
+        return button && button->isDown();
+    });
+}
+
 class HeldKey : public KeyboardWindow,
                 public ::testing::WithParamInterface<std::tuple<HeldKeyCase, Repeats>>
 {};
@@ -1004,7 +1017,7 @@ TEST_P(HeldKey, ActsOnce)
     case HeldKeyCase::lensLine:
         list()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(list(), Qt::Key_Return);
-        QTest::qWait(50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cardLaidOut(); }));
         QTest::keyClick(list(), Qt::Key_Down);
         acted = std::make_unique<QSignalSpy>(list(), &SeriesListView::lensChosen);
         break;
@@ -1043,8 +1056,8 @@ TEST_P(HeldKey, ActsOnce)
     }
     ASSERT_TRUE(target->hasFocus());
     hold(window, c.key, repeats);
-    // A press shows before it acts.
-    QTest::qWait(150);
+    // A press on a button shows before it acts: its click comes once the button is up.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return acted->size() >= 1 && !aButtonIsDown(); }));
     EXPECT_EQ(acted->size(), 1);
     switch (c.target) {
     case HeldKeyCase::seriesRow:
@@ -1073,7 +1086,7 @@ TEST_P(HeldKey, ActsOnce)
     // The next press acts again.
     ASSERT_TRUE(target->hasFocus()) << stopOf(focus());
     hold(window, c.key, repeats);
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return acted->size() >= 2 && !aButtonIsDown(); }));
     EXPECT_EQ(acted->size(), 2);
 }
 
@@ -1196,7 +1209,7 @@ TEST_P(KeptKey, CostsNoLaterPress)
         ASSERT_TRUE(reader.handedOn());
     }
     EXPECT_EQ(field->text(), u"d e f g"_s);
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !aButtonIsDown(); }));
     EXPECT_EQ(acted.size(), 3) << "nothing later";
 }
 
@@ -1228,7 +1241,7 @@ TEST(HeldReturnWithAReader, AsksOnceAndPressesNothingInTheQuestion)
     sendKey(&asking.window, platformClock, QEvent::KeyRelease, Qt::Key_Return, false);
     ASSERT_TRUE(reader.handedOn());
     // A press shows before it acts.
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !aButtonIsDown(); }));
     EXPECT_EQ(asking.asked, 1);
     EXPECT_TRUE(question && question->isVisible()) << "the question stays";
     EXPECT_EQ(asking.cancelled, 0);
@@ -1258,8 +1271,7 @@ TEST_P(QuickReturns, EachPressActs)
             ASSERT_TRUE(reader->handedOn());
         }
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return acted.size() == 2; }));
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return acted.size() == 2 && !aButtonIsDown(); }));
     ASSERT_EQ(acted.size(), 2);
     EXPECT_EQ(acted.at(0).at(0).toBool(), !pinned);
     EXPECT_EQ(acted.at(1).at(0).toBool(), pinned);
@@ -1280,7 +1292,7 @@ TEST(QuickReturnsOnSignOut, AskOnce)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return asking.question && asking.question->isVisible(); }));
     QPointer<QMessageBox> question = asking.question;
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !aButtonIsDown(); }));
     EXPECT_EQ(asking.asked, 1);
     if (question)
         question->close();
@@ -1290,27 +1302,37 @@ INSTANTIATE_TEST_SUITE_P(Keys, QuickReturns, ::testing::Values(false, true), [](
     return std::string(info.param ? "WithAReader" : "WithoutAReader");
 });
 
+class ReleaseLostWithAReader : public ::testing::TestWithParam<bool>
+{};
+
 // A release Qt drops at the window a question blocks (ReleaseLost) while a screen reader
-// listens. Its bridge hides the time of a repeat's release, so a press within the repeat
-// cadence may be a repeat and does not act; but the platform repeats only the key pressed
-// last, so Return after Tab in the question is pressed anew.
-TEST(ReleaseLostWithAReader, ReturnAfterAnotherKeyActs)
+// listens: the key is up all the same, and Return in the question acts, at once or after Tab.
+TEST_P(ReleaseLostWithAReader, TheNextReturnActs)
 {
+    const bool tabFirst = GetParam();
     AskingWindow asking;
     ReaderBridge reader;
     ASSERT_TRUE(askDroppingTheRelease(asking));
     QPointer<QMessageBox> question = asking.question;
     QWidget *before = question->focusWidget();
-    tap(question, platformClock + 300, Qt::Key_Tab);
-    ASSERT_TRUE(reader.handedOn());
-    ASSERT_NE(question->focusWidget(), before);
+    if (tabFirst) {
+        tap(question, platformClock + 300, Qt::Key_Tab);
+        ASSERT_TRUE(reader.handedOn());
+        ASSERT_NE(question->focusWidget(), before);
+    }
     tap(question, platformClock + 500, Qt::Key_Return);
     ASSERT_TRUE(reader.handedOn());
     EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); })) << "the question is answered";
     EXPECT_EQ(asking.asked, 1);
+    EXPECT_EQ(asking.cancelled, tabFirst ? 0 : 1);
     if (question)
         question->close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReleaseLostWithAReader, ::testing::Values(false, true),
+                         [](const auto &info) {
+                             return std::string(info.param ? "AfterTab" : "AtOnce");
+                         });
 
 // Presses Tab until the focus reaches `target`, as a keyboard user gets there.
 bool tabTo(QWidget *target)

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -95,31 +96,33 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"FocusElsewhere", Qt::Key_Return, {}, true, false, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-struct LostReleaseCase
+struct HeldReturnCase
 {
     const char *name;
-    // When Return is pressed, in ms from the first press; no release is seen in between.
+    // When Return is pressed, in ms from the first press; released only where `then` says.
     QList<int> presses;
-    // What happens to the window after the first press.
-    enum Then { nothing, deactivated, hidden } then;
+    // What happens after the first press: the key is released, while the window is left
+    // for another of the application's, or hidden, or while no window of the application has
+    // the keyboard (its release never reaches the application).
+    enum Then { nothing, releasedInAnotherWindow, releasedWhileHidden, leftTheApplication } then;
     int clicks;
 };
 
-void PrintTo(const LostReleaseCase &c, std::ostream *os)
+void PrintTo(const HeldReturnCase &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class LostRelease : public ::testing::TestWithParam<LostReleaseCase>
+class HeldReturn : public ::testing::TestWithParam<HeldReturnCase>
 {};
 
-// A press with no release since the last press of its key is a repeat only within the
-// platform's repeat cadence (its delay, then about twice its interval, never over a second),
-// and not once the window the key went down in was left: Qt drops a release that goes to a
-// window a modal one blocks, and a release in another window or application is never seen.
-TEST_P(LostRelease, IsARepeatOnlyWithinTheRepeatCadence)
+// A key is held from its press to its release, however long: presses without a release
+// between them are the platform's repeats. A release counts wherever it goes: to another
+// window of the application, or to a hidden one. One made while the application had no
+// keyboard is never seen, and the key counts as up.
+TEST_P(HeldReturn, IsHeldUntilReleased)
 {
-    const LostReleaseCase &c = GetParam();
+    const HeldReturnCase &c = GetParam();
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
     auto *button = new QPushButton(u"Continue"_s);
@@ -135,20 +138,41 @@ TEST_P(LostRelease, IsARepeatOnlyWithinTheRepeatCadence)
     button->setFocus(Qt::TabFocusReason);
     static ulong clock = 5000000;
     clock += 10000;
-    for (qsizetype i = 0; i < c.presses.size(); ++i) {
-        QWindowSystemInterface::handleExtendedKeyEvent(
-            window.windowHandle(), clock + c.presses[i], QEvent::KeyPress, Qt::Key_Return,
-            Qt::NoModifier, 36, Qt::Key_Return, 0, u"\r"_s, false);
+    const auto send = [](QWindow *to, ulong at, QEvent::Type type) {
+        QWindowSystemInterface::handleExtendedKeyEvent(to, at, type, Qt::Key_Return, Qt::NoModifier,
+                                                       36, Qt::Key_Return, 0, u"\r"_s, false);
         QWindowSystemInterface::flushWindowSystemEvents();
-        // A press shows before it acts: it has acted once the button is up.
-        QTRY_VERIFY(!button->isDown());
-        if (i > 0 || c.then == LostReleaseCase::nothing)
+    };
+    for (qsizetype i = 0; i < c.presses.size(); ++i) {
+        send(window.windowHandle(), clock + c.presses[i], QEvent::KeyPress);
+        // A press shows before it acts: wait for its click, or for Qt's click delay to pass.
+        QSignalSpy shown(button, &QAbstractButton::released);
+        if (button->isDown()) {
+            ASSERT_TRUE(shown.wait(5000));
+        }
+        if (i > 0 || c.then == HeldReturnCase::nothing)
             continue;
-        if (c.then == LostReleaseCase::deactivated) {
-            QWidget other;
+        QWidget other;
+        switch (c.then) {
+        case HeldReturnCase::releasedInAnotherWindow:
             ASSERT_TRUE(showActive(&other));
-        } else {
+            send(other.windowHandle(), clock + c.presses[i] + 100, QEvent::KeyRelease);
+            break;
+        case HeldReturnCase::releasedWhileHidden:
             window.hide();
+            send(window.windowHandle(), clock + c.presses[i] + 100, QEvent::KeyRelease);
+            break;
+        case HeldReturnCase::leftTheApplication:
+            // As the platform tells that another application took the keyboard.
+            QWindowSystemInterface::handleWindowActivated(nullptr);
+            QWindowSystemInterface::flushWindowSystemEvents();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [] { return QGuiApplication::applicationState() != Qt::ApplicationActive; }));
+            QWindowSystemInterface::handleWindowActivated(window.windowHandle());
+            QWindowSystemInterface::flushWindowSystemEvents();
+            break;
+        case HeldReturnCase::nothing:
+            break;
         }
         ASSERT_TRUE(showActive(&window));
         ASSERT_TRUE(button->hasFocus());
@@ -157,15 +181,16 @@ TEST_P(LostRelease, IsARepeatOnlyWithinTheRepeatCadence)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Kit, LostRelease,
+    Kit, HeldReturn,
     ::testing::Values(
-        LostReleaseCase{"WithinTheRepeatDelay", {0, 500}, LostReleaseCase::nothing, 1},
-        LostReleaseCase{"AfterASecond", {0, 1500}, LostReleaseCase::nothing, 2},
-        LostReleaseCase{
-            "AtTheRepeatInterval", {0, 500, 540, 580, 620}, LostReleaseCase::nothing, 1},
-        LostReleaseCase{"RepeatsThenAPause", {0, 500, 540, 580, 800}, LostReleaseCase::nothing, 2},
-        LostReleaseCase{"WindowDeactivated", {0, 200}, LostReleaseCase::deactivated, 2},
-        LostReleaseCase{"WindowHidden", {0, 200}, LostReleaseCase::hidden, 2}),
+        HeldReturnCase{"WithinTheRepeatDelay", {0, 500}, HeldReturnCase::nothing, 1},
+        HeldReturnCase{"AfterASecond", {0, 1500}, HeldReturnCase::nothing, 1},
+        HeldReturnCase{"AtTheRepeatInterval", {0, 500, 540, 580, 620}, HeldReturnCase::nothing, 1},
+        HeldReturnCase{"RepeatsThenAPause", {0, 500, 540, 580, 800}, HeldReturnCase::nothing, 1},
+        HeldReturnCase{
+            "ReleasedInAnotherWindow", {0, 200}, HeldReturnCase::releasedInAnotherWindow, 2},
+        HeldReturnCase{"ReleasedWhileHidden", {0, 200}, HeldReturnCase::releasedWhileHidden, 2},
+        HeldReturnCase{"LeftTheApplication", {0, 200}, HeldReturnCase::leftTheApplication, 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A scroll area is no Tab stop and never holds the focus; the controls in it are stops.

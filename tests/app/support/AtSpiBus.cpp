@@ -312,6 +312,7 @@ struct KeyListener::Private
     int keeping = 0;
     // The process-wide count of time-outs when start() ended.
     int timeoutsBefore = 0;
+    int answering = 0;
     QList<HeardKey> heard;
 
     // Tells the reader what to do with the next `action` of `key`, once it has the order.
@@ -334,6 +335,8 @@ struct KeyListener::Private
                 ready = true;
             } else if (words.value(0) == "keeping") {
                 ++keeping;
+            } else if (words.value(0) == "answering") {
+                ++answering;
             } else if (words.value(0) == "heard" && words.size() == 4) {
                 heard.append({words[1] == "press" ? KeyAction::Press : KeyAction::Release,
                               words[2].toUInt(), words[3] == "kept"});
@@ -423,6 +426,13 @@ bool KeyListener::keepNext(int key, KeyAction action)
 bool KeyListener::answerLate(int key, KeyAction action, int ms)
 {
     return d->order("late", key, action, ' ' + QByteArray::number(ms));
+}
+
+bool KeyListener::answerAfter(int ms)
+{
+    const int before = d->answering;
+    d->reader.write("answer " + QByteArray::number(ms) + '\n');
+    return QTest::qWaitFor([&] { return d->answering > before; }, 30000);
 }
 
 QList<HeardKey> KeyListener::heard() const

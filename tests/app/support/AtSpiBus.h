@@ -82,6 +82,10 @@ public:
     // kept it. The probe's own keys are not counted.
     int bridgeTimeouts() const;
 
+    // The reader answers each key `ms` after it is handed over (0: at once), as one busy
+    // speaking does. Returns once the reader has the order.
+    bool answerAfter(int ms);
+
 private:
     struct Private;
     std::unique_ptr<Private> d;
@@ -103,3 +107,46 @@ void release(QWindow *window, int key, Qt::KeyboardModifiers modifiers = Qt::NoM
 void click(QWindow *window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 } // namespace PlatformKeys
+
+// Keys typed on the X server itself (its XTEST extension), as a user's keyboard types them:
+// the server stamps them, repeats a key held past its delay, and sends each to the window that
+// has the X focus, where Qt reads them as it reads a user's. Each is sent `afterMs` after the
+// key sent before it, timed by the server.
+namespace TypedKeys {
+
+// Empty when the server takes typed keys, else why not.
+QString available();
+void press(int key, int afterMs = 0);
+void release(int key, int afterMs = 0);
+// A press held `heldMs`, sent `afterMs` after the key before.
+void tap(int key, int heldMs, int afterMs = 0);
+
+} // namespace TypedKeys
+
+// A key event as the X server sent it to the application, with the server's time.
+struct ServerKey
+{
+    KeyAction action = KeyAction::Press;
+    quint32 keysym = 0;
+    quint32 time = 0;
+};
+
+// Every key the X server sends the application while it lives, as Qt's xcb platform reads it:
+// before Qt's shortcuts, its accessibility bridge or a modal window see it. What happened, for
+// a test to tell its keys came as it meant them (a hold repeated, a tap lasted so long).
+class ServerKeys
+{
+public:
+    ServerKeys();
+    ~ServerKeys();
+    ServerKeys(const ServerKeys &) = delete;
+    ServerKeys &operator=(const ServerKeys &) = delete;
+
+    QList<ServerKey> of(int key) const;
+    int presses(int key) const;
+    int releases(int key) const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

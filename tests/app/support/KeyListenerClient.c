@@ -8,6 +8,8 @@
  *   late press|release KEYSYM MS  answer the next press (release) of KEYSYM only after MS
  *                               milliseconds, as a reader busy elsewhere; answers "keeping"
  *   listen                      registers one more event listener
+ *   answer MS                   answers each key MS milliseconds after it is handed over, as
+ *                               a reader busy speaking does; answers "answering"
  * Lines on standard output:
  *   ready                                once every listener is registered
  *   heard press|release KEYSYM kept|passed   for each key the registry hands it
@@ -29,6 +31,7 @@ typedef struct
 } Kept;
 
 static GArray *keep_next; /* of Kept: the keys still to be kept or answered late, once each */
+static guint answer_after_ms;
 static GMainLoop *loop;
 
 static gboolean on_key(AtspiDeviceEvent *event, void *data)
@@ -50,6 +53,8 @@ static gboolean on_key(AtspiDeviceEvent *event, void *data)
         g_usleep(late_ms * G_GINT64_CONSTANT(1000));
     printf("heard %s %u %s\n", press ? "press" : "release", event->id, kept ? "kept" : "passed");
     fflush(stdout);
+    if (answer_after_ms)
+        g_usleep(answer_after_ms * G_TIME_SPAN_MILLISECOND);
     return kept;
 }
 
@@ -100,6 +105,9 @@ static gboolean on_input(gint fd, GIOCondition condition, gpointer data)
             const Kept k = {keysym, strcmp(what, "press") == 0, late_ms};
             g_array_append_val(keep_next, k);
             printf("keeping\n");
+        } else if (sscanf(pending->str, "answer %u", &keysym) == 1) {
+            answer_after_ms = keysym;
+            printf("answering\n");
         } else if (strcmp(pending->str, "listen") == 0) {
             listen_to_events();
         } else {

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -421,6 +422,39 @@ TEST_F(SidebarWindow, PinButtonSlidesInThenPins)
     EXPECT_FALSE(behaviour->hoverOpen());
     EXPECT_EQ(root->pinButton()->accessibleName(), u"Collapse sidebar"_s);
 }
+
+class QuickPinPresses : public SidebarWindow, public ::testing::WithParamInterface<int>
+{};
+
+// Quick presses on the pin button, each as soon as the one before it has acted (an unpin
+// slid out, a pin still sliding in): each toggles, so the sidebar ends as the last press
+// asked and the button offers the opposite.
+TEST_P(QuickPinPresses, EachPressToggles)
+{
+    const int presses = GetParam();
+    QSignalSpy asked(root->pinButton(), &SidebarPinButton::pinRequested);
+    for (int i = 0; i < presses; ++i) {
+        root->pinButton()->click();
+        ASSERT_EQ(asked.size(), i + 1);
+        EXPECT_EQ(asked.at(i).at(0).toBool(), i % 2 == 1) << "press " << i + 1;
+        if (i % 2 == 0) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !behaviour->hoverOpen(); }));
+        } else {
+            EXPECT_TRUE(behaviour->hoverOpen()) << "slides in";
+        }
+    }
+    const bool pinned = presses % 2 == 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return behaviour->sidebarPinned() == pinned && !behaviour->hoverOpen(); }));
+    EXPECT_EQ(root->pinButton()->pinned(), pinned);
+    // Settled: no step of an earlier press comes after.
+    QSignalSpy presented(behaviour, &SidebarBehaviour::presentationChanged);
+    EXPECT_FALSE(presented.wait(SidebarBehaviour::pinCommitMs + 100));
+    EXPECT_EQ(behaviour->sidebarPinned(), pinned);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sidebar, QuickPinPresses, ::testing::Values(2, 3, 4, 5),
+                         [](const auto &info) { return std::to_string(info.param) + "Presses"; });
 
 // The slid-over sidebar casts its hairline and shadow on the content; the pinned column
 // casts none (the row's rule is its edge).
