@@ -498,8 +498,8 @@ TEST_F(RegistrationFlow, FinishSetupWaitsForTheBootstrapTakesANewAddressAndSigns
         control(
             u"createAccount"_s,
             {{u"email"_s, address}, {u"password"_s, password}, {u"registrationComplete"_s, false}});
-    // The legal documents come late, so the screen shows before the bootstrap is ready.
-    control(u"fault"_s, {{u"path"_s, u"/api/trpc/auth.registrationLegal"_s}, {u"delayMs"_s, 1500}});
+    // The legal documents are held, so the screen shows before the bootstrap is ready.
+    control(u"fault"_s, {{u"path"_s, u"/api/trpc/auth.registrationLegal"_s}, {u"hold"_s, true}});
     launch();
     ASSERT_TRUE(showing(GateScreen::welcome));
     ASSERT_NO_FATAL_FAILURE(signInDirectly(email));
@@ -508,9 +508,9 @@ TEST_F(RegistrationFlow, FinishSetupWaitsForTheBootstrapTakesANewAddressAndSigns
     EXPECT_FALSE(visibleNow(u"register.legalToggle"_s));
     EXPECT_FALSE(enabled(u"register.submit"_s));
     shoot(u"finish-setup-loading"_s);
+    control(u"clearFaults"_s);
     ASSERT_TRUE(waitUntil([&] { return visibleNow(u"register.legalToggle"_s) != nullptr; }));
     EXPECT_TRUE(visibleNow(u"register.termsLink"_s));
-    control(u"clearFaults"_s);
 
     // Another incomplete account in the same state: the screen stays and names it.
     click(u"register.legalToggle"_s);

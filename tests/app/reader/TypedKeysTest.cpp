@@ -1,5 +1,6 @@
 #include "Optarium/Kit/Keyboard.h"
 #include "tests/app/support/AtSpiBus.h"
+#include "tests/app/support/ReaderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -62,18 +63,15 @@ std::string times(const ServerKeys &server, Qt::Key key)
     return out.str();
 }
 
-class TypedKeysTest : public ::testing::Test
+// A row whose keys the bridge handed on without the reader's answer tested nothing: it runs
+// again (ReaderTest).
+template <class Base>
+class TypedKeysFixture : public Base
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(::TypedKeys::available(), QString());
-        ASSERT_EQ(reader.start(), QString());
-        timeoutsBefore = reader.bridgeTimeouts();
-    }
-
     void activate(QWidget *window)
     {
+        ASSERT_EQ(::TypedKeys::available(), QString());
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -100,18 +98,13 @@ protected:
         });
     }
 
-    // A row whose keys the bridge handed on without the reader's answer tested nothing.
-    bool timedOut() const { return reader.bridgeTimeouts() > timeoutsBefore; }
-
-    KeyListener reader;
+    using Base::reader;
     ServerKeys server;
-    int timeoutsBefore = 0;
 };
 
-class TypedKeyRows : public TypedKeysTest, public ::testing::WithParamInterface<TypedCase>
-{};
+using TypedKeyRows = TypedKeysFixture<ReaderTestWithParam<TypedCase>>;
 
-TEST_P(TypedKeyRows, EachPressActsOnce)
+READER_TEST_P(TypedKeyRows, EachPressActsOnce)
 {
     const TypedCase &c = GetParam();
     QWidget window;
@@ -142,8 +135,6 @@ TEST_P(TypedKeyRows, EachPressActsOnce)
             keys.append(t.key);
     }
     const bool settled = allHandedOn(keys, int(c.keys.size()));
-    if (timedOut())
-        GTEST_SKIP() << "the bridge handed keys of this row on without the reader's answer";
     ASSERT_TRUE(settled) << times(server, c.keys.front().key);
     if (c.held && server.presses(c.keys.front().key) < 2)
         GTEST_SKIP() << "the X server did not repeat the held key";
@@ -225,11 +216,11 @@ struct AskingWindow
     int cancelled = 0;
 };
 
-using TypedQuestion = TypedKeysTest;
+using TypedQuestion = TypedKeysFixture<ReaderTest>;
 
 // Return tapped on "Sign out…" opens the question; its release goes to the window the question
 // now blocks, where Qt drops it. Return in the question a second later presses Cancel.
-TEST_F(TypedQuestion, ReturnInTheQuestionActs)
+READER_TEST_F(TypedQuestion, ReturnInTheQuestionActs)
 {
     AskingWindow asking;
     ASSERT_NO_FATAL_FAILURE(activate(&asking.window));
@@ -242,8 +233,6 @@ TEST_F(TypedQuestion, ReturnInTheQuestionActs)
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.releases(Qt::Key_Return) == 1; }));
     ::TypedKeys::tap(Qt::Key_Return, 60, 1000);
     const bool settled = allHandedOn({Qt::Key_Return}, 2);
-    if (timedOut())
-        GTEST_SKIP() << "the bridge handed keys of this row on without the reader's answer";
     ASSERT_TRUE(settled) << times(server, Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }))
         << "the question stays; " << times(server, Qt::Key_Return);
@@ -255,7 +244,7 @@ TEST_F(TypedQuestion, ReturnInTheQuestionActs)
 
 // Return held on "Sign out…": the question opens once, and the repeats the server sends to it
 // press nothing there.
-TEST_F(TypedQuestion, HeldReturnAsksOnce)
+READER_TEST_F(TypedQuestion, HeldReturnAsksOnce)
 {
     AskingWindow asking;
     ASSERT_NO_FATAL_FAILURE(activate(&asking.window));
@@ -264,8 +253,6 @@ TEST_F(TypedQuestion, HeldReturnAsksOnce)
     reader.clear();
     ::TypedKeys::tap(Qt::Key_Return, 1200);
     const bool settled = allHandedOn({Qt::Key_Return}, 1);
-    if (timedOut())
-        GTEST_SKIP() << "the bridge handed keys of this row on without the reader's answer";
     ASSERT_TRUE(settled) << times(server, Qt::Key_Return);
     if (server.presses(Qt::Key_Return) < 2)
         GTEST_SKIP() << "the X server did not repeat the held key";

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -29,6 +30,9 @@ protected:
     {
         if (!QFileInfo(QStringLiteral(OPTARIUM_EXECUTABLE)).isExecutable())
             GTEST_SKIP() << "optarium is not built";
+        // ctest runs each row in a process of its own, side by side: one row at a time holds
+        // the port.
+        ASSERT_TRUE(portLock.tryLock(300000)) << "another row held port 8787 for 5 minutes";
         QTcpSocket probe;
         probe.connectToHost(u"127.0.0.1"_s, 8787);
         if (probe.waitForConnected(500))
@@ -56,6 +60,8 @@ protected:
             backend.waitForFinished(5000);
         }
     }
+
+    QLockFile portLock{QDir::temp().filePath(u"optarium-tests-port-8787.lock"_s)};
 
     // Offscreen, with the user's folders in `home`.
     static QProcessEnvironment environment(const QTemporaryDir &home)
