@@ -360,10 +360,8 @@ KeyListener::~KeyListener()
     d->reader.waitForFinished(5000);
 }
 
-QString KeyListener::start()
+QString AtSpiBus::startClient(QProcess &client, const QString &program)
 {
-    if (!previousHandler)
-        previousHandler = qInstallMessageHandler(countBridgeTimeouts);
     QDBusConnection session = QDBusConnection::sessionBus();
     const QString bus = QStringLiteral("org.a11y.Bus");
     if (!QTest::qWaitFor([&] { return session.interface()->isServiceRegistered(bus).value(); },
@@ -380,10 +378,21 @@ QString KeyListener::start()
         return QStringLiteral("Qt's accessibility bridge never came up");
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), address.value());
-    d->reader.setProcessEnvironment(environment);
-    d->reader.start(QStringLiteral(OPTARIUM_KEY_LISTENER_CLIENT), {});
-    if (!d->reader.waitForStarted(30000))
-        return QStringLiteral("the key listener did not start: ") + d->reader.errorString();
+    client.setProcessEnvironment(environment);
+    client.start(program, {});
+    if (!client.waitForStarted(30000))
+        return program + QStringLiteral(" did not start: ") + client.errorString();
+    return {};
+}
+
+QString KeyListener::start()
+{
+    if (!previousHandler)
+        previousHandler = qInstallMessageHandler(countBridgeTimeouts);
+    if (const QString error =
+            AtSpiBus::startClient(d->reader, QStringLiteral(OPTARIUM_KEY_LISTENER_CLIENT));
+        !error.isEmpty())
+        return error;
     if (!QTest::qWaitFor([&] { return d->ready || d->reader.state() != QProcess::Running; },
                          30000) ||
         !d->ready)

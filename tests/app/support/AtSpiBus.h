@@ -19,6 +19,8 @@ class QWindow;
 // The binaries of tests/app/reader/ run this way: their main starts the buses and the display
 // before the QApplication (startAtSpiBus), and stops them after it. Each test starts a
 // KeyListener, then sends keys with PlatformKeys.
+class QProcess;
+
 namespace AtSpiBus {
 
 // Starts the display and the buses and points Qt at them (xcb, accessibility on). Call before
@@ -27,6 +29,10 @@ namespace AtSpiBus {
 QString start(const QString &runtimeDir);
 // Ends what start() started. Call after the QApplication is gone.
 void stop();
+
+// Starts `client`, a reader's own program, on the accessibility bus once Qt's bridge is up.
+// Empty when it started, else what failed.
+QString startClient(QProcess &client, const QString &program);
 
 } // namespace AtSpiBus
 

@@ -1,4 +1,5 @@
 #include "tests/app/support/ReaderEvents.h"
+#include "tests/app/support/AtSpiBus.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -79,23 +80,10 @@ ReaderEvents::~ReaderEvents()
 
 QString ReaderEvents::start()
 {
-    QDBusConnection session = QDBusConnection::sessionBus();
-    const QString bus = QStringLiteral("org.a11y.Bus");
-    if (!QTest::qWaitFor([&] { return session.interface()->isServiceRegistered(bus).value(); },
-                         30000))
-        return QStringLiteral("no accessibility bus launcher on the session bus");
-    const QDBusReply<QString> address = session.call(QDBusMessage::createMethodCall(
-        bus, QStringLiteral("/org/a11y/bus"), bus, QStringLiteral("GetAddress")));
-    if (!address.isValid())
-        return QStringLiteral("no accessibility bus: ") + address.error().message();
-    if (!QTest::qWaitFor([] { return QAccessible::isActive(); }, 30000))
-        return QStringLiteral("Qt's accessibility bridge never came up");
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), address.value());
-    d->client.setProcessEnvironment(environment);
-    d->client.start(QStringLiteral(OPTARIUM_EVENT_LISTENER_CLIENT), {});
-    if (!d->client.waitForStarted(30000))
-        return QStringLiteral("the event listener did not start: ") + d->client.errorString();
+    if (const QString error =
+            AtSpiBus::startClient(d->client, QStringLiteral(OPTARIUM_EVENT_LISTENER_CLIENT));
+        !error.isEmpty())
+        return error;
     if (!QTest::qWaitFor([&] { return d->ready || d->client.state() != QProcess::Running; },
                          30000) ||
         !d->ready)
