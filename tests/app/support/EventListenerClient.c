@@ -21,6 +21,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "ReaderLines.h"
+
 static GMainLoop *loop;
 
 /* A text on one line of the protocol. */
@@ -236,30 +238,12 @@ static gboolean run(char **words)
     return ok;
 }
 
-static gboolean on_input(gint fd, GIOCondition condition, gpointer data)
+static void on_line(char *line)
 {
-    (void)condition;
-    (void)data;
-    static GString *pending;
-    if (!pending)
-        pending = g_string_new(NULL);
-    char buffer[512];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) {
-        g_main_loop_quit(loop);
-        return G_SOURCE_REMOVE;
-    }
-    g_string_append_len(pending, buffer, n);
-    char *end;
-    while ((end = strchr(pending->str, '\n'))) {
-        *end = '\0';
-        char **words = g_strsplit(pending->str, "\t", -1);
-        printf("done %s\n", run(words) ? "ok" : "failed");
-        fflush(stdout);
-        g_strfreev(words);
-        g_string_erase(pending, 0, end - pending->str + 1);
-    }
-    return G_SOURCE_CONTINUE;
+    char **words = g_strsplit(line, "\t", -1);
+    printf("done %s\n", run(words) ? "ok" : "failed");
+    fflush(stdout);
+    g_strfreev(words);
 }
 
 /* Qt's bridge sends its children-changed events with a signature libatspi does not take;
@@ -289,7 +273,7 @@ int main(void)
             return 1;
         }
     }
-    g_unix_fd_add(0, G_IO_IN | G_IO_HUP | G_IO_ERR, on_input, NULL);
+    read_lines(loop, on_line);
     printf("ready\n");
     fflush(stdout);
     g_main_loop_run(loop);

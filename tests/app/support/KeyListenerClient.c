@@ -23,6 +23,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "ReaderLines.h"
+
 typedef struct
 {
     guint keysym;
@@ -76,47 +78,28 @@ static gboolean listen_to_events(void)
     return TRUE;
 }
 
-static gboolean on_input(gint fd, GIOCondition condition, gpointer data)
+static void on_line(char *line)
 {
-    (void)condition;
-    (void)data;
-    static GString *pending;
-    if (!pending)
-        pending = g_string_new(NULL);
-    char buffer[256];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) {
-        g_main_loop_quit(loop);
-        return G_SOURCE_REMOVE;
+    char what[16];
+    unsigned keysym;
+    unsigned late_ms;
+    if (sscanf(line, "keep %15s %u", what, &keysym) == 2) {
+        const Kept k = {keysym, strcmp(what, "press") == 0, 0};
+        g_array_append_val(keep_next, k);
+        printf("keeping\n");
+    } else if (sscanf(line, "late %15s %u %u", what, &keysym, &late_ms) == 3 && late_ms > 0) {
+        const Kept k = {keysym, strcmp(what, "press") == 0, late_ms};
+        g_array_append_val(keep_next, k);
+        printf("keeping\n");
+    } else if (sscanf(line, "answer %u", &keysym) == 1) {
+        answer_after_ms = keysym;
+        printf("answering\n");
+    } else if (strcmp(line, "listen") == 0) {
+        listen_to_events();
+    } else {
+        fprintf(stderr, "key listener: unknown command: %s\n", line);
     }
-    g_string_append_len(pending, buffer, n);
-    char *end;
-    while ((end = strchr(pending->str, '\n'))) {
-        *end = '\0';
-        char what[16];
-        unsigned keysym;
-        unsigned late_ms;
-        if (sscanf(pending->str, "keep %15s %u", what, &keysym) == 2) {
-            const Kept k = {keysym, strcmp(what, "press") == 0, 0};
-            g_array_append_val(keep_next, k);
-            printf("keeping\n");
-        } else if (sscanf(pending->str, "late %15s %u %u", what, &keysym, &late_ms) == 3 &&
-                   late_ms > 0) {
-            const Kept k = {keysym, strcmp(what, "press") == 0, late_ms};
-            g_array_append_val(keep_next, k);
-            printf("keeping\n");
-        } else if (sscanf(pending->str, "answer %u", &keysym) == 1) {
-            answer_after_ms = keysym;
-            printf("answering\n");
-        } else if (strcmp(pending->str, "listen") == 0) {
-            listen_to_events();
-        } else {
-            fprintf(stderr, "key listener: unknown command: %s\n", pending->str);
-        }
-        fflush(stdout);
-        g_string_erase(pending, 0, end - pending->str + 1);
-    }
-    return G_SOURCE_CONTINUE;
+    fflush(stdout);
 }
 
 int main(void)
@@ -143,7 +126,7 @@ int main(void)
         fprintf(stderr, "key listener: %s\n", error->message);
         return 1;
     }
-    g_unix_fd_add(0, G_IO_IN | G_IO_HUP | G_IO_ERR, on_input, NULL);
+    read_lines(loop, on_line);
     printf("ready\n");
     fflush(stdout);
     g_main_loop_run(loop);
