@@ -19,6 +19,7 @@
 #include "Optarium/Kit/QVButton.h"
 #include "Optarium/Kit/QVSegmented.h"
 #include "tests/app/browser/RootTestSupport.h"
+#include "tests/app/support/AskingWindow.h"
 #include "tests/app/support/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -914,47 +915,6 @@ void hold(QWidget *window, Qt::Key key, Repeats repeats)
         EXPECT_TRUE(reader->handedOn());
     }
 }
-
-// A window whose "Sign out…" asks first, in a window-modal question whose default button is
-// Cancel, as the settings window does.
-struct AskingWindow
-{
-    AskingWindow()
-    {
-        auto *layout = new QVBoxLayout(&window);
-        signOut = new Kit::QVButton(u"Sign out…"_s);
-        layout->addWidget(signOut);
-        QObject::connect(signOut, &QAbstractButton::clicked, [this] {
-            auto *box = new QMessageBox(&window);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::WindowModal);
-            box->setText(u"Sign out of Optarium?"_s);
-            box->addButton(u"Sign out"_s, QMessageBox::DestructiveRole);
-            QPushButton *cancel = box->addButton(QMessageBox::Cancel);
-            box->setDefaultButton(cancel);
-            QObject::connect(cancel, &QAbstractButton::clicked, [this] { ++cancelled; });
-            question = box;
-            ++asked;
-            box->open();
-        });
-        window.resize(320, 120);
-    }
-
-    bool showActive()
-    {
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            return false;
-        QApplication::setActiveWindow(&window);
-        return QTest::qWaitForWindowActive(&window);
-    }
-
-    QWidget window;
-    QAbstractButton *signOut = nullptr;
-    QPointer<QMessageBox> question;
-    int asked = 0;
-    int cancelled = 0;
-};
 
 struct HeldKeyCase
 {

@@ -1,4 +1,5 @@
 #include "Optarium/Kit/Keyboard.h"
+#include "tests/app/support/AskingWindow.h"
 #include "tests/app/support/AtSpiBus.h"
 #include "tests/app/support/ReaderTest.h"
 
@@ -183,38 +184,6 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"HeldSpace", Target::button, {{Qt::Key_Space, 1200, 0}}, 0, 1, true},
         TypedCase{"HeldReturnOnAToggle", Target::toggle, {{Qt::Key_Return, 1200, 0}}, 10, 1, true}),
     [](const auto &info) { return std::string(info.param.name); });
-
-// A window whose "Sign out…" asks first, in a window-modal question whose default button is
-// Cancel, as the settings window does.
-struct AskingWindow
-{
-    AskingWindow()
-    {
-        auto *layout = new QVBoxLayout(&window);
-        signOut = new QPushButton(u"Sign out…"_s);
-        layout->addWidget(signOut);
-        QObject::connect(signOut, &QAbstractButton::clicked, [this] {
-            auto *box = new QMessageBox(&window);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setWindowModality(Qt::WindowModal);
-            box->setText(u"Sign out of Optarium?"_s);
-            box->addButton(u"Sign out"_s, QMessageBox::DestructiveRole);
-            QPushButton *cancel = box->addButton(QMessageBox::Cancel);
-            box->setDefaultButton(cancel);
-            QObject::connect(cancel, &QAbstractButton::clicked, [this] { ++cancelled; });
-            question = box;
-            ++asked;
-            box->open();
-        });
-        window.resize(320, 120);
-    }
-
-    QWidget window;
-    QAbstractButton *signOut = nullptr;
-    QPointer<QMessageBox> question;
-    int asked = 0;
-    int cancelled = 0;
-};
 
 using TypedQuestion = TypedKeysFixture<ReaderTest>;
 
