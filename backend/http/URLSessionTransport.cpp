@@ -3,6 +3,7 @@
 #include "backend/http/Gzip.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
@@ -227,7 +228,33 @@ Decoded decodeBody(QByteArray body, qint64 maxBody)
 
 } // namespace
 
-URLSessionTransport::URLSessionTransport(QNetworkAccessManager *manager) : m_manager(manager) {}
+URLSessionTransport::URLSessionTransport(QNetworkAccessManager *manager) : m_given(manager) {}
+
+QNetworkAccessManager *URLSessionTransport::manager() const
+{
+    return m_own ? m_own.data() : m_given;
+}
+
+void URLSessionTransport::leave(QNetworkAccessManager *used)
+{
+    if (used != manager())
+        return; // left already, on an earlier refusal
+    // A child of the given manager, so that it goes with it and its replies end as that one's
+    // do.
+    auto *fresh = new QNetworkAccessManager(m_given);
+    fresh->setProxy(m_given->proxy());
+    m_own = fresh;
+    if (used == m_given)
+        return; // not ours to close: nothing here sends on its connections again
+    const auto deleteWhenIdle = [used] {
+        if (used->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly).isEmpty())
+            used->deleteLater();
+    };
+    // Queued: a reply is still its manager's child while it signals its end.
+    for (QNetworkReply *reply : used->findChildren<QNetworkReply *>(Qt::FindDirectChildrenOnly))
+        QObject::connect(reply, &QObject::destroyed, used, deleteWhenIdle, Qt::QueuedConnection);
+    deleteWhenIdle();
+}
 
 std::optional<URLError> URLSessionTransport::failure(std::optional<int> status,
                                                      QNetworkReply::NetworkError error,
@@ -265,39 +292,53 @@ std::optional<qint64> URLSessionTransport::announcedLength(const HTTPHeaders &he
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-bool URLSessionTransport::conflictingLengths(const HTTPHeaders &headers)
+bool URLSessionTransport::misframed(const HTTPHeaders &headers)
 {
-    if (headers.contains("Transfer-Encoding"))
-        return false;
-    // Qt joins repeated fields with commas, as HTTP allows for a list.
-    std::optional<QByteArray> first;
-    for (const auto &[name, value] : headers.fields()) {
-        if (name.compare("Content-Length", Qt::CaseInsensitive) != 0)
-            continue;
-        for (const QByteArray &length : value.split(',')) {
-            const QByteArray trimmed = length.trimmed();
-            if (!first)
-                first = trimmed;
-            else if (trimmed != *first)
-                return true;
+    // Repeated fields are one list, as HTTP allows, in the order they came.
+    const auto listOf = [&headers](const char *field) {
+        QByteArrayList items;
+        for (const auto &[name, value] : headers.fields()) {
+            if (name.compare(field, Qt::CaseInsensitive) == 0) {
+                for (const QByteArray &item : value.split(','))
+                    items.append(item.trimmed());
+            }
         }
-    }
-    return false;
+        return items;
+    };
+    const QByteArrayList codings = listOf("Transfer-Encoding");
+    const QByteArrayList lengths = listOf("Content-Length");
+    if (!codings.isEmpty() && codings.last().toLower() == "chunked")
+        return false;
+    if (!codings.isEmpty())
+        return !lengths.isEmpty();
+    return std::any_of(lengths.cbegin(), lengths.cend(),
+                       [&](const QByteArray &length) { return length != lengths.first(); });
 }
 
 URLSessionTransport::Redirect
 URLSessionTransport::redirect(const HTTPRequest &from, int status,
                               const std::optional<QByteArray> &location)
 {
-    if (!location)
+    if (!location || location->trimmed().isEmpty())
         return {Redirect::Step::fail, {}};
-    QUrl target = QUrl::fromEncoded(*location);
-    if (!target.isValid() || location->trimmed().isEmpty())
-        return {Redirect::Step::fail, {}};
+    // QUrl would read raw bytes as UTF-8, and put a replacement character for each that is not.
+    QByteArray encoded;
+    for (const char c : location->trimmed()) {
+        if (c > ' ' && c < '\x7f')
+            encoded += c;
+        else
+            encoded += '%' + QByteArray::number(uchar(c), 16).toUpper().rightJustified(2, '0');
+    }
+    QUrl target = QUrl::fromEncoded(encoded);
+    if (!target.isValid())
+        return {Redirect::Step::malformed, {}};
     target = from.url.resolved(target);
     const QString scheme = target.scheme();
     if (scheme != u"http" && scheme != u"https")
         return {Redirect::Step::fail, {}};
+    // "http:somehost" or "//": no reference to a host, whatever it may have meant.
+    if (target.host().isEmpty())
+        return {Redirect::Step::malformed, {}};
     const int defaultPort = scheme == u"https" ? 443 : 80;
     // Only the same origin sees the request's fields (its Authorization above all).
     if (target.scheme() != from.url.scheme() || target.host() != from.url.host() ||
@@ -373,7 +414,7 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     // Of the answer under way.
     std::optional<qint64> announced;
     bool tooLarge = false;
-    bool misframed = false;
+    bool unframed = false;
     bool redirecting = false;
     const auto stop = [&](bool &why) {
         why = true;
@@ -435,9 +476,9 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
         // Without a body, no device: Qt then starts the request at once and keeps the read
         // buffer size set below.
         const bool bodiless = request.body.isEmpty();
-        reply.reset(bodiless
-                        ? m_manager->sendCustomRequest(qrequest, request.method)
-                        : m_manager->sendCustomRequest(qrequest, request.method, request.body));
+        QNetworkAccessManager *const via = manager();
+        reply.reset(bodiless ? via->sendCustomRequest(qrequest, request.method)
+                             : via->sendCustomRequest(qrequest, request.method, request.body));
         raw = reply.get();
         announced.reset();
         redirecting = false;
@@ -454,8 +495,8 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
             }
             const HTTPHeaders headers(raw->rawHeaderPairs());
             // Such an answer has no sure end: none of it is taken.
-            if (conflictingLengths(headers)) {
-                stop(misframed);
+            if (misframed(headers)) {
+                stop(unframed);
                 return;
             }
             announced = announcedLength(headers);
@@ -472,7 +513,7 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
                 Qt::QueuedConnection);
         }
         QObject::connect(raw, &QIODevice::readyRead, &idle, [&] {
-            if (redirecting || misframed)
+            if (redirecting || unframed)
                 return;
             idle.start();
             take();
@@ -498,6 +539,8 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
                      raw->hasRawHeader("Location") ? std::optional(location) : std::nullopt);
         if (next.step == Redirect::Step::fail)
             throw URLError{URLError::Code::unknown};
+        if (next.step == Redirect::Step::malformed)
+            throw URLError{URLError::Code::badServerResponse};
         if (next.step == Redirect::Step::stand) {
             HTTPResult result;
             result.response.status = status;
@@ -510,8 +553,11 @@ QCoro::Task<HTTPResult> URLSessionTransport::send(HTTPRequest request)
     idle.stop();
     deadline.stop();
 
-    if (misframed && !timedOut)
-        throw URLError{URLError::Code::badServerResponse};
+    if (unframed) {
+        leave(raw->manager());
+        if (!timedOut)
+            throw URLError{URLError::Code::badServerResponse};
+    }
     const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const std::optional<int> status =
         statusAttribute.isValid() ? std::optional<int>(statusAttribute.toInt()) : std::nullopt;

@@ -3,6 +3,7 @@
 #include "backend/http/HTTPTransport.h"
 
 #include <QNetworkReply>
+#include <QPointer>
 
 #include <functional>
 #include <optional>
@@ -11,11 +12,12 @@ class QNetworkAccessManager;
 
 namespace LensBackend {
 
-// HTTP over the application's one QNetworkAccessManager: no cookies stored or sent, no
-// cache, redirects followed only within the same origin (so tokens never reach another
-// host), an idle time-out of 30 s unless the request sets its own. Main thread only; encoded
-// bodies are inflated on a worker. The transport follows redirects itself, a request per
-// hop, and ends each redirect at its header: nothing of a redirect's own body is read.
+// HTTP over the application's one QNetworkAccessManager, or over one of its own once an
+// answer was refused as misframed: no cookies stored or sent, no cache, redirects followed only
+// within the same origin (so tokens never reach another host), an idle time-out of 30 s unless the
+// request sets its own. Main thread only; encoded bodies are inflated on a worker. The transport
+// follows redirects itself, a request per hop, and ends each redirect at its header: nothing of a
+// redirect's own body is read.
 class URLSessionTransport final : public HTTPTransport
 {
 public:
@@ -64,19 +66,22 @@ public:
     // (RFC 9112, section 6.3).
     static std::optional<qint64> announcedLength(const HTTPHeaders &headers);
 
-    // True when a response's header gives Content-Length values that differ, in fields of
-    // their own or in one list, without a Transfer-Encoding to frame the body: where such a
-    // body ends is unknown, and it is refused as a bad server response (RFC 9112, section
-    // 6.3). Repeats of one value are that value.
-    static bool conflictingLengths(const HTTPHeaders &headers);
+    // True when where a response's body ends is in doubt, and it is refused as a bad server
+    // response (RFC 9112, section 6.3): Content-Length values that differ, in fields of their
+    // own or in one list, unless chunked is the last transfer coding; or a Content-Length
+    // beside transfer codings that do not end in chunked, where Qt would frame the body by
+    // the first length. Repeats of one value are that value.
+    static bool misframed(const HTTPHeaders &headers);
 
     // How a request goes on after a redirect of `status` (301, 302, 303, 305, 307 or 308) to
     // `location`, the Location field as sent: to the request for it, on the same origin
-    // only; a redirect elsewhere stands as the answer, and one without a usable http or
-    // https Location fails the request.
+    // only; a redirect elsewhere stands as the answer. One without a Location, or to a scheme
+    // other than http or https, fails the request; a Location that is no reference to a host
+    // (absolute, or relative to the request) fails it as a bad server response. Raw bytes
+    // outside printable ASCII are percent-encoded as they are.
     struct Redirect
     {
-        enum class Step { follow, stand, fail };
+        enum class Step { follow, stand, fail, malformed };
         Step step;
         HTTPRequest request; // the next hop's, when followed
     };
@@ -84,7 +89,17 @@ public:
                              const std::optional<QByteArray> &location);
 
 private:
-    QNetworkAccessManager *m_manager;
+    // The manager requests go out on: the given one until an answer is refused as misframed,
+    // then one of this transport's own.
+    QNetworkAccessManager *manager() const;
+    // Requests no longer go out on `used`, which holds the connection of a misframed answer:
+    // Qt keeps a connection whose answer it deems whole, and would read the rest of that
+    // answer as the answer to the next request on it. A manager of this transport's own is
+    // deleted, and its connections closed, once its last reply is gone.
+    void leave(QNetworkAccessManager *used);
+
+    QNetworkAccessManager *m_given;
+    QPointer<QNetworkAccessManager> m_own;
 };
 
 } // namespace LensBackend

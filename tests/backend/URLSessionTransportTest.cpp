@@ -974,6 +974,57 @@ INSTANTIATE_TEST_SUITE_P(
         RedirectCase{"notHttp", "GET", 302, "ftp://api.example:8080/", Step::fail}),
     TestNames::readable);
 
+struct LocationCase
+{
+    const char *name;
+    QByteArray location;
+    std::optional<C> failure; // absent: followed
+    QByteArray target = {};   // of the request that follows, as the server reads it
+};
+
+void PrintTo(const LocationCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LocationForm : public TransportOnLoopback, public ::testing::WithParamInterface<LocationCase>
+{};
+
+// A Location that is no reference to a host fails the request as a bad server response rather
+// than standing as the answer; raw bytes go on percent-encoded as they came.
+TEST_P(LocationForm, IsFollowedAsSentOrFails)
+{
+    const LocationCase &c = GetParam();
+    server.setHandler([&](const LoopbackServer::Request &request) {
+        if (request.path() == "/moved")
+            return LoopbackServer::Reply{302, {{"Location", c.location}}, {}};
+        return LoopbackServer::Reply{200, {}, "the page"};
+    });
+    HTTPRequest r = get();
+    r.url = server.url(u"/moved"_s);
+    if (c.failure) {
+        EXPECT_EQ(failureOf(r), c.failure);
+        EXPECT_EQ(server.requests().size(), 1);
+        return;
+    }
+    try {
+        EXPECT_EQ(TestAsync::waitFor(transport.send(r)).body, "the page");
+    } catch (const URLError &e) {
+        FAIL() << "failed with " << int(e.code);
+    }
+    EXPECT_EQ(server.requests().last().target, c.target);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locations, LocationForm,
+    ::testing::Values(LocationCase{"schemeWithoutSlashes", "http:somehost", C::badServerResponse},
+                      LocationCase{"slashesAlone", "//", C::badServerResponse},
+                      LocationCase{"unparsable", "http://[::1/", C::badServerResponse},
+                      LocationCase{"rawBytes", "/caf\xE9?q=\xFF", std::nullopt, "/caf%E9?q=%FF"},
+                      LocationCase{"rawUtf8", "/caf\xC3\xA9", std::nullopt, "/caf%C3%A9"},
+                      LocationCase{"encoded", "/a%20b?q=%E9", std::nullopt, "/a%20b?q=%E9"}),
+    TestNames::readable);
+
 struct LengthsCase
 {
     const char *name;
@@ -990,10 +1041,11 @@ void PrintTo(const LengthsCase &c, std::ostream *os)
 class TwoLengths : public TransportOnLoopback, public ::testing::WithParamInterface<LengthsCase>
 {};
 
-// Content-Length values that differ leave the body without a sure end: such an answer is
-// refused, whichever length comes first. Repeats of one length, or chunks to frame the
-// body, leave it whole.
-TEST_P(TwoLengths, DifferingOnesAreRefused)
+// Content-Length values that differ leave the body without a sure end, and so does a length
+// beside transfer codings that do not end in chunked, which Qt frames by the first length:
+// such an answer is refused, whichever length comes first. Repeats of one length, or chunks
+// to frame the body, leave it whole.
+TEST_P(TwoLengths, DifferingOnesAreRefusedUnlessChunked)
 {
     const LengthsCase &c = GetParam();
     const QByteArray answer = letters(1000);
@@ -1030,7 +1082,103 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     std::nullopt},
         LengthsCase{
-            "chunked", {{"Content-Length", "5"}, {"Content-Length", "1000"}}, true, std::nullopt}),
+            "chunked", {{"Content-Length", "5"}, {"Content-Length", "1000"}}, true, std::nullopt},
+        // The server adds "Transfer-Encoding: chunked" after these: one list, chunked last.
+        LengthsCase{"codedThenChunked",
+                    {{"Transfer-Encoding", "identity"},
+                     {"Content-Length", "5"},
+                     {"Content-Length", "1000"}},
+                    true,
+                    std::nullopt},
+        LengthsCase{"besideIdentity",
+                    {{"Transfer-Encoding", "identity"},
+                     {"Content-Length", "5"},
+                     {"Content-Length", "1000"}},
+                    false,
+                    C::badServerResponse},
+        LengthsCase{
+            "besideGzip",
+            {{"Content-Length", "5"}, {"Content-Length", "1000"}, {"Transfer-Encoding", "gzip"}},
+            false,
+            C::badServerResponse},
+        LengthsCase{"chunkedNotLast",
+                    {{"Transfer-Encoding", "chunked, identity"},
+                     {"Content-Length", "5"},
+                     {"Content-Length", "1000"}},
+                    false,
+                    C::badServerResponse},
+        LengthsCase{"oneBesideIdentity",
+                    {{"Transfer-Encoding", "identity"}, {"Content-Length", "5"}},
+                    false,
+                    C::badServerResponse}),
+    TestNames::readable);
+
+struct RefusedCase
+{
+    const char *name;
+    QList<LoopbackServer::Header> headers; // beside a first part of 5 bytes
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RefusedConnection : public TransportOnLoopback,
+                          public ::testing::WithParamInterface<RefusedCase>
+{};
+
+// Qt deems an answer framed by its first length whole at that length and keeps its
+// connection, where the rest, coming once the answer is refused, would stand as the answer
+// to the next request: here the rest is an answer of its own. The requests after a refusal
+// go on other connections and get their own answers; a connection the transport opened for
+// itself is closed with its refusal.
+TEST_P(RefusedConnection, IsNotUsedAgain)
+{
+    // The 44 bytes after the first 5 of the answer that announces 49.
+    const QByteArray forged = "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nforged";
+    server.setHandler([&](const LoopbackServer::Request &request) {
+        LoopbackServer::Reply reply{200, {}, request.method + " " + request.body};
+        reply.keepAlive = true;
+        if (request.path() == "/refused") {
+            reply = {200, GetParam().headers, "first"};
+            reply.keepAlive = reply.held = reply.unsized = true;
+        }
+        return reply;
+    });
+    HTTPRequest refused = get();
+    refused.url = server.url(u"/refused"_s);
+    HTTPRequest post = get();
+    post.method = "POST";
+    post.body = "{\"a\":1}";
+    // Twice: first on the given manager, then on one of the transport's own.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(failureOf(refused), C::badServerResponse);
+        const int refusedOn = server.requests().last().connection;
+        server.write(forged);
+        for (const HTTPRequest &next : {get(), post}) {
+            try {
+                const HTTPResult result = TestAsync::waitFor(transport.send(next));
+                EXPECT_EQ(result.body,
+                          (next.method.isEmpty() ? "GET" : next.method) + " " + next.body);
+            } catch (const URLError &e) {
+                ADD_FAILURE() << "failed with " << int(e.code);
+            }
+            EXPECT_NE(server.requests().last().connection, refusedOn);
+        }
+        if (round == 1) {
+            EXPECT_TRUE(RunningTask::waitUntil([&] { return !server.isOpen(refusedOn); }, 20'000));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RefusedConnection,
+    ::testing::Values(RefusedCase{"twoLengths",
+                                  {{"Content-Length", "5"}, {"Content-Length", "49"}}},
+                      RefusedCase{"lengthBesideIdentity",
+                                  {{"Transfer-Encoding", "identity"}, {"Content-Length", "5"}}}),
     TestNames::readable);
 
 // A request without a body goes without one; one whose method carries content still

@@ -40,10 +40,18 @@ qsizetype LoopbackServer::count(const QByteArray &path) const
                          [&](const Request &r) { return r.path() == path; });
 }
 
+bool LoopbackServer::isOpen(int connection) const
+{
+    const QTcpSocket *socket = m_connections.value(connection);
+    return socket && socket->state() == QAbstractSocket::ConnectedState;
+}
+
 void LoopbackServer::accept()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         socket->setParent(this);
+        socket->setProperty("connection", int(m_connections.size()));
+        m_connections.append(socket);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
@@ -72,10 +80,12 @@ void LoopbackServer::readFrom(QTcpSocket *socket)
     if (buffer.size() < headerEnd + 4 + length)
         return;
     request.body = buffer.mid(headerEnd + 4, length);
-    socket->setProperty("answered", true);
+    request.connection = socket->property("connection").toInt();
+    socket->setProperty("buffer", buffer.mid(headerEnd + 4 + length));
     m_requests.append(request);
 
     const Reply reply = m_handler ? m_handler(request) : Reply{};
+    socket->setProperty("answered", !reply.keepAlive);
     if (reply.silent)
         return;
     if (reply.delay.count() > 0)
@@ -112,7 +122,7 @@ void LoopbackServer::answer(QTcpSocket *socket, const Reply &reply)
         out += "Transfer-Encoding: chunked\r\n";
     else if (!reply.unsized)
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    out += "Connection: close\r\n\r\n";
+    out += reply.keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
     if (reply.endless) {
         socket->write(out);
         stream(socket, QByteArray::number(reply.body.size(), 16) + "\r\n" + reply.body + "\r\n");
@@ -132,7 +142,7 @@ void LoopbackServer::answer(QTcpSocket *socket, const Reply &reply)
     socket->write(out);
     if (reply.held)
         m_held = socket;
-    else
+    else if (!reply.keepAlive)
         socket->disconnectFromHost();
 }
 

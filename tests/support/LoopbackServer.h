@@ -16,7 +16,7 @@ class QTcpSocket;
 
 // A scripted HTTP/1.1 server on 127.0.0.1 for transport-level tests: every request is
 // recorded as it arrived on the wire and answered by the handler (one request per
-// connection). Main thread.
+// connection, unless a reply keeps it alive). Main thread.
 class LoopbackServer final : public QObject
 {
     Q_OBJECT
@@ -29,6 +29,7 @@ public:
         QByteArray target; // path and query as sent
         QList<Header> headers;
         QByteArray body;
+        int connection = 0; // the connections counted in the order they were accepted
 
         QByteArray path() const
         {
@@ -54,6 +55,9 @@ public:
         qsizetype chunkBytes = 0;
         // After `body`, the connection stays open: the test goes on with write() and finish().
         bool held = false;
+        // Without "Connection: close": after a body written at once, the connection stays
+        // open and its next request is read and answered too.
+        bool keepAlive = false;
         // After the head, chunks of `body` without end, as fast as the peer takes them,
         // until the connection ends.
         bool endless = false;
@@ -74,6 +78,8 @@ public:
     void write(const QByteArray &bytes);
     void finish();
     qsizetype count(const QByteArray &path) const;
+    // False once either side has closed that connection.
+    bool isOpen(int connection) const;
 
     // Of endless answers: the bytes handed to the system so far, and how many still go on.
     qint64 endlessBytes() const { return m_endlessBytes; }
@@ -90,6 +96,7 @@ private:
     Handler m_handler;
     QList<Request> m_requests;
     QPointer<QTcpSocket> m_held;
+    QList<QPointer<QTcpSocket>> m_connections;
     qint64 m_endlessBytes = 0;
     int m_endlessGoing = 0;
 };
