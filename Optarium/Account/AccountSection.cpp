@@ -4,18 +4,22 @@
 #include "Optarium/Account/AccountText.h"
 #include "Optarium/Account/DeleteAccountSheet.h"
 #include "Optarium/Kit/AccessibleRole.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/Painting.h"
 #include "Optarium/Kit/QVButton.h"
 #include "Optarium/Kit/Typography.h"
 #include "Optarium/Platform/Announcer.h"
 #include "backend/coordinator/SessionCoordinator.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -130,6 +134,16 @@ void AccountSection::refresh()
             m_sheet->hide();
             m_sheet->deleteLater();
         }
+        // A control of the section with the window's focus would leave it on nothing shown
+        // (Qt finds no other while the sign-out question covers the window): it goes to the
+        // form's first control first, which a reader then reads.
+        if (const QWidget *focus = window()->focusWidget(); focus && isAncestorOf(focus)) {
+            const QList<QWidget *> stops = Kit::tabStops(window());
+            const auto first = std::find_if(stops.cbegin(), stops.cend(),
+                                            [this](QWidget *w) { return !isAncestorOf(w); });
+            if (first != stops.cend())
+                (*first)->setFocus(Qt::OtherFocusReason);
+        }
         hide();
         return;
     }
@@ -157,6 +171,13 @@ void AccountSection::confirmSignOut()
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     cancel->setAccessibleName(cancel->text().remove(QLatin1Char('&')));
     box->setDefaultButton(cancel);
+    // Answered, the question gives the window back its activation, and with it the focus a
+    // reader reads: without a window manager to do it, no window of the application would be
+    // active, nothing focused, and a reader would hear nothing after the key.
+    connect(box, &QDialog::finished, this, [this] {
+        if (window()->isVisible() && !QApplication::activeWindow())
+            window()->activateWindow();
+    });
     connect(confirm, &QPushButton::clicked, this,
             [target = m_coordinator, window = QPointer<QWidget>(window())] {
                 signOut(target, window);

@@ -519,6 +519,9 @@ void BrowserRootView::selectLens(const QString &lensId)
     // shown or announced anew.
     if (m_selectedLens == lensId && m_detail && m_detail->currentId() == lensId)
         return;
+    // Told when the pane opens. Arrowing through the table with the pane open picks lens
+    // after lens; the row in focus is read then, and a notice before each would drown it.
+    const bool opening = !m_selectedLens;
     m_selectedLens = lensId;
     m_lensTable->setSelectedLens(m_selectedLens);
     if (!m_detail) {
@@ -544,8 +547,11 @@ void BrowserRootView::selectLens(const QString &lensId)
     m_detailAnimation->animateTo(1.0);
     relayout();
     // The focus stays where the lens was chosen; a reader hears what appeared beside it.
-    const QString title = m_detail->navigationTitle();
-    Kit::announce(this, title.isEmpty() ? tr("Details shown") : tr("Details of %1").arg(title));
+    if (opening) {
+        const QString title = m_detail->navigationTitle();
+        Kit::announce(this, title.isEmpty() ? tr("Details shown") : tr("Details of %1").arg(title),
+                      m_detailPane);
+    }
 }
 
 void BrowserRootView::closeDetail()
@@ -553,6 +559,7 @@ void BrowserRootView::closeDetail()
     if (!m_selectedLens)
         return;
     const QString opened = *m_selectedLens;
+    Kit::withdrawAnnouncement(m_detailPane);
     // Focus in the pane would fall to the top of the window as the pane hides; it goes back
     // to the lens the pane was opened from.
     const QWidget *focus = QApplication::focusWidget();

@@ -82,6 +82,9 @@ public:
         row->addWidget(label, 1);
         value->setParent(m_card);
         row->addWidget(value);
+        // The title labels its control: a reader reads it with the control, and not as loose
+        // text of the window when the window opens or comes back.
+        label->setBuddy(value);
         value->setAccessibleName(value->accessibleName().isEmpty() ? title
                                                                    : value->accessibleName());
         m_rows->addLayout(row);

@@ -20,6 +20,7 @@
 #include "Optarium/Kit/QVSegmented.h"
 #include "tests/app/browser/RootTestSupport.h"
 #include "tests/app/support/AskingWindow.h"
+#include "tests/app/support/Notifications.h"
 #include "tests/app/support/Screenshots.h"
 
 #include <gtest/gtest.h>
@@ -1680,6 +1681,38 @@ TEST_F(KeyboardWindow, ChoosingTheShownLensAgainChangesNothing)
         EXPECT_FALSE(w && pane->isAncestorOf(w))
             << "event 0x" << std::hex << int(type) << " from " << w->metaObject()->className();
     }
+}
+
+// The details are told as the pane opens: the first Down in the table opens it, and the Downs
+// after it, each showing another lens in the open pane, say nothing more (the row in focus is
+// read). Closed, the pane's notice is gone from the window.
+TEST_F(KeyboardWindow, TheDetailsAreToldAsThePaneOpensNotAtEveryRow)
+{
+    AccessibleEventRecording recording;
+    ASSERT_TRUE(recording.recording()) << "no accessibility bridge";
+    env.settings->setValue(u"viewMode"_s, u"lenses"_s);
+    LensTable *table = root->lensTable();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->isVisible(); }));
+    table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table->hasFocus(); }));
+    recording.clear();
+
+    QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_TRUE(root->selectedLens().has_value());
+    ASSERT_NE(root->detailView(), nullptr);
+    const QString first = *root->selectedLens();
+    const QStringList opened{u"Details of "_s + root->detailView()->navigationTitle()};
+    EXPECT_EQ(notificationsSaid(recording.heard()), opened);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(table, Qt::Key_Down);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(root->selectedLens().has_value());
+    EXPECT_NE(*root->selectedLens(), first) << "the Downs moved nowhere";
+    EXPECT_EQ(notificationsSaid(recording.heard()), opened);
+
+    QTest::keyClick(table, Qt::Key_Escape);
+    EXPECT_FALSE(root->selectedLens().has_value());
+    EXPECT_EQ(showingNotifications(root.get()), QStringList());
 }
 
 } // namespace

@@ -221,21 +221,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ToggleCase> &info) { return std::string(info.param.name); });
 
 // A lens chosen in the list opens its details beside it while the focus stays in the list:
-// the reader is told what appeared, as a notification it speaks as it appears.
+// the reader is told what appeared, as a notification it speaks as it appears, once each time
+// the pane opens; closed, the pane's notification is gone.
 TEST_F(ReaderHears, TheDetailsOfALensAsTheyOpen)
 {
     ASSERT_NO_FATAL_FAILURE(openMainWindow());
     ASSERT_FALSE(env.store.lenses().isEmpty());
-    events.clear();
-    root->selectLens(env.store.lenses().first()->id());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return root->detailView() != nullptr; }));
-    const QString title = root->detailView()->navigationTitle();
-    ASSERT_FALSE(title.isEmpty());
-    EXPECT_TRUE(heard({u"object:state-changed:showing"_s, u"Details of "_s + title, 1, {}}));
-    const QList<ReaderEvent> shown = events.heardOf(u"object:state-changed:showing"_s);
-    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [&](const ReaderEvent &event) {
-        return event.role == u"notification"_s && event.name == u"Details of "_s + title;
-    })) << "a notification, which a reader speaks as it appears";
+    const QString lens = env.store.lenses().first()->id();
+    const QString showing = u"object:state-changed:showing"_s;
+    const auto notifications = [&](int detail) {
+        QList<ReaderEvent> of;
+        for (const ReaderEvent &event : events.heardOf(showing)) {
+            if (event.role == u"notification"_s && event.detail == detail)
+                of.append(event);
+        }
+        return of;
+    };
+    ASSERT_TRUE(events.settle());
+    QString said;
+    for (int opening = 1; opening <= 2; ++opening) {
+        root->selectLens(lens);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return root->detailView() != nullptr; }));
+        said = u"Details of "_s + root->detailView()->navigationTitle();
+        // A reader speaks the name of the notification that appeared.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notifications(1).size() == opening; }));
+        root->closeDetail();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return notifications(0).size() == opening; }))
+            << "still showing after the pane closed";
+    }
+    QStringList told;
+    for (const ReaderEvent &event : events.heard()) {
+        if (event.role == u"notification"_s)
+            told.append(event.type + u" "_s + QString::number(event.detail) + u" "_s + event.name +
+                        u" / "_s + event.value);
+    }
+    for (const ReaderEvent &event : notifications(1))
+        EXPECT_EQ(event.name, said) << told.join(u"\n"_s).toStdString();
+    EXPECT_EQ(notifications(1).size(), 2);
 }
 
 // A reader's focus request on the search field while the collapsed sidebar holds it out of

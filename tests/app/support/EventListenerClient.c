@@ -6,7 +6,9 @@
  *   grabfocus NAME              asks for the focus (GrabFocus), shown or not
  *   press NAME                  does the node's "Press" action
  *   labels NAME                 the labels a reader finds in the window NAME
- * each answered by "done ok" or "done failed" (labels: "label NAME" lines first). Lines on
+ *   labelsfor NAME              the same, each with the name of the node it is the label of
+ * each answered by "done ok" or "done failed" (labels: "label NAME" lines first, labelsfor:
+ * "label NAME TARGET", TARGET empty for a label of nothing). Lines on
  * standard output, fields split by tabs:
  *   ready                                       once every listener is registered
  *   event TYPE DETAIL1 ROLE NAME VALUE          for each event; VALUE is the event's text,
@@ -162,8 +164,33 @@ static AtspiAccessible *find_anywhere(const char *name, Need need)
     return found;
 }
 
-/* Every showing label under `node`, as a reader gathers a dialog's text. */
-static void print_labels(AtspiAccessible *node, int depth)
+/* The name of the node `label` is the label for (its label-for relation); a new string. */
+static char *label_target(AtspiAccessible *label)
+{
+    char *target = NULL;
+    GArray *relations = atspi_accessible_get_relation_set(label, NULL);
+    for (guint i = 0; relations && i < relations->len && !target; ++i) {
+        AtspiRelation *relation = g_array_index(relations, AtspiRelation *, i);
+        if (atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABEL_FOR &&
+            atspi_relation_get_n_targets(relation) > 0) {
+            AtspiAccessible *node = atspi_relation_get_target(relation, 0);
+            gchar *name = node ? atspi_accessible_get_name(node, NULL) : NULL;
+            target = flat(name);
+            g_free(name);
+            if (node)
+                g_object_unref(node);
+        }
+    }
+    for (guint i = 0; relations && i < relations->len; ++i)
+        g_object_unref(g_array_index(relations, AtspiRelation *, i));
+    if (relations)
+        g_array_free(relations, TRUE);
+    return target ? target : g_strdup("");
+}
+
+/* Every showing label under `node`, as a reader gathers a dialog's text; with what each labels
+ * when `targets`. */
+static void print_labels(AtspiAccessible *node, int depth, gboolean targets)
 {
     if (depth > 40)
         return;
@@ -173,7 +200,13 @@ static void print_labels(AtspiAccessible *node, int depth)
     if (role == ATSPI_ROLE_LABEL || role == ATSPI_ROLE_STATIC) {
         gchar *name = atspi_accessible_get_name(node, NULL);
         char *n = flat(name);
-        printf("label\t%s\n", n);
+        if (targets) {
+            char *target = label_target(node);
+            printf("label\t%s\t%s\n", n, target);
+            g_free(target);
+        } else {
+            printf("label\t%s\n", n);
+        }
         g_free(n);
         g_free(name);
     }
@@ -183,7 +216,7 @@ static void print_labels(AtspiAccessible *node, int depth)
     for (gint i = 0; i < count; ++i) {
         AtspiAccessible *child = atspi_accessible_get_child_at_index(node, i, NULL);
         if (child) {
-            print_labels(child, depth + 1);
+            print_labels(child, depth + 1, targets);
             g_object_unref(child);
         }
     }
@@ -199,8 +232,8 @@ static gboolean run(char **words)
                           ? EDITABLE
                       : strcmp(command, "press") == 0     ? PRESSABLE
                       : strcmp(command, "grabfocus") == 0 ? FOCUSABLE
-                      : strcmp(command, "labels") == 0    ? WINDOW
-                                                          : ANY;
+                      : strcmp(command, "labels") == 0 || strcmp(command, "labelsfor") == 0 ? WINDOW
+                                                                                            : ANY;
     AtspiAccessible *node = find_anywhere(words[1], need);
     if (!node) {
         fprintf(stderr, "event listener: no node \"%s\" for %s\n", words[1], command);
@@ -226,8 +259,8 @@ static gboolean run(char **words)
             g_object_unref(component);
     } else if (strcmp(words[0], "press") == 0) {
         ok = press_action(node, TRUE);
-    } else if (strcmp(words[0], "labels") == 0) {
-        print_labels(node, 0);
+    } else if (strcmp(words[0], "labels") == 0 || strcmp(words[0], "labelsfor") == 0) {
+        print_labels(node, 0, strcmp(words[0], "labelsfor") == 0);
         ok = TRUE;
     }
     if (error) {

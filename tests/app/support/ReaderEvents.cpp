@@ -39,6 +39,7 @@ struct ReaderEvents::Private
     int answers = 0;
     bool lastAnswer = false;
     QStringList labels;
+    QStringList labelTargets;
     QList<ReaderEvent> heard;
 
     void read()
@@ -56,6 +57,7 @@ struct ReaderEvents::Private
                 ++answers;
             } else if (what == u"label") {
                 labels.append(words.value(1));
+                labelTargets.append(words.value(2));
             } else if (what == u"event" && words.size() == 6) {
                 heard.append({words[1], words[2].toInt(), words[3], words[4], words[5]});
             }
@@ -91,8 +93,15 @@ QString ReaderEvents::start()
 
     // The bridge sends events once it has learnt that a client listens, which comes apart
     // from the client's registration: probe until a state change of the probe is heard.
+    return settle() ? QString() : QStringLiteral("Qt's bridge never sent an event to the reader");
+}
+
+bool ReaderEvents::settle()
+{
     QCheckBox probe(QStringLiteral("Reader probe"));
     probe.setAccessibleName(QStringLiteral("Reader probe"));
+    // Never the active window: a test's window keeps its focus.
+    probe.setAttribute(Qt::WA_ShowWithoutActivating);
     probe.show();
     const auto heardProbe = [&] {
         return std::any_of(d->heard.cbegin(), d->heard.cend(), [](const ReaderEvent &event) {
@@ -105,10 +114,10 @@ QString ReaderEvents::start()
             break;
     }
     if (!heardProbe())
-        return QStringLiteral("Qt's bridge never sent an event to the reader");
+        return false;
     probe.hide();
     d->heard.clear();
-    return {};
+    return true;
 }
 
 QList<ReaderEvent> ReaderEvents::heard() const
@@ -148,16 +157,19 @@ bool ReaderEvents::waitFor(const std::function<bool(const ReaderEvent &)> &match
     return failure;
 }
 
-bool ReaderEvents::call(const QStringList &words, QStringList *labels)
+bool ReaderEvents::call(const QStringList &words, QStringList *labels, QStringList *targets)
 {
     const int before = d->answers;
     d->labels.clear();
+    d->labelTargets.clear();
     d->client.write(words.join(u'\t').toUtf8() + '\n');
     // The client's calls reach this process's bridge: the loop runs while it waits.
     if (!QTest::qWaitFor([&] { return d->answers > before; }, 30000))
         return false;
     if (labels)
         *labels = d->labels;
+    if (targets)
+        *targets = d->labelTargets;
     return d->lastAnswer;
 }
 
@@ -185,4 +197,16 @@ QStringList ReaderEvents::labels(const QString &window)
 {
     QStringList found;
     return call({QStringLiteral("labels"), window}, &found) ? found : QStringList();
+}
+
+QList<std::pair<QString, QString>> ReaderEvents::labelsFor(const QString &window)
+{
+    QStringList found;
+    QStringList targets;
+    QList<std::pair<QString, QString>> labelled;
+    if (!call({QStringLiteral("labelsfor"), window}, &found, &targets))
+        return labelled;
+    for (qsizetype i = 0; i < found.size(); ++i)
+        labelled.append({found.at(i), targets.value(i)});
+    return labelled;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <utility>
 
 // What a screen reader hears of the application and what it does in it, through the same
 // AT-SPI bus as a reader (AtSpiBus.h): a client process that listens to every object, window
@@ -50,6 +51,11 @@ public:
     // it hears them, else what failed. heard() starts empty.
     QString start();
 
+    // Waits until the reader has heard what the application sent so far (it hears a change
+    // sent now), then forgets it: heard() starts empty. A reader busy with a window that just
+    // opened hears an action's events only after that window's. False if it never caught up.
+    bool settle();
+
     QList<ReaderEvent> heard() const;
     // The events of `type` (the start of their type, "object:state-changed:") alone.
     QList<ReaderEvent> heardOf(const QString &type) const;
@@ -67,9 +73,13 @@ public:
     bool press(const QString &name);
     // The names of the labels a reader finds in the window named `window`, in tree order.
     QStringList labels(const QString &window);
+    // The same labels, each with the name of the node it is the label of: empty for a label of
+    // nothing, which a reader reads as loose text of the window when the window opens.
+    QList<std::pair<QString, QString>> labelsFor(const QString &window);
 
 private:
-    bool call(const QStringList &words, QStringList *labels = nullptr);
+    bool call(const QStringList &words, QStringList *labels = nullptr,
+              QStringList *targets = nullptr);
 
     struct Private;
     std::unique_ptr<Private> d;
