@@ -31,6 +31,12 @@ void PrintTo(const ExpectedEvent &e, std::ostream *out)
          << "\" with \"" << e.value.toStdString() << '"';
 }
 
+void PrintTo(const HeldStates &states, std::ostream *out)
+{
+    *out << '"' << states.name.toStdString() << "\" held [" << states.held.join(u' ').toStdString()
+         << "] reports [" << states.now.join(u' ').toStdString() << ']';
+}
+
 struct ReaderEvents::Private
 {
     QProcess client;
@@ -39,6 +45,7 @@ struct ReaderEvents::Private
     int answers = 0;
     bool lastAnswer = false;
     QStringList labels;
+    std::optional<HeldStates> held;
     QList<ReaderEvent> heard;
 
     void read()
@@ -56,6 +63,9 @@ struct ReaderEvents::Private
                 ++answers;
             } else if (what == u"label") {
                 labels.append(words.value(1));
+            } else if (what == u"held" && words.size() == 4) {
+                held = HeldStates{words[1], words[2].split(u' ', Qt::SkipEmptyParts),
+                                  words[3].split(u' ', Qt::SkipEmptyParts)};
             } else if (what == u"event" && words.size() == 6) {
                 heard.append({words[1], words[2].toInt(), words[3], words[4], words[5]});
             }
@@ -185,4 +195,10 @@ QStringList ReaderEvents::labels(const QString &window)
 {
     QStringList found;
     return call({QStringLiteral("labels"), window}, &found) ? found : QStringList();
+}
+
+std::optional<HeldStates> ReaderEvents::heldStates()
+{
+    d->held.reset();
+    return call({QStringLiteral("held")}) ? d->held : std::nullopt;
 }

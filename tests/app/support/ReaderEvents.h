@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 // What a screen reader hears of the application and what it does in it, through the same
@@ -38,6 +39,17 @@ struct ExpectedEvent
 };
 void PrintTo(const ExpectedEvent &event, std::ostream *out);
 
+// What a reader holds of a node's states (AT-SPI names: "expanded", "checked"…): a copy read
+// when the node first took the focus, with every state change heard since set on it, as
+// libatspi's cache keeps it, beside the states the node reports now (GetState).
+struct HeldStates
+{
+    QString name;
+    QStringList held;
+    QStringList now;
+};
+void PrintTo(const HeldStates &states, std::ostream *out);
+
 class ReaderEvents
 {
 public:
@@ -67,6 +79,9 @@ public:
     bool press(const QString &name);
     // The names of the labels a reader finds in the window named `window`, in tree order.
     QStringList labels(const QString &window);
+    // The states held of the node that took the focus last, once every event the application
+    // sent before the question is on the copy; none before a node took the focus.
+    std::optional<HeldStates> heldStates();
 
 private:
     bool call(const QStringList &words, QStringList *labels = nullptr);
