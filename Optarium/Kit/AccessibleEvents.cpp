@@ -191,10 +191,65 @@ void sendObjectEvent(QSpiAccessibleBridge *bridge, QAccessibleInterface *node,
     connection.send(signal);
 }
 
+// A state as a reader holds it (AT-SPI's name for it), the states of Qt's that make it, and
+// whether it holds when they are clear (enabled, showing): as Qt's bridge answers GetState.
+struct SpiState
+{
+    const char *name;
+    bool (*of)(const QAccessible::State &);
+    bool whenClear = false;
+};
+
+const SpiState spiStates[] = {
+    {"active", [](const QAccessible::State &s) { return bool(s.active); }},
+    {"editable", [](const QAccessible::State &s) { return bool(s.editable); }},
+    {"enabled", [](const QAccessible::State &s) { return bool(s.disabled); }, true},
+    {"sensitive", [](const QAccessible::State &s) { return bool(s.disabled); }, true},
+    {"selected", [](const QAccessible::State &s) { return bool(s.selected); }},
+    {"focused", [](const QAccessible::State &s) { return bool(s.focused); }},
+    {"pressed", [](const QAccessible::State &s) { return bool(s.pressed); }},
+    {"checked", [](const QAccessible::State &s) { return bool(s.checked); }},
+    {"indeterminate", [](const QAccessible::State &s) { return bool(s.checkStateMixed); }},
+    {"read-only", [](const QAccessible::State &s) { return bool(s.readOnly); }},
+    {"is-default", [](const QAccessible::State &s) { return bool(s.defaultButton); }},
+    {"expandable", [](const QAccessible::State &s) { return bool(s.expandable); }},
+    {"expanded", [](const QAccessible::State &s) { return bool(s.expanded); }},
+    {"collapsed", [](const QAccessible::State &s) { return bool(s.collapsed); }},
+    {"busy", [](const QAccessible::State &s) { return bool(s.busy); }},
+    {"animated", [](const QAccessible::State &s) { return s.marqueed || s.animated; }},
+    {"showing", [](const QAccessible::State &s) { return s.invisible || s.offscreen; }, true},
+    {"visible", [](const QAccessible::State &s) { return s.invisible || s.offscreen; }, true},
+    {"resizable", [](const QAccessible::State &s) { return bool(s.sizeable); }},
+    {"focusable", [](const QAccessible::State &s) { return bool(s.focusable); }},
+    {"selectable", [](const QAccessible::State &s) { return s.selectable || s.extSelectable; }},
+    {"visited", [](const QAccessible::State &s) { return bool(s.traversed); }},
+    {"multiselectable", [](const QAccessible::State &s) { return bool(s.multiSelectable); }},
+    {"modal", [](const QAccessible::State &s) { return bool(s.modal); }},
+    {"multi-line", [](const QAccessible::State &s) { return bool(s.multiLine); }},
+};
+
+// The states Qt's bridge sends of a state change itself: one kind of change per event, the
+// first of these that changed (an active change only of a window).
+QList<QLatin1StringView> sentByTheBridge(const QAccessible::State &changed,
+                                         QAccessibleInterface *node)
+{
+    if (changed.checked)
+        return {QLatin1StringView("checked")};
+    if (changed.active)
+        return node->role() == QAccessible::Window ? QList{QLatin1StringView("active")}
+                                                   : QList<QLatin1StringView>{};
+    if (changed.disabled)
+        return {QLatin1StringView("enabled"), QLatin1StringView("sensitive")};
+    return {};
+}
+
 // Qt 6.4's bridge sends a name or description change with the node, not the text, as the
 // event's value, which a reader (Orca 43) cannot read and drops; and of a state change it
-// sends only checked, active, enabled or focused, so an expansion is never heard. Those go
-// out here as the bridge would send them if it could; true when the event needs no more.
+// sends one kind only (checked, a window's active, or enabled), so an expansion is never heard.
+// A reader's client keeps a copy of each node's states and changes only the state an event
+// names: every state the change touches goes out here, as the bridge would send it, each as
+// its own event (a disclosure's collapsed beside its expanded). True when the event needs no
+// more.
 bool tellOnTheBus(QAccessibleEvent *event)
 {
     const QAccessible::Event type = event->type();
@@ -208,9 +263,14 @@ bool tellOnTheBus(QAccessibleEvent *event)
     if (type == QAccessible::StateChanged) {
         const QAccessible::State changed =
             static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
-        if (changed.expanded) {
-            sendObjectEvent(bridge, node, QStringLiteral("StateChanged"),
-                            QStringLiteral("expanded"), node->state().expanded ? 1 : 0, 0);
+        const QList<QLatin1StringView> sent = sentByTheBridge(changed, node);
+        const QAccessible::State now = node->state();
+        for (const SpiState &state : spiStates) {
+            const QLatin1StringView name(state.name);
+            if (!state.of(changed) || sent.contains(name))
+                continue;
+            sendObjectEvent(bridge, node, QStringLiteral("StateChanged"), name,
+                            state.of(now) != state.whenClear ? 1 : 0, 0);
         }
         return false;
     }

@@ -10,8 +10,11 @@ namespace Optarium::Kit {
 // lengths, the text as the field shows it to the eye. The handler installed before it, if
 // any, hears every event after the rewrite. On Linux's AT-SPI bridge it also sends, on the
 // bridge's own connection, what the bridge of Qt 6.4 sends unreadably or not at all: a name or
-// description change with its text, and a change of the expanded state. installAccessibleGuard
-// installs it with the kit's interfaces, so no screen has to.
+// description change with its text, and every state a state change names, each as its own
+// event (Qt's sends one kind per event), so a reader's copy of a node's states stays what the
+// node reports. A state change names every state that changes with it (a disclosure's
+// expanded and collapsed). installAccessibleGuard installs it with the kit's interfaces, so no
+// screen has to.
 void installAccessibleEventMask();
 
 // Set (to true) on a widget that stands for several nodes of its own (a header's titles): its

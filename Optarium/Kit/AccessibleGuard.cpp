@@ -330,46 +330,109 @@ private:
         }
         return *m_laidOut;
     }
-    // Where the glyph of the character at `offset` starts and ends on the line, leading edge
-    // first (a right-to-left glyph leads from its right). An accent's glyph is its letter's,
-    // both halves of a pair share one, and each letter of a ligature has its share of it.
+    // Where the glyph of the character at `offset` starts and ends on the line: an accent's
+    // glyph is its letter's, both halves of a pair share one, and each letter of a ligature has
+    // its share of it. A character drawn with no width has an empty span at its place.
     static std::pair<qreal, qreal> glyphSpan(const QTextLayout &laid, const QTextLine &line,
                                              int offset)
     {
         const int cluster =
             laid.isValidCursorPosition(offset) ? offset : laid.previousCursorPosition(offset);
-        const qreal lead = line.cursorToX(cluster, QTextLine::Leading);
-        const qreal trail = line.cursorToX(cluster, QTextLine::Trailing);
         const int end = laid.nextCursorPosition(cluster);
-        const qreal next = line.cursorToX(end, QTextLine::Leading);
-        const bool within = std::min(lead, trail) < next && next < std::max(lead, trail);
-        // A glyph of no width has its edges and the next character's lead at one place.
-        if (lead != trail || next == lead || end == cluster)
-            return {lead, within ? next : trail};
-        // The first character of a run whose direction differs from the one before it: Qt
-        // places both its edges at the end of the run before, where the caret stands, and
-        // the next character's lead elsewhere, on the run. Its glyphs say where it is drawn.
-        const std::optional<std::pair<qreal, qreal>> drawn = glyphsOf(line, cluster, end);
-        return drawn ? *drawn : std::pair{lead, trail};
+        // Where it is drawn, by the advances the shaping gave its glyphs. Qt's caret places
+        // are no guide: at the first character of a run whose direction differs from the one
+        // before it, both edges stand at the end of the run before, and after a ligature in a
+        // right-to-left run they stand on the characters that follow.
+        const QList<QGlyphRun> runs =
+            end > cluster ? line.glyphRuns(cluster, end - cluster) : QList<QGlyphRun>();
+        const auto drawn = boundsOf(runs);
+        if (!drawn) {
+            // Laid out apart, with no glyph (a tab): where the caret stands before and after it.
+            return {line.cursorToX(cluster, QTextLine::Leading),
+                    line.cursorToX(cluster, QTextLine::Trailing)};
+        }
+        const bool inLigature = std::any_of(runs.cbegin(), runs.cend(), [](const QGlyphRun &run) {
+            return run.flags().testFlag(QGlyphRun::SplitLigature);
+        });
+        const auto share = inLigature ? ligatureShare(laid, line, cluster) : std::nullopt;
+        return share ? *share : *drawn;
     }
-    // Where the glyphs of the characters [from, end) are drawn on the line, left to right;
-    // none when they have no width.
-    static std::optional<std::pair<qreal, qreal>> glyphsOf(const QTextLine &line, int from, int end)
+    // Where glyphs are drawn on the line, left to right; none when there are none. Qt gives a
+    // run the bounds of the characters asked for, from their glyphs' advances as shaped (a
+    // font's own advance of a mark's glyph is not the shaped one, which is none).
+    static std::optional<std::pair<qreal, qreal>> boundsOf(const QList<QGlyphRun> &runs)
     {
+        if (runs.isEmpty())
+            return std::nullopt;
         qreal left = std::numeric_limits<qreal>::max();
         qreal right = std::numeric_limits<qreal>::lowest();
-        for (const QGlyphRun &run : line.glyphRuns(from, end - from)) {
-            const QList<QPointF> positions = run.positions();
-            const QList<QPointF> advances =
-                run.rawFont().advancesForGlyphIndexes(run.glyphIndexes());
-            for (qsizetype i = 0; i < positions.size() && i < advances.size(); ++i) {
-                left = std::min(left, positions.at(i).x());
-                right = std::max(right, positions.at(i).x() + advances.at(i).x());
-            }
+        for (const QGlyphRun &run : runs) {
+            left = std::min(left, run.boundingRect().left());
+            right = std::max(right, run.boundingRect().right());
         }
-        if (!(left < right))
-            return std::nullopt;
         return std::pair{left, right};
+    }
+    // The glyphs drawn for the characters [from, end), each with its place on the line.
+    static QList<std::pair<quint32, qreal>> glyphsAt(const QTextLine &line, int from, int end)
+    {
+        QList<std::pair<quint32, qreal>> glyphs;
+        for (const QGlyphRun &run : line.glyphRuns(from, end - from)) {
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < indexes.size() && i < positions.size(); ++i)
+                glyphs.append({indexes.at(i), positions.at(i).x()});
+        }
+        return glyphs;
+    }
+    // The share of its ligature of the letter at `cluster`: the ligature's width split evenly
+    // among its letters, the first at the run's leading edge. Qt's own bounds of a letter
+    // split from its ligature lie a share too far in a right-to-left run, on the neighbour.
+    static std::optional<std::pair<qreal, qreal>> ligatureShare(const QTextLayout &laid,
+                                                                const QTextLine &line, int cluster)
+    {
+        // Neighbouring letters of one ligature are drawn with the same glyph at one place.
+        const auto joined = [&](int before, int at) {
+            const int after = laid.nextCursorPosition(at);
+            const QList<std::pair<quint32, qreal>> earlier = glyphsAt(line, before, at);
+            for (const auto &[glyph, x] : glyphsAt(line, at, after)) {
+                for (const auto &[other, otherX] : earlier) {
+                    if (glyph == other && std::abs(x - otherX) < 0.01)
+                        return true;
+                }
+            }
+            return false;
+        };
+        // A ligature joins a few letters; a search stops well past any.
+        constexpr int longest = 8;
+        const int lineEnd = line.textStart() + line.textLength();
+        int first = cluster;
+        for (int n = 0; n < longest && first > line.textStart(); ++n) {
+            const int before = laid.previousCursorPosition(first);
+            if (before == first || !joined(before, first))
+                break;
+            first = before;
+        }
+        int end = laid.nextCursorPosition(cluster);
+        for (int n = 0; n < longest && end < lineEnd; ++n) {
+            if (!joined(laid.previousCursorPosition(end), end))
+                break;
+            end = laid.nextCursorPosition(end);
+        }
+        const QList<QGlyphRun> whole = line.glyphRuns(first, end - first);
+        const auto bounds = boundsOf(whole);
+        int letters = 0;
+        int index = 0;
+        for (int at = first; at < end; at = laid.nextCursorPosition(at), ++letters) {
+            if (at == cluster)
+                index = letters;
+        }
+        if (!bounds || letters < 2)
+            return std::nullopt;
+        const auto [left, right] = *bounds;
+        const qreal share = (right - left) / letters;
+        if (whole.first().flags().testFlag(QGlyphRun::RightToLeft))
+            return std::pair{right - (index + 1) * share, right - index * share};
+        return std::pair{left + index * share, left + (index + 1) * share};
     }
     // The field's caret rectangle, in the field: its margins, alignment, vertical centring
     // and horizontal scroll are in it.

@@ -425,10 +425,22 @@ void LensTable::currentChanged(const QModelIndex &current, const QModelIndex &pr
 
 void LensTable::selectionChanged(const QItemSelection &selected, const QItemSelection &deselected)
 {
-    if (isVisible())
-        QTableView::selectionChanged(selected, deselected);
-    else
-        QAbstractItemView::selectionChanged(selected, deselected);
+    QAbstractItemView::selectionChanged(selected, deselected);
+    if (!isVisible() || !QAccessible::isActive())
+        return;
+    // QTableView tells a reader of the first cell of a change only, and a reader keeps what it
+    // read of every cell: the cell in focus, in any column of a row chosen whole, would stay
+    // "selected" to it. Each cell's change is told, as the table's interface numbers its cells.
+    const int across = m_model->columnCount() + 1;
+    const auto tell = [&](const QItemSelection &cells, QAccessible::Event type) {
+        for (const QModelIndex &index : cells.indexes()) {
+            QAccessibleEvent event(this, type);
+            event.setChild((index.row() + 1) * across + index.column() + 1);
+            QAccessible::updateAccessibility(&event);
+        }
+    };
+    tell(deselected, QAccessible::SelectionRemove);
+    tell(selected, QAccessible::SelectionAdd);
 }
 
 void LensTable::mousePressEvent(QMouseEvent *event)

@@ -431,6 +431,9 @@ TEST_P(CharacterPlaces, EachRectangleLiesOnItsGlyphAndItsCentreReadsItBack)
         if (k == first && text.at(k).isLetterOrNumber()) {
             EXPECT_GT(rect.width(), 0) << "a letter is drawn somewhere";
         }
+        if (k == first && k + 1 == end && text.at(k).category() == QChar::Other_Format) {
+            EXPECT_EQ(rect.width(), 0) << "a mark of no width";
+        }
         if (rect.width() == 0)
             continue;
         ++placed;
@@ -465,10 +468,14 @@ TEST_P(CharacterPlaces, EachRectangleLiesOnItsGlyphAndItsCentreReadsItBack)
 }
 
 // A run whose direction differs from the field's, between runs of its own: its first
-// character's glyph stands at the run's far edge.
+// character's glyph stands at the run's far edge, also when it is a mark of no width or a
+// letter of a ligature (lam-alef), whose letters share its glyph.
 const TextCase mixedDirectionTexts[] = {{"HebrewAmidLatin", u"Zeiss שלום 50mm"_s},
                                         {"ArabicAmidLatin", u"abc مرحبا def"_s},
-                                        {"LatinAmidHebrew", u"עדשה Zeiss 50 מ״מ"_s}};
+                                        {"LatinAmidHebrew", u"עדשה Zeiss 50 מ״מ"_s},
+                                        {"MarksAroundHebrew", u"50mm f/1.8 \u200Fעדשה\u200F 2x"_s},
+                                        {"LigatureOpensArabic", u"abc لا def"_s},
+                                        {"LigatureAmidArabic", u"abc لام def"_s}};
 
 std::vector<TextCase> shownTexts()
 {

@@ -6,7 +6,9 @@
 #include "Optarium/Browser/Sidebar/SearchField.h"
 #include "Optarium/Browser/Sidebar/SidebarBehaviour.h"
 #include "Optarium/Browser/Sidebar/SidebarPinButton.h"
+#include "Optarium/Browser/Toolbar/FacetMenu.h"
 #include "Optarium/Kit/AccessibleGuard.h"
+#include "Optarium/Kit/QVSegmented.h"
 #include "Optarium/Shell/MainWindow.h"
 #include "Optarium/Shell/SettingsView.h"
 #include "tests/app/browser/RootTestSupport.h"
@@ -32,6 +34,17 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using Expected = ExpectedEvent;
+
+// The controls whose changes a reader hears.
+enum class Control {
+    AboutSection,
+    BrandCheckboxes,
+    SidebarPin,
+    SeriesCard,
+    FacetOption,
+    Segment,
+    TableRow
+};
 
 // The browser's window with the realistic catalog, under a reader that hears its events.
 class ReaderHears : public testing::Test
@@ -88,11 +101,102 @@ protected:
         }
     }
 
+    // Types `key`, each press once the one before moved `place`, until `reached` holds: once
+    // at least.
+    void keyUntil(int key, const std::function<int()> &place, const std::function<bool()> &reached)
+    {
+        for (int i = 0; i < 20 && (i == 0 || !reached()); ++i) {
+            const int before = place();
+            PlatformKeys::click(window, key);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return place() != before; }));
+        }
+        ASSERT_TRUE(reached());
+    }
+
+    // Opens the control's window and gives it the focus, with the keyboard where a user can;
+    // the window's keys go to `window`.
+    void focusControl(Control control)
+    {
+        switch (control) {
+        case Control::AboutSection:
+            ASSERT_NO_FATAL_FAILURE(openSettings());
+            window = settings->windowHandle();
+            ASSERT_NO_FATAL_FAILURE(
+                focus(settings->findChild<QAbstractButton *>(u"settings.about.toggle"_s)));
+            return;
+        case Control::Segment: {
+            ASSERT_NO_FATAL_FAILURE(openSettings());
+            window = settings->windowHandle();
+            auto *theme = settings->findChild<Kit::QVSegmented *>(u"settings.theme"_s);
+            ASSERT_NE(theme, nullptr);
+            ASSERT_NO_FATAL_FAILURE(focus(theme->segmentButton(theme->selectedIndex())));
+            return;
+        }
+        case Control::BrandCheckboxes:
+            ASSERT_NO_FATAL_FAILURE(openMainWindow(u"series"_s));
+            window = main->windowHandle();
+            ASSERT_NO_FATAL_FAILURE(
+                focus(root->findChild<QAbstractButton *>(u"brandCheckboxesButton"_s)));
+            return;
+        case Control::SidebarPin:
+            ASSERT_NO_FATAL_FAILURE(openMainWindow(u"series"_s));
+            window = main->windowHandle();
+            ASSERT_NO_FATAL_FAILURE(focus(root->pinButton()));
+            return;
+        case Control::FacetOption: {
+            ASSERT_NO_FATAL_FAILURE(openMainWindow(u"series"_s));
+            window = main->windowHandle();
+            auto *chip = root->findChild<FacetMenu *>(u"typeMenu"_s);
+            ASSERT_NO_FATAL_FAILURE(focus(chip));
+            // The chip opens its panel with the focus on the first option.
+            PlatformKeys::click(window, Qt::Key_Space);
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                return chip->panel() && chip->panel()->isAncestorOf(QApplication::focusWidget());
+            }));
+            window = QApplication::focusWidget()->window()->windowHandle();
+            return;
+        }
+        case Control::SeriesCard: {
+            ASSERT_NO_FATAL_FAILURE(openMainWindow(u"series"_s));
+            window = main->windowHandle();
+            auto *list = root->findChild<SeriesListView *>();
+            ASSERT_NO_FATAL_FAILURE(focus(list));
+            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(list);
+            ASSERT_NE(node, nullptr);
+            // Down to a series row, which opens a card.
+            ASSERT_NO_FATAL_FAILURE(keyUntil(
+                Qt::Key_Down, [&] { return node->indexOfChild(node->focusChild()); },
+                [&] {
+                    QAccessibleInterface *row = node->focusChild();
+                    return row && row->state().expandable;
+                }));
+            seriesName = node->focusChild()->text(QAccessible::Name);
+            return;
+        }
+        case Control::TableRow: {
+            // A cell away from the row's first: the whole row is chosen, this cell with it.
+            ASSERT_NO_FATAL_FAILURE(openMainWindow(u"lenses"_s));
+            window = main->windowHandle();
+            LensTable *table = root->lensTable();
+            ASSERT_NO_FATAL_FAILURE(focus(table));
+            ASSERT_NO_FATAL_FAILURE(keyUntil(
+                Qt::Key_Down, [&] { return table->currentIndex().row(); },
+                [&] { return table->selectionModel()->hasSelection(); }));
+            ASSERT_NO_FATAL_FAILURE(keyUntil(
+                Qt::Key_Right, [&] { return table->currentIndex().column(); },
+                [&] { return table->currentIndex().column() == 2; }));
+            return;
+        }
+        }
+    }
+
     ReaderEvents events;
     RootTest::Env env;
     BrowserRootView *root = nullptr;
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<SettingsWindow> settings;
+    QWindow *window = nullptr;
+    QString seriesName; // of the series row in focus
 };
 
 // Space or Return on the column title in focus sorts, and the title's new name, which says
@@ -118,12 +222,10 @@ TEST_F(ReaderHears, TheSortOrderOfTheTitleInFocus)
 // A control that shows or hides something, toggled with Space while it has the focus: the
 // reader hears the change as a state it reads on the spot (expanded) or as the new
 // name of the control, never as a description it cannot read.
-enum class Toggle { AboutSection, BrandCheckboxes, SidebarPin, SeriesCard };
-
 struct ToggleCase
 {
     const char *name;
-    Toggle toggle;
+    Control toggle;
     Expected first;  // after the first Space
     Expected second; // after the second
 };
@@ -134,53 +236,7 @@ void PrintTo(const ToggleCase &c, std::ostream *out)
 }
 
 class ReaderHearsAToggle : public ReaderHears, public testing::WithParamInterface<ToggleCase>
-{
-protected:
-    // Opens the window of the control and gives it the focus; the window's keys go to `window`.
-    void focusControl(Toggle toggle)
-    {
-        switch (toggle) {
-        case Toggle::AboutSection:
-            ASSERT_NO_FATAL_FAILURE(openSettings());
-            window = settings->windowHandle();
-            ASSERT_NO_FATAL_FAILURE(
-                focus(settings->findChild<QAbstractButton *>(u"settings.about.toggle"_s)));
-            return;
-        case Toggle::BrandCheckboxes:
-            ASSERT_NO_FATAL_FAILURE(openMainWindow());
-            ASSERT_NO_FATAL_FAILURE(
-                focus(root->findChild<QAbstractButton *>(u"brandCheckboxesButton"_s)));
-            break;
-        case Toggle::SidebarPin:
-            ASSERT_NO_FATAL_FAILURE(openMainWindow());
-            ASSERT_NO_FATAL_FAILURE(focus(root->pinButton()));
-            break;
-        case Toggle::SeriesCard: {
-            ASSERT_NO_FATAL_FAILURE(openMainWindow());
-            auto *list = root->findChild<SeriesListView *>();
-            ASSERT_NO_FATAL_FAILURE(focus(list));
-            QAccessibleInterface *node = QAccessible::queryAccessibleInterface(list);
-            ASSERT_NE(node, nullptr);
-            // Down to the first series row, which opens a card.
-            const auto onSeries = [&] {
-                QAccessibleInterface *row = node->focusChild();
-                return row && row->state().expandable;
-            };
-            for (int i = 0; i < 10 && !onSeries(); ++i) {
-                PlatformKeys::click(main->windowHandle(), Qt::Key_Down);
-                QTest::qWait(0);
-            }
-            ASSERT_TRUE(QTest::qWaitFor(onSeries));
-            seriesName = node->focusChild()->text(QAccessible::Name);
-            break;
-        }
-        }
-        window = main->windowHandle();
-    }
-
-    QWindow *window = nullptr;
-    QString seriesName;
-};
+{};
 
 TEST_P(ReaderHearsAToggle, AsAStateOrAName)
 {
@@ -202,20 +258,20 @@ const QString nameChange = u"object:property-change:accessible-name"_s;
 INSTANTIATE_TEST_SUITE_P(
     Controls, ReaderHearsAToggle,
     testing::Values(ToggleCase{"AboutSection",
-                               Toggle::AboutSection,
+                               Control::AboutSection,
                                {expandedChange, u"About"_s, 1, {}},
                                {expandedChange, u"About"_s, 0, {}}},
                     ToggleCase{"BrandCheckboxes",
-                               Toggle::BrandCheckboxes,
+                               Control::BrandCheckboxes,
                                {expandedChange, u"Brand checkboxes"_s, 1, {}},
                                {expandedChange, u"Brand checkboxes"_s, 0, {}}},
                     ToggleCase{"SidebarPin",
-                               Toggle::SidebarPin,
+                               Control::SidebarPin,
                                {nameChange, u"Pin sidebar"_s, 0, u"Pin sidebar"_s},
                                {nameChange, u"Collapse sidebar"_s, 0, u"Collapse sidebar"_s}},
                     // The series row's name is read from the list once the focus is on it.
                     ToggleCase{"SeriesCard",
-                               Toggle::SeriesCard,
+                               Control::SeriesCard,
                                {expandedChange, {}, 1, {}},
                                {expandedChange, {}, 0, {}}}),
     [](const testing::TestParamInfo<ToggleCase> &info) { return std::string(info.param.name); });
@@ -280,5 +336,108 @@ TEST_F(ReaderHears, NothingOffScreenTakesTheFocus)
             .contains(QRect(editor->mapTo(main.get(), QPoint(0, 0)), editor->size()));
     })) << "the field ends on the window";
 }
+
+// What a user changes a control with, and the state change that tells it happened.
+struct Step
+{
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    const char *heard; // the state whose change is heard, on any node
+    int detail;
+};
+
+struct HeldCase
+{
+    const char *name;
+    Control control;
+    std::vector<Step> steps; // there and back
+};
+
+void PrintTo(const HeldCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+// A reader keeps a copy of each node's states, read when the node first takes the focus, and
+// sets on it only the states its events name (libatspi's cache). Every control that changes a
+// state, changed there and back with its keys while it has the focus: after each change, the
+// copy a reader holds is what the node reports, so the reader says what the user did.
+class ReaderHolds : public ReaderHears, public testing::WithParamInterface<HeldCase>
+{
+protected:
+    // The name of the node in focus, as the reader reads it.
+    static QString focusedName()
+    {
+        QAccessibleInterface *node =
+            QAccessible::queryAccessibleInterface(QApplication::focusWidget());
+        if (QAccessibleInterface *part = node ? node->focusChild() : nullptr)
+            node = part;
+        return node ? node->text(QAccessible::Name) : QString();
+    }
+
+    // Waits until the reader holds the node in focus as it is; a failure shows both.
+    ::testing::AssertionResult holdsWhatItReports()
+    {
+        const QString name = focusedName();
+        std::optional<HeldStates> last;
+        const bool same = QTest::qWaitFor(
+            [&] {
+                last = events.heldStates();
+                return last && last->name == name && last->held == last->now;
+            },
+            10000);
+        if (same)
+            return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure()
+                       << "in focus: \"" << name.toStdString() << "\"; the reader: ";
+        if (last)
+            failure << ::testing::PrintToString(*last);
+        else
+            failure << "no node in focus";
+        return failure;
+    }
+};
+
+TEST_P(ReaderHolds, TheStatesEachControlReports)
+{
+    const HeldCase &c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(focusControl(c.control));
+    ASSERT_TRUE(holdsWhatItReports()) << "as the focus came";
+    for (const Step &step : c.steps) {
+        const QString state = u"object:state-changed:"_s + QLatin1StringView(step.heard);
+        SCOPED_TRACE(::testing::Message() << state.toStdString() << ' ' << step.detail);
+        events.clear();
+        PlatformKeys::click(window, step.key, step.modifiers);
+        ASSERT_TRUE(events.waitFor([&](const ReaderEvent &event) {
+            return event.type == state && event.detail == step.detail;
+        })) << "the control never changed; heard: "
+            << ::testing::PrintToString(
+                   std::vector<ReaderEvent>(events.heard().cbegin(), events.heard().cend()));
+        EXPECT_TRUE(holdsWhatItReports());
+    }
+}
+
+const Step expand{Qt::Key_Space, Qt::NoModifier, "expanded", 1};
+const Step collapse{Qt::Key_Space, Qt::NoModifier, "expanded", 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, ReaderHolds,
+    testing::Values(HeldCase{"AboutSection", Control::AboutSection, {expand, collapse}},
+                    HeldCase{"BrandCheckboxes", Control::BrandCheckboxes, {expand, collapse}},
+                    HeldCase{"SeriesCard", Control::SeriesCard, {expand, collapse}},
+                    HeldCase{"FacetOption",
+                             Control::FacetOption,
+                             {{Qt::Key_Space, Qt::NoModifier, "checked", 1},
+                              {Qt::Key_Space, Qt::NoModifier, "checked", 0}}},
+                    // The arrows move the choice with the focus, to the next segment and back.
+                    HeldCase{"Segment",
+                             Control::Segment,
+                             {{Qt::Key_Right, Qt::NoModifier, "checked", 1},
+                              {Qt::Key_Left, Qt::NoModifier, "checked", 1}}},
+                    HeldCase{"TableRow",
+                             Control::TableRow,
+                             {{Qt::Key_Space, Qt::ControlModifier, "selected", 0},
+                              {Qt::Key_Space, Qt::NoModifier, "selected", 1}}}),
+    [](const testing::TestParamInfo<HeldCase> &info) { return std::string(info.param.name); });
 
 } // namespace

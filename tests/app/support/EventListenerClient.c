@@ -7,12 +7,18 @@
  *   press NAME                  does the node's "Press" action
  *   labels NAME                 the labels a reader finds in the window NAME
  *   labelsfor NAME              the same, each with the name of the node it is the label of
+ *   held                        the states held of the node that took the focus last
  * each answered by "done ok" or "done failed" (labels: "label NAME" lines first, labelsfor:
- * "label NAME TARGET", TARGET empty for a label of nothing). Lines on
- * standard output, fields split by tabs:
+ * "label NAME TARGET", TARGET empty for a label of nothing; held: one "held" line first).
+ * Lines on standard output, fields split by tabs:
  *   ready                                       once every listener is registered
  *   event TYPE DETAIL1 ROLE NAME VALUE          for each event; VALUE is the event's text,
  *                                               "<object>" when it carries a node instead
+ *   held NAME HELD NOW                          the node's states as held (read when it first
+ *                                               took the focus, each state change since set
+ *                                               on that copy, as libatspi's cache keeps a
+ *                                               node's states) and as it reports them now;
+ *                                               states by their names, split by spaces
  * It ends when its standard input closes. */
 
 #include <atspi/atspi.h>
@@ -27,6 +33,10 @@
 
 static GMainLoop *loop;
 
+/* The states held of each node that took the focus, and the node that took it last. */
+static GHashTable *held;
+static AtspiAccessible *last_focused;
+
 /* A text on one line of the protocol. */
 static char *flat(const char *text)
 {
@@ -38,9 +48,57 @@ static char *flat(const char *text)
     return copy;
 }
 
+/* The states `node` reports now, asked of the application, in a set of its own. */
+static AtspiStateSet *states_now(AtspiAccessible *node)
+{
+    atspi_accessible_clear_cache(node);
+    AtspiStateSet *reported = atspi_accessible_get_state_set(node);
+    GArray *states = atspi_state_set_get_states(reported);
+    AtspiStateSet *copy = atspi_state_set_new(states);
+    g_array_free(states, TRUE);
+    g_object_unref(reported);
+    return copy;
+}
+
+/* Keeps a copy of a node's states from the first time it takes the focus, and sets each
+ * state change on it, as a reader's cache does: the node is read again never. */
+static void hold_states(AtspiEvent *event)
+{
+    static const char prefix[] = "object:state-changed:";
+    if (!event->source || !g_str_has_prefix(event->type, prefix))
+        return;
+    const char *state = event->type + strlen(prefix);
+    if (strcmp(state, "focused") == 0 && event->detail1) {
+        if (!g_hash_table_contains(held, event->source))
+            g_hash_table_insert(held, g_object_ref(event->source), states_now(event->source));
+        g_clear_object(&last_focused);
+        last_focused = g_object_ref(event->source);
+    }
+    AtspiStateSet *copy = g_hash_table_lookup(held, event->source);
+    if (copy)
+        atspi_state_set_set_by_name(copy, state, event->detail1 != 0);
+}
+
+/* The names of the states in `set`, in the order of their values, split by spaces. */
+static char *state_names(AtspiStateSet *set)
+{
+    GString *names = g_string_new(NULL);
+    GEnumClass *kinds = g_type_class_ref(ATSPI_TYPE_STATE_TYPE);
+    for (guint i = 0; i < kinds->n_values; ++i) {
+        if (!atspi_state_set_contains(set, kinds->values[i].value))
+            continue;
+        if (names->len)
+            g_string_append_c(names, ' ');
+        g_string_append(names, kinds->values[i].value_nick);
+    }
+    g_type_class_unref(kinds);
+    return g_string_free(names, FALSE);
+}
+
 static void on_event(AtspiEvent *event, void *data)
 {
     (void)data;
+    hold_states(event);
     gchar *role = event->source ? atspi_accessible_get_role_name(event->source, NULL) : NULL;
     gchar *name = event->source ? atspi_accessible_get_name(event->source, NULL) : NULL;
     const char *value = "";
@@ -271,8 +329,39 @@ static gboolean run(char **words)
     return ok;
 }
 
+/* Answers "held" with the states read before it was asked: each event the application sent
+ * before its answer is in the copy, since the library hands events on from an idle callback
+ * that comes before this one. */
+static gboolean report_held(gpointer data)
+{
+    AtspiStateSet *now = data;
+    AtspiStateSet *copy = last_focused ? g_hash_table_lookup(held, last_focused) : NULL;
+    if (copy) {
+        gchar *name = atspi_accessible_get_name(last_focused, NULL);
+        char *n = flat(name), *h = state_names(copy), *w = state_names(now);
+        printf("held\t%s\t%s\t%s\n", n, h, w);
+        g_free(n);
+        g_free(h);
+        g_free(w);
+        g_free(name);
+    }
+    printf("done %s\n", copy ? "ok" : "failed");
+    fflush(stdout);
+    g_object_unref(now);
+    return G_SOURCE_REMOVE;
+}
+
 static void on_line(char *line)
 {
+    if (strcmp(line, "held") == 0) {
+        if (!last_focused) {
+            printf("done failed\n");
+            fflush(stdout);
+            return;
+        }
+        g_idle_add_full(G_PRIORITY_LOW, report_held, states_now(last_focused), NULL);
+        return;
+    }
     char **words = g_strsplit(line, "\t", -1);
     printf("done %s\n", run(words) ? "ok" : "failed");
     fflush(stdout);
@@ -297,6 +386,7 @@ int main(void)
         return 1;
     }
     loop = g_main_loop_new(NULL, FALSE);
+    held = g_hash_table_new_full(g_direct_hash, g_direct_equal, g_object_unref, g_object_unref);
     AtspiEventListener *events = atspi_event_listener_new(on_event, NULL, NULL);
     const char *kinds[] = {"object:", "window:", "focus:"};
     for (size_t i = 0; i < sizeof kinds / sizeof *kinds; ++i) {

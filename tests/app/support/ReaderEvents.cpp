@@ -31,6 +31,12 @@ void PrintTo(const ExpectedEvent &e, std::ostream *out)
          << "\" with \"" << e.value.toStdString() << '"';
 }
 
+void PrintTo(const HeldStates &states, std::ostream *out)
+{
+    *out << '"' << states.name.toStdString() << "\" held [" << states.held.join(u' ').toStdString()
+         << "] reports [" << states.now.join(u' ').toStdString() << ']';
+}
+
 struct ReaderEvents::Private
 {
     QProcess client;
@@ -40,6 +46,7 @@ struct ReaderEvents::Private
     bool lastAnswer = false;
     QStringList labels;
     QStringList labelTargets;
+    std::optional<HeldStates> held;
     QList<ReaderEvent> heard;
 
     void read()
@@ -58,6 +65,9 @@ struct ReaderEvents::Private
             } else if (what == u"label") {
                 labels.append(words.value(1));
                 labelTargets.append(words.value(2));
+            } else if (what == u"held" && words.size() == 4) {
+                held = HeldStates{words[1], words[2].split(u' ', Qt::SkipEmptyParts),
+                                  words[3].split(u' ', Qt::SkipEmptyParts)};
             } else if (what == u"event" && words.size() == 6) {
                 heard.append({words[1], words[2].toInt(), words[3], words[4], words[5]});
             }
@@ -209,4 +219,10 @@ QList<std::pair<QString, QString>> ReaderEvents::labelsFor(const QString &window
     for (qsizetype i = 0; i < found.size(); ++i)
         labelled.append({found.at(i), targets.value(i)});
     return labelled;
+}
+
+std::optional<HeldStates> ReaderEvents::heldStates()
+{
+    d->held.reset();
+    return call({QStringLiteral("held")}) ? d->held : std::nullopt;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <utility>
 
@@ -38,6 +39,17 @@ struct ExpectedEvent
     bool matches(const ReaderEvent &event) const;
 };
 void PrintTo(const ExpectedEvent &event, std::ostream *out);
+
+// What a reader holds of a node's states (AT-SPI names: "expanded", "checked"…): a copy read
+// when the node first took the focus, with every state change heard since set on it, as
+// libatspi's cache keeps it, beside the states the node reports now (GetState).
+struct HeldStates
+{
+    QString name;
+    QStringList held;
+    QStringList now;
+};
+void PrintTo(const HeldStates &states, std::ostream *out);
 
 class ReaderEvents
 {
@@ -76,6 +88,9 @@ public:
     // The same labels, each with the name of the node it is the label of: empty for a label of
     // nothing, which a reader reads as loose text of the window when the window opens.
     QList<std::pair<QString, QString>> labelsFor(const QString &window);
+    // The states held of the node that took the focus last, once every event the application
+    // sent before the question is on the copy; none before a node took the focus.
+    std::optional<HeldStates> heldStates();
 
 private:
     bool call(const QStringList &words, QStringList *labels = nullptr,
