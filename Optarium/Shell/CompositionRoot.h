@@ -24,12 +24,12 @@ class DeferredConnectivity;
 // the secure store, the data folder and the clock.
 struct CompositionInputs
 {
-    QVariantMap info;                                // the information dictionary
-    QNetworkAccessManager *network = nullptr;        // the application's one manager
-    std::shared_ptr<LensCore::UserDefaults> defaults; // the standard user defaults
+    QVariantMap info;                                      // the information dictionary
+    QNetworkAccessManager *network = nullptr;              // the application's one manager
+    std::shared_ptr<LensCore::UserDefaults> defaults;      // the standard user defaults
     std::shared_ptr<LensBackend::SecureStore> secureStore; // default: the keychain
-    std::optional<QString> applicationSupport;       // default: the generic data location
-    LensCore::Clock clock;                           // default: the system clock
+    std::optional<QString> applicationSupport;             // default: the generic data location
+    LensCore::Clock clock;                                 // default: the system clock
 };
 
 // The coordinator over the live services, and the connectivity monitor that the
@@ -42,6 +42,10 @@ struct LiveSession
 
 // The keychain service of the session: the product's reverse-DNS name + ".session".
 QString keychainService();
+
+// The keychain item the session lives in, as one text: the service and the account (the
+// backend's namespace). The service alone for a build without a usable backend address.
+QString sessionKeychainItem(const QVariantMap &info);
 
 // Validates the backend configuration and builds the whole service graph on it. Throws
 // LensBackend::BackendConfigError before building anything else when the configuration is
