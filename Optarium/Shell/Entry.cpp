@@ -76,7 +76,8 @@ int runOptarium(int argc, char **argv, std::function<void(Application &, MainWin
     // session item would end each other's session with a sign-out or a wipe.
     Application *running = nullptr;
     const std::unique_ptr<SingleInstance> instance = SingleInstance::claim(
-        sessionKeychainItem(bundledInfoDictionary()), launchActivation(startupId, activationToken),
+        sessionKeychainItem(bundledInfoDictionary()),
+        [&] { return launchActivation(startupId, activationToken); },
         [&running](const Activation &activation) {
             if (!running)
                 return;

@@ -200,7 +200,8 @@ std::optional<QString> SingleInstance::socketPath(const QString &key, QString *w
     if (!fittedPath(folder, key)) {
         refused.append(folder + u": path too long for a socket"_s);
     } else if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && errno != EEXIST) {
-        refused.append(folder + u": "_s + systemError(errno));
+        const int error = errno;
+        refused.append(folder + u": "_s + systemError(error));
     } else if (const QString unfit = unfitFolder(folder); !unfit.isEmpty()) {
         // One that was there already is checked as it stands, never changed.
         refused.append(folder + u": "_s + unfit);
@@ -212,8 +213,8 @@ std::optional<QString> SingleInstance::socketPath(const QString &key, QString *w
     return std::nullopt;
 }
 
-std::unique_ptr<SingleInstance> SingleInstance::claim(const QString &key, const Activation &launch,
-                                                      Raise raise)
+std::unique_ptr<SingleInstance>
+SingleInstance::claim(const QString &key, const std::function<Activation()> &launch, Raise raise)
 {
     std::unique_ptr<SingleInstance> instance(new SingleInstance(std::move(raise)));
     QString why;
@@ -228,10 +229,12 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const QString &key, const 
     const int lock = ::open(QFile::encodeName(lockPath).constData(),
                             O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR);
     if (lock < 0) {
-        sayRunningAlone(lockPath + u": "_s + systemError(errno));
+        const int error = errno;
+        sayRunningAlone(lockPath + u": "_s + systemError(error));
         return instance;
     }
     const QDeadlineTimer deadline(handOverTimeoutMs);
+    QByteArray message;
     for (;;) {
         if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
             instance->m_lock = lock;
@@ -240,13 +243,15 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const QString &key, const 
                 sayRunningAlone(*path + u": "_s + instance->m_server->errorString());
             return instance;
         }
-        if (errno != EWOULDBLOCK) {
-            sayRunningAlone(lockPath + u": "_s + systemError(errno));
+        if (const int error = errno; error != EWOULDBLOCK) {
+            sayRunningAlone(lockPath + u": "_s + systemError(error));
             break;
         }
         // Another launch owns the name: it listens now or within moments.
+        if (message.isEmpty())
+            message = launch().message();
         const HandOver result =
-            handOver(*path, launch.message(), int(std::max<qint64>(deadline.remainingTime(), 1)));
+            handOver(*path, message, int(std::max<qint64>(deadline.remainingTime(), 1)));
         if (result == HandOver::taken) {
             ::close(lock);
             return nullptr;

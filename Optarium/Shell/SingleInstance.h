@@ -50,12 +50,13 @@ public:
     // the platform's limit. Nothing, with the reason in `why`, when no folder will do.
     static std::optional<QString> socketPath(const QString &key, QString *why = nullptr);
 
-    // Hands over to the running application for `key` (sending `launch`), or, when none
-    // runs, listens and calls `raise` for each later launch. Null when handed over. A launch
-    // that cannot claim the name says why once on standard error and runs on alone. Two
-    // launches at once end with one listening; a name left by a process that died is taken.
-    static std::unique_ptr<SingleInstance> claim(const QString &key, const Activation &launch,
-                                                 Raise raise);
+    // Hands over to the running application for `key` (sending what `launch` returns, asked
+    // only then), or, when none runs, listens and calls `raise` for each later launch. Null when
+    // handed over. A launch that cannot claim the name says why once on standard error and runs on
+    // alone. Two launches at once end with one listening; a name left by a process that died is
+    // taken.
+    static std::unique_ptr<SingleInstance>
+    claim(const QString &key, const std::function<Activation()> &launch, Raise raise);
 
     ~SingleInstance() override;
     bool isListening() const;

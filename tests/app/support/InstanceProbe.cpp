@@ -21,8 +21,9 @@ int main(int argc, char **argv)
     if (args.size() < 2)
         return 2;
     const Activation launch{args.value(2).toUtf8(), args.value(3).toUtf8(), args.value(4).toUInt()};
-    const std::unique_ptr<SingleInstance> instance =
-        SingleInstance::claim(args[1], launch, [](const Activation &activation) {
+    const std::unique_ptr<SingleInstance> instance = SingleInstance::claim(
+        args[1], [&] { return launch; },
+        [](const Activation &activation) {
             std::printf("raised %s", activation.message().constData());
             std::fflush(stdout);
         });
