@@ -257,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Place::slashTmp}),
     TestNames::readable);
 
-// --- Launches, each a process of its own ---------------------------------------------------
+// --- InstanceLaunches, each a process of its own
+// ---------------------------------------------------
 
 // One launch without a window (support/InstanceProbe.cpp).
 class Launch
@@ -324,7 +325,7 @@ private:
     QByteArray m_err;
 };
 
-class Launches : public ::testing::Test
+class InstanceLaunches : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -343,19 +344,18 @@ protected:
     const QString key = u"test item "_s + QString::number(QRandomGenerator::system()->generate());
 };
 
-// Launches that start together end with one running and every other handed to it, with its
+// InstanceLaunches that start together end with one running and every other handed to it, with its
 // activation; a running one that ends, cleanly or killed, leaves the name to the next.
-TEST_F(Launches, ThreeAtOnceEndWithOneThatRaisesForTheOthers)
+TEST_F(InstanceLaunches, ThreeAtOnceEndWithOneThatRaisesForTheOthers)
 {
+    const auto activation = [](int i) {
+        const QByteArray n = QByteArray::number(i);
+        return Activation{"launch-" + n + "_TIME10" + n, "token-" + n, quint32(100 + i)};
+    };
     for (int round = 0; round < 4; ++round) {
         std::vector<std::unique_ptr<Launch>> launches;
-        for (int i = 0; i < 3; ++i) {
-            launches.push_back(std::make_unique<Launch>(
-                env, key,
-                Activation{"launch-" + QByteArray::number(i) + "_TIME" +
-                               QByteArray::number(100 + i),
-                           "token-" + QByteArray::number(i), quint32(100 + i)}));
-        }
+        for (int i = 0; i < 3; ++i)
+            launches.push_back(std::make_unique<Launch>(env, key, activation(i)));
         std::vector<int> listening;
         QList<QByteArray> expected;
         for (int i = 0; i < 3; ++i) {
@@ -366,10 +366,7 @@ TEST_F(Launches, ThreeAtOnceEndWithOneThatRaisesForTheOthers)
             }
             EXPECT_EQ(outcome, "handed-over") << "round " << round << ", launch " << i;
             EXPECT_TRUE(launches[i]->endedWith(0));
-            expected.append(Activation{"launch-" + QByteArray::number(i) + "_TIME" +
-                                           QByteArray::number(100 + i),
-                                       "token-" + QByteArray::number(i), quint32(100 + i)}
-                                .message());
+            expected.append(activation(i).message());
         }
         ASSERT_EQ(listening.size(), 1u) << "round " << round;
         Launch &running = *launches[listening.front()];
@@ -390,7 +387,7 @@ TEST_F(Launches, ThreeAtOnceEndWithOneThatRaisesForTheOthers)
 
 // Anything but a launch's line, from the user's own processes, neither raises nor stops the
 // next launch's hand-over.
-TEST_F(Launches, OnlyALaunchesLineRaises)
+TEST_F(InstanceLaunches, OnlyALaunchesLineRaises)
 {
     Launch running(env, key);
     ASSERT_EQ(running.outcome(), "listening");
@@ -419,7 +416,7 @@ TEST_F(Launches, OnlyALaunchesLineRaises)
 
 // A temporary folder too deep for a socket's path still gives one instance (the name moves to
 // /tmp), where before every launch ran on without a word.
-TEST_F(Launches, ALongTemporaryFolderStillGivesOne)
+TEST_F(InstanceLaunches, ALongTemporaryFolderStillGivesOne)
 {
     const QString deep = deepFolder(root.path(), 130);
     ASSERT_TRUE(makeFolder(deep, 0755));
@@ -443,7 +440,8 @@ struct AloneCase
     bool asRoot;
 };
 
-class LaunchThatCannotClaim : public Launches, public ::testing::WithParamInterface<AloneCase>
+class LaunchThatCannotClaim : public InstanceLaunches,
+                              public ::testing::WithParamInterface<AloneCase>
 {};
 
 // A launch that cannot claim the name runs, says why once on standard error, and never sends
