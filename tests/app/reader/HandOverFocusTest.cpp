@@ -9,8 +9,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QWidget>
 #include <qpa/qplatformnativeinterface.h>
 
 #include <xcb/xcb.h>
@@ -60,16 +58,6 @@ qint64 ownerOf(xcb_connection_t *c, xcb_window_t window)
     return 0;
 }
 
-// The process whose window has the X server's keyboard focus.
-qint64 focusOwner(xcb_connection_t *c)
-{
-    xcb_get_input_focus_reply_t *focus =
-        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
-    const xcb_window_t window = focus ? focus->focus : XCB_NONE;
-    std::free(focus);
-    return ownerOf(c, window);
-}
-
 bool hasWindowOnScreen(xcb_connection_t *c, qint64 pid)
 {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -88,6 +76,58 @@ bool hasWindowOnScreen(xcb_connection_t *c, qint64 pid)
     std::free(tree);
     return found;
 }
+
+bool isViewable(xcb_connection_t *c, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return viewable;
+}
+
+xcb_window_t focusWindow(xcb_connection_t *c)
+{
+    xcb_get_input_focus_reply_t *focus =
+        xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t window = focus ? focus->focus : xcb_window_t(XCB_NONE);
+    std::free(focus);
+    return window;
+}
+
+// The process whose window has the X server's keyboard focus.
+qint64 focusOwner(xcb_connection_t *c)
+{
+    return ownerOf(c, focusWindow(c));
+}
+
+// Another application's window: made on the X server directly, so no toolkit of this
+// process knows it or acts on its focus.
+class ForeignWindow
+{
+public:
+    explicit ForeignWindow(xcb_connection_t *c) : m_c(c), m_id(xcb_generate_id(c))
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_id, screen->root, 0, 0, 300, 200, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(c, m_id);
+        xcb_flush(c);
+    }
+    ~ForeignWindow()
+    {
+        xcb_destroy_window(m_c, m_id);
+        xcb_flush(m_c);
+    }
+    ForeignWindow(const ForeignWindow &) = delete;
+    ForeignWindow &operator=(const ForeignWindow &) = delete;
+
+    xcb_window_t id() const { return m_id; }
+
+private:
+    xcb_connection_t *m_c;
+    xcb_window_t m_id;
+};
 
 // The X server's time now, as a launcher stamps a startup id with it.
 quint32 serverTime()
@@ -143,14 +183,11 @@ TEST_P(HandOverFocus, TheRaisedWindowTakesTheKeyboardFromAnotherApplication)
     ASSERT_TRUE(first.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return hasWindowOnScreen(c, first.processId()); }, 60000));
 
-    QWidget other;
-    other.setWindowTitle(u"Another application"_s);
-    other.resize(300, 200);
-    other.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, xcb_window_t(other.winId()), XCB_CURRENT_TIME);
+    const ForeignWindow other(c);
+    ASSERT_TRUE(waitUntil([&] { return isViewable(c, other.id()); }));
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, other.id(), XCB_CURRENT_TIME);
     xcb_flush(c);
-    ASSERT_TRUE(waitUntil([&] { return focusOwner(c) == QCoreApplication::applicationPid(); }));
+    ASSERT_TRUE(waitUntil([&] { return focusWindow(c) == other.id(); }));
 
     if (GetParam().startupId)
         env.insert(u"DESKTOP_STARTUP_ID"_s,
