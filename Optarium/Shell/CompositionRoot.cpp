@@ -74,8 +74,7 @@ LiveSession makeLiveSessionCoordinator(const CompositionInputs &inputs)
     // Throws before anything else is built.
     const BackendConfig config = BackendConfig::load(inputs.info);
 
-    const LensCore::Clock clock =
-        inputs.clock ? inputs.clock : LensCore::Clock(&LensCore::systemClock);
+    const LensCore::Clock clock = inputs.clock ? inputs.clock : LensCore::Clock(&LensCore::systemClock);
     auto transport = std::make_shared<URLSessionTransport>(inputs.network);
     const QString clientHeader =
         BackendClient::clientHeader(infoString(inputs.info, shortVersionKey, u"0"_s));
@@ -91,8 +90,9 @@ LiveSession makeLiveSessionCoordinator(const CompositionInputs &inputs)
     const LensCore::NoticeStore notices(inputs.defaults,
                                         LensCore::NoticeStore::key(config.namespace_));
     auto catalog = std::make_shared<CatalogRepository>(
-        std::make_unique<LiveCatalogAPI>(client),
-        makeCache(inputs.applicationSupport, config.namespace_), notices);
+        std::make_unique<LiveCatalogAPI>(client), makeCache(inputs.applicationSupport,
+                                                            config.namespace_),
+        notices);
     auto auth = std::make_shared<LiveAuthAPI>(client);
 
     auto connectivity = std::make_shared<DeferredConnectivity>(
@@ -101,7 +101,8 @@ LiveSession makeLiveSessionCoordinator(const CompositionInputs &inputs)
     SessionCoordinator::Dependencies dependencies{
         config, session, auth, catalog, notices, connectivity, clock,
     };
-    return LiveSession{std::make_unique<SessionCoordinator>(std::move(dependencies)), connectivity};
+    return LiveSession{std::make_unique<SessionCoordinator>(std::move(dependencies)),
+                       connectivity};
 }
 
 } // namespace Optarium::Shell

@@ -24,12 +24,12 @@ class DeferredConnectivity;
 // the secure store, the data folder and the clock.
 struct CompositionInputs
 {
-    QVariantMap info;                                      // the information dictionary
-    QNetworkAccessManager *network = nullptr;              // the application's one manager
-    std::shared_ptr<LensCore::UserDefaults> defaults;      // the standard user defaults
+    QVariantMap info;                                // the information dictionary
+    QNetworkAccessManager *network = nullptr;        // the application's one manager
+    std::shared_ptr<LensCore::UserDefaults> defaults; // the standard user defaults
     std::shared_ptr<LensBackend::SecureStore> secureStore; // default: the keychain
-    std::optional<QString> applicationSupport;             // default: the generic data location
-    LensCore::Clock clock;                                 // default: the system clock
+    std::optional<QString> applicationSupport;       // default: the generic data location
+    LensCore::Clock clock;                           // default: the system clock
 };
 
 // The coordinator over the live services, and the connectivity monitor that the
