@@ -59,6 +59,15 @@ QString keychainService()
     return QStringLiteral(OPTARIUM_REVERSE_DNS ".session");
 }
 
+QString sessionKeychainItem(const QVariantMap &info)
+{
+    try {
+        return keychainService() + u'\n' + LensBackend::BackendConfig::load(info).namespace_;
+    } catch (const LensBackend::BackendConfigError &) {
+        return keychainService();
+    }
+}
+
 LiveSession makeLiveSessionCoordinator(const CompositionInputs &inputs)
 {
     using namespace LensBackend;

@@ -43,6 +43,10 @@ struct LiveSession
 // The keychain service of the session: the product's reverse-DNS name + ".session".
 QString keychainService();
 
+// The keychain item the session lives in, as one text: the service and the account (the
+// backend's namespace). The service alone for a build without a usable backend address.
+QString sessionKeychainItem(const QVariantMap &info);
+
 // Validates the backend configuration and builds the whole service graph on it. Throws
 // LensBackend::BackendConfigError before building anything else when the configuration is
 // missing or invalid. Sends no request, reads no keychain item and creates no folder.

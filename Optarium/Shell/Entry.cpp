@@ -1,14 +1,15 @@
 #include "Optarium/Shell/Entry.h"
 
 #include "Optarium/Shell/Application.h"
+#include "Optarium/Shell/CompositionRoot.h"
 #include "Optarium/Shell/InfoDictionary.h"
 #include "Optarium/Shell/MainWindow.h"
 #include "Optarium/Shell/SingleInstance.h"
+#include "Optarium/Shell/WindowActivation.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QStyleFactory>
 
 #include <csignal>
@@ -55,6 +56,9 @@ void quitOnTerminationSignals(QObject *owner)
 
 int runOptarium(int argc, char **argv, std::function<void(Application &, MainWindow *)> launched)
 {
+    // Qt's X11 platform takes the startup id out of the environment as it starts.
+    const QByteArray startupId = qgetenv("DESKTOP_STARTUP_ID");
+    const QByteArray activationToken = qgetenv("XDG_ACTIVATION_TOKEN");
     // No Qt::AA_ShareOpenGLContexts here: asked before the application exists, Qt builds the
     // shared GL context at once, which on a software GL loads a GL driver (tens of MB, a third
     // of the first frame). The web module asks for it and makes the context when first loaded.
@@ -68,19 +72,18 @@ int runOptarium(int argc, char **argv, std::function<void(Application &, MainWin
     QApplication::setWindowIcon(QIcon(u":/kit/icons/optarium.svg"_s));
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
 
-    // Keyed by the folder the catalog cache lives in; the keychain item is the user's.
+    // One application per keychain item, whatever data folder a launch names: two over one
+    // session item would end each other's session with a sign-out or a wipe.
     Application *running = nullptr;
     const std::unique_ptr<SingleInstance> instance = SingleInstance::claim(
-        SingleInstance::serverName(
-            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)),
-        [&running] {
+        sessionKeychainItem(bundledInfoDictionary()),
+        [&] { return launchActivation(startupId, activationToken); },
+        [&running](const Activation &activation) {
             if (!running)
                 return;
             const QList<MainWindow *> windows = running->mainWindows();
-            QWidget *window = windows.isEmpty() ? running->newMainWindow() : windows.last();
-            window->show();
-            window->raise();
-            window->activateWindow();
+            activateWithLaunch(windows.isEmpty() ? running->newMainWindow() : windows.last(),
+                               activation);
         });
     if (!instance)
         return 0;

@@ -1,3 +1,4 @@
+#include "tests/app/support/ProgramUser.h"
 #include "tests/support/RunningTask.h"
 
 #include <gtest/gtest.h>
@@ -63,15 +64,11 @@ protected:
 
     QLockFile portLock{QDir::temp().filePath(u"optarium-tests-port-8787.lock"_s)};
 
-    // Offscreen, with the user's folders in `home`.
+    // Offscreen, as a user of its own.
     static QProcessEnvironment environment(const QTemporaryDir &home)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = programUserEnvironment(home);
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        env.insert(u"HOME"_s, home.path());
-        env.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
-        env.insert(u"XDG_DATA_HOME"_s, home.filePath(u"data"_s));
-        env.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
         return env;
     }
 
@@ -135,25 +132,29 @@ TEST_F(RealProgram, ComesUpAgainstTheLocalBackendAndQuitsCleanly)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
-// Two launches share the user's keychain item and data folder, so a sign-out or wipe in one
-// would end the other's session: a second launch hands over to the running application and
-// exits without a request of its own. A launch over another data folder runs on its own, and
-// so does one after the running application died.
+// Two launches over one keychain item would end each other's session with a sign-out or a
+// wipe: a second launch hands over to the running application and exits without a request of
+// its own, also when it names another data folder. Another user's launch (its own runtime
+// folder) runs on its own, and so does one after the running application died.
 TEST_F(RealProgram, ASecondLaunchHandsOverToTheRunningOne)
 {
     ASSERT_TRUE(startedAndAsking(app, environment(home), 0));
     const qsizetype asked = requests(u"/api/trpc/auth.socialProviders"_s).size();
 
-    QProcess second;
-    second.setProcessEnvironment(environment(home));
-    second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(QStringLiteral(OPTARIUM_EXECUTABLE), {});
-    ASSERT_TRUE(second.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(app.state(), QProcess::Running);
-    EXPECT_EQ(requests(u"/api/trpc/auth.socialProviders"_s).size(), asked);
+    QProcessEnvironment otherDataFolder = environment(home);
+    otherDataFolder.insert(u"XDG_DATA_HOME"_s, home.filePath(u"other-data"_s));
+    for (const QProcessEnvironment &env : {environment(home), otherDataFolder}) {
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(QStringLiteral(OPTARIUM_EXECUTABLE), {});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(app.state(), QProcess::Running);
+        EXPECT_EQ(requests(u"/api/trpc/auth.socialProviders"_s).size(), asked);
+    }
 
     QTemporaryDir otherHome;
     QProcess elsewhere;
