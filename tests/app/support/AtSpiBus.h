@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -97,6 +98,25 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// Keeps the main thread busy for `ms`, once: as Qt's bridge takes the first answer for a key
+// it holds (the reader's, or its own time-out) while `when` holds. That answer, and every key
+// the X server sends meanwhile, wait for the main thread, as on a machine busy elsewhere.
+class BridgeStall
+{
+public:
+    explicit BridgeStall(
+        int ms, std::function<bool()> when = [] { return true; });
+    ~BridgeStall();
+    BridgeStall(const BridgeStall &) = delete;
+    BridgeStall &operator=(const BridgeStall &) = delete;
+
+    bool done() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
 // Keys as the X server hands them to Qt: through the window system interface with the key
 // code and keysym of a US keyboard, so Qt's shortcut resolution, its delivery, the bridge and
 // the bridge's copy all run as for a user's key. `timestamp` 0 takes the current event time.
@@ -122,6 +142,8 @@ namespace TypedKeys {
 
 // Empty when the server takes typed keys, else why not.
 QString available();
+// A key held repeats after `delayMs`, then every `intervalMs` (a release and a press each).
+void repeatEvery(int delayMs, int intervalMs);
 void press(int key, int afterMs = 0);
 void release(int key, int afterMs = 0);
 // A press held `heldMs`, sent `afterMs` after the key before.
