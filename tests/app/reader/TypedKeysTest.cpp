@@ -69,8 +69,8 @@ std::string times(const ServerKeys &server, Qt::Key key)
     return out.str();
 }
 
-// A row whose keys the bridge handed on without the reader's answer tested nothing: it runs
-// again (ReaderTest).
+// The reader lets every key pass: a key the bridge hands on without its answer still comes
+// once and in order, and the row counts (ReaderTest).
 template <class Base>
 class TypedKeysFixture : public Base
 {

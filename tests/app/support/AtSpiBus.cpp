@@ -355,12 +355,14 @@ struct KeyListener::Private
     // The process-wide count of time-outs when start() ended.
     int timeoutsBefore = 0;
     int answering = 0;
+    bool ordered = false;
     QList<HeardKey> heard;
 
     // Tells the reader what to do with the next `action` of `key`, once it has the order.
     bool order(const char *command, int key, KeyAction action, const QByteArray &more)
     {
         const int before = keeping;
+        ordered = true;
         reader.write(QByteArray(command) + (action == KeyAction::Press ? " press " : " release ") +
                      QByteArray::number(PlatformKeys::keysym(key)) + more + '\n');
         return QTest::qWaitFor([&] { return keeping > before; }, 30000);
@@ -522,6 +524,11 @@ QList<HeardKey> KeyListener::handedOnOf(int key) const
 int KeyListener::bridgeTimeouts() const
 {
     return timeouts - d->timeoutsBefore;
+}
+
+bool KeyListener::gaveOrders() const
+{
+    return d->ordered;
 }
 
 struct BridgeStall::Private final : QObject

@@ -88,6 +88,10 @@ public:
     // call timed out) since start(): such a key reaches the application even when the reader
     // kept it. The probe's own keys are not counted.
     int bridgeTimeouts() const;
+    // Whether the reader was told to keep a key or to answer one late since start(): only then
+    // can a time-out hand on what the reader did not let pass. A reader that lets every key
+    // pass loses nothing to one: the bridge hands each key on once, in order, all the same.
+    bool gaveOrders() const;
 
     // The reader answers each key `ms` after it is handed over (0: at once), as one busy
     // speaking does. Returns once the reader has the order.
