@@ -4,7 +4,7 @@
 
 namespace Optarium::Kit {
 
-bool KeyTruth::original(Kind kind, int key, quint64 at, bool marked, qint64 seen)
+bool KeyTruth::original(Kind kind, int key, quint64 at, bool marked, qint64 seen, QObject *window)
 {
     while (!m_out.empty() && (m_out.size() >= mostOut || seen - m_out.front().seen > forgetAfterMs))
         m_out.pop_front();
@@ -18,7 +18,7 @@ bool KeyTruth::original(Kind kind, int key, quint64 at, bool marked, qint64 seen
         state.down = false;
         state.releasedAt = at;
     }
-    m_out.push_back({kind, key, at, acts, seen});
+    m_out.push_back({kind, key, at, acts, seen, window});
     return acts;
 }
 
@@ -42,27 +42,22 @@ void KeyTruth::delivered(Kind kind, int key, quint64 at)
         m_out.erase(std::next(found).base());
 }
 
-bool KeyTruth::copy(Kind kind, int key, bool marked, qint64 now)
+bool KeyTruth::copy(Kind kind, int key, bool marked, const QObject *window)
 {
-    const auto same = [&](const Original &o) { return o.kind == kind && o.key == key; };
-    // The bridge hands keys on in the order it took them. The oldest of this key's still in
-    // its time-out is the one copied, and those before it were kept by the reader; past the
-    // time-out (a busy machine's late answer) the oldest is.
-    auto oldest = std::find_if(m_out.begin(), m_out.end(), same);
-    if (oldest == m_out.end())
+    // The bridge drops what it holds for a window that is gone.
+    m_out.erase(
+        std::remove_if(m_out.begin(), m_out.end(), [](const Original &o) { return !o.window; }),
+        m_out.end());
+    const auto copied = std::find_if(m_out.begin(), m_out.end(), [&](const Original &o) {
+        return o.kind == kind && o.key == key && o.window.data() == window;
+    });
+    if (copied == m_out.end())
         return kind == Kind::press && !marked;
-    auto copied = oldest;
-    for (auto it = oldest; it != m_out.end(); ++it) {
-        if (same(*it) && now - it->seen <= bridgeTimeoutMs) {
-            copied = it;
-            break;
-        }
-    }
-    const bool acts = copied->acts && !marked;
-    // Those before it, of this key, were kept.
-    const auto end = std::next(copied);
-    m_out.erase(std::remove_if(m_out.begin(), end, same), end);
-    return kind == Kind::press && acts;
+    const bool acts = kind == Kind::press && copied->acts && !marked;
+    // The bridge hands on in the order it took the keys: those out before this one, of any
+    // key, the reader kept.
+    m_out.erase(m_out.begin(), std::next(copied));
+    return acts;
 }
 
 bool KeyTruth::held(int key) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QtGlobal>
 
 #include <deque>
@@ -14,34 +16,34 @@ namespace Optarium::Kit {
 // one time, and Qt marks the pair only when it reads both at once) repeat it and do not act;
 // any other press acts, however soon after the release.
 //
-// A screen reader's bridge (Qt's AT-SPI one) takes each key the platform sent, asks the reader
-// and then hands on a copy without its time, or nothing when the reader keeps the key. A copy
-// takes the class of the key it copies: the oldest of that key's events still out, skipping
-// those out longer than the bridge waits for an answer, which the reader kept.
+// A screen reader's bridge (Qt's AT-SPI one) takes each key the platform sent to a window, asks
+// the reader and then hands on a copy without its time to that window, or nothing when the
+// reader keeps the key or the window is gone. It hands copies on in the order it took the keys,
+// whenever the answers come (a time-out hands on all it holds), so a copy is of the oldest of
+// that key's events still out for its window, and those out before it were kept. How late the
+// copy comes says nothing: a busy main thread delays the answers as much as the reader does.
 //
-// Times: `at` is the platform's (ms, 0 when unknown); `seen` and `now` are a monotonic clock's
-// (ms), read when the kit saw the event. Not thread-safe: the GUI thread's alone.
+// Times: `at` is the platform's (ms, 0 when unknown); `seen` is a monotonic clock's (ms), read
+// when the kit saw the original. Not thread-safe: the GUI thread's alone.
 class KeyTruth final
 {
 public:
     enum class Kind { press, release };
 
-    // How long Qt's bridge waits for a reader's answer before it hands a key on anyway.
-    static constexpr qint64 bridgeTimeoutMs = 100;
-
-    // A key event as the platform sent it. For a press, whether it acts.
-    bool original(Kind kind, int key, quint64 at, bool marked, qint64 seen);
+    // A key event as the platform sent it to `window`. For a press, whether it acts.
+    bool original(Kind kind, int key, quint64 at, bool marked, qint64 seen, QObject *window);
 
     // The class of an original seen at `at` (and the kit's first look at it), if it is out.
     std::optional<bool> originalActs(Kind kind, int key, quint64 at) const;
 
-    // The original reached the application itself: no copy of it will come.
+    // The original reached the application itself, or nothing (a window a modal one blocks):
+    // no copy of it will come.
     void delivered(Kind kind, int key, quint64 at);
 
-    // A copy a bridge hands on at `now`. For a press, whether it acts: the class of the
-    // original it copies, or, when none is out (a key sent before the kit looked), whether
-    // it is not marked as a repeat.
-    bool copy(Kind kind, int key, bool marked, qint64 now);
+    // A copy a bridge hands on to `window`. For a press, whether it acts: the class of the
+    // original it copies, or, when none is out (a key sent before the kit looked, or straight
+    // to a widget), whether it is not marked as a repeat.
+    bool copy(Kind kind, int key, bool marked, const QObject *window);
 
     // Pressed and not released since.
     bool held(int key) const;
@@ -61,6 +63,8 @@ private:
         quint64 at;
         bool acts;
         qint64 seen;
+        // Where the platform sent it: the bridge hands no copy on to a window that is gone.
+        QPointer<QObject> window;
     };
 
     struct KeyState

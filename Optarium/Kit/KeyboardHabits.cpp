@@ -9,7 +9,9 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QWindow>
 #include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/private/qwindow_p.h>
 #include <QtGui/qpa/qwindowsysteminterface_p.h>
 
 #include <chrono>
@@ -63,9 +65,17 @@ public:
     {
         if (event->type == QWindowSystemInterfacePrivate::Key) {
             const auto *key = static_cast<QWindowSystemInterfacePrivate::KeyEvent *>(event);
-            if (key->keyType == QEvent::KeyPress || key->keyType == QEvent::KeyRelease)
-                m_truth.original(kindOf(key->keyType), key->key, key->timestamp, key->repeat,
-                                 monotonicMs());
+            if (key->keyType == QEvent::KeyPress || key->keyType == QEvent::KeyRelease) {
+                // Where Qt sends it; it drops a key for no window, or for one a modal window
+                // blocks, before anything sees it.
+                QWindow *window =
+                    key->nullWindow() ? QGuiApplication::focusWindow() : key->window.data();
+                const auto kind = kindOf(key->keyType);
+                m_truth.original(kind, key->key, key->timestamp, key->repeat, monotonicMs(),
+                                 window);
+                if (!window || QWindowPrivate::get(window)->blockedByModalWindow)
+                    m_truth.delivered(kind, key->key, key->timestamp);
+            }
         }
         return QWindowSystemEventHandler::sendEvent(event);
     }
@@ -215,9 +225,12 @@ private:
                 const std::optional<bool> known = m_truth.originalActs(kind, event->key(), at);
                 state.acts = known ? *known
                                    : m_truth.original(kind, event->key(), at, event->isAutoRepeat(),
-                                                      monotonicMs());
+                                                      monotonicMs(), windowOf(watched));
             } else if (!event->spontaneous()) {
-                state.acts = m_truth.copy(kind, event->key(), event->isAutoRepeat(), monotonicMs());
+                // A bridge hands its copy on to the window the original went to; one sent
+                // straight to a widget copies nothing.
+                state.acts = m_truth.copy(kind, event->key(), event->isAutoRepeat(),
+                                          widget ? nullptr : watched);
             } else {
                 state.acts = !event->isAutoRepeat();
             }
@@ -233,6 +246,13 @@ private:
         // where the key acted as it was.
         if (kind == KeyTruth::Kind::press && state.acts)
             state.origin = widget;
+    }
+
+    static QWindow *windowOf(QObject *watched)
+    {
+        if (auto *widget = qobject_cast<QWidget *>(watched))
+            return widget->window()->windowHandle();
+        return qobject_cast<QWindow *>(watched);
     }
 
     // Qt restarts a click still showing rather than clicking again, so the second of two quick

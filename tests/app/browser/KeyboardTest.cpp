@@ -1622,9 +1622,12 @@ TEST_P(SidebarOverlayKeys, TheKeyboardClosesIt)
         ASSERT_FALSE(root->sidebar()->isAncestorOf(focus()));
         break;
     }
-    QTest::qWait(SidebarBehaviour::hoverCloseMs + 80);
+    // The close check the focus leaving started runs before a timer as long started after it.
+    bool checked = false;
+    QTimer::singleShot(SidebarBehaviour::hoverCloseMs, Qt::PreciseTimer, [&] { checked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checked; }));
     EXPECT_EQ(behaviour->hoverOpen(), c.open);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return root->sidebar()->isVisible() == c.open; }, 1500));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return root->sidebar()->isVisible() == c.open; }));
     if (!c.open) {
         EXPECT_FALSE(root->sidebar()->isAncestorOf(focus())) << stopOf(focus());
     }

@@ -150,9 +150,12 @@ READER_TEST_P(ReaderEscape, TheReaderHearsItFirst)
     QTRY_VERIFY(!reader.handedOnOf(Qt::Key_Escape).isEmpty() &&
                 reader.handedOnOf(Qt::Key_Escape).last().action == KeyAction::Release);
     const quint32 escape = PlatformKeys::keysym(Qt::Key_Escape);
-    EXPECT_EQ(
-        reader.heardOf(Qt::Key_Escape),
-        (QList<HeardKey>{{KeyAction::Press, escape, c.keep}, {KeyAction::Release, escape, false}}));
+    // A key the bridge handed on unanswered (a busy machine) may reach the app before the
+    // reader has heard it.
+    const QList<HeardKey> heard{{KeyAction::Press, escape, c.keep},
+                                {KeyAction::Release, escape, false}};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reader.heardOf(Qt::Key_Escape) == heard; }))
+        << ::testing::PrintToString(reader.heardOf(Qt::Key_Escape));
     EXPECT_EQ(acted(), !c.keep);
     if (c.keep) {
         EXPECT_EQ(QApplication::focusWidget(), focus) << "the focus stays where it was";

@@ -124,6 +124,41 @@ INSTANTIATE_TEST_SUITE_P(Harness, ReaderRow,
                                            RowCase{"NeverClean", 100, false, 4, Outcome::Skipped}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A reader that lets every key pass, answering each after the bridge's 100 ms: its keys time
+// out, yet each reaches the application once and in order, so the attempt counts.
+TEST(ReaderRowPassingEveryKey, CountsThoughItsKeysTimedOut)
+{
+    struct SlowReaderRow final : ReaderAttempt
+    {
+        explicit SlowReaderRow(int *attempts) : attempts(attempts) {}
+        KeyListener &listener() override { return reader; }
+        void row() override
+        {
+            ++*attempts;
+            FieldWindow window;
+            ASSERT_TRUE(window.showFocused());
+            ASSERT_TRUE(reader.answerAfter(lateAnswerMs));
+            for (Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C})
+                PlatformKeys::click(window.windowHandle(), key);
+            QTRY_COMPARE(window.field->text(), u"abc"_s);
+            QTRY_VERIFY(reader.bridgeTimeouts() > 0);
+            ADD_FAILURE() << "the row's own failure";
+        }
+        KeyListener reader;
+        int *const attempts;
+    };
+    int attempts = 0;
+    ::testing::TestPartResultArray results;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter intercept(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        runReaderRow([&] { return std::make_unique<SlowReaderRow>(&attempts); });
+    }
+    EXPECT_EQ(attempts, 1);
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_STREQ(results.GetTestPartResult(0).message(), "Failed\nthe row's own failure");
+}
+
 // A time-out belongs to the reader whose keys it held: a reader started after it counts none.
 TEST(ReaderTimeouts, CountForTheirOwnReaderOnly)
 {

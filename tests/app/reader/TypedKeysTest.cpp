@@ -1,3 +1,4 @@
+#include "Optarium/Browser/Toolbar/PopoverFrame.h"
 #include "Optarium/Kit/Keyboard.h"
 #include "tests/app/support/AskingWindow.h"
 #include "tests/app/support/AtSpiBus.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -12,11 +14,14 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/private/qguiapplication_p.h>
 
 #include <functional>
 #include <memory>
 #include <sstream>
+#include <utility>
 
+using namespace Optarium;
 using namespace Qt::Literals::StringLiterals;
 
 // Keys typed on the X server, as a user types them, while a screen reader listens through Qt's
@@ -64,8 +69,8 @@ std::string times(const ServerKeys &server, Qt::Key key)
     return out.str();
 }
 
-// A row whose keys the bridge handed on without the reader's answer tested nothing: it runs
-// again (ReaderTest).
+// The reader lets every key pass: a key the bridge hands on without its answer still comes
+// once and in order, and the row counts (ReaderTest).
 template <class Base>
 class TypedKeysFixture : public Base
 {
@@ -73,6 +78,9 @@ protected:
     void activate(QWidget *window)
     {
         ASSERT_EQ(::TypedKeys::available(), QString());
+        // Repeats slow enough that a reader answering in 10 ms never falls behind them, also
+        // on a busy machine: behind, the bridge times out and the row tests nothing.
+        ::TypedKeys::repeatEvery(660, 150);
         window->show();
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -176,8 +184,6 @@ INSTANTIATE_TEST_SUITE_P(
                   30,
                   2},
         TypedCase{"HeldEscape", Target::escape, {{Qt::Key_Escape, 1200, 0}}, 0, 1, true},
-        // A held key's repeats come every 40 ms, a release and a press each: a reader slower
-        // than 20 ms a key falls behind, and the bridge hands them on unanswered.
         TypedCase{
             "HeldEscapeReaderAnswering", Target::escape, {{Qt::Key_Escape, 1200, 0}}, 10, 1, true},
         TypedCase{"HeldReturn", Target::button, {{Qt::Key_Return, 1200, 0}}, 0, 1, true},
@@ -188,21 +194,32 @@ INSTANTIATE_TEST_SUITE_P(
 using TypedQuestion = TypedKeysFixture<ReaderTest>;
 
 // Return tapped on "Sign out…" opens the question; its release goes to the window the question
-// now blocks, where Qt drops it. Return in the question a second later presses Cancel.
+// now blocks, where Qt drops it. Return typed in the question presses Cancel.
 READER_TEST_F(TypedQuestion, ReturnInTheQuestionActs)
 {
     AskingWindow asking;
     ASSERT_NO_FATAL_FAILURE(activate(&asking.window));
     asking.signOut->setFocus(Qt::TabFocusReason);
     reader.clear();
-    ::TypedKeys::tap(Qt::Key_Return, 100);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return asking.question && asking.question->isActiveWindow(); }));
+    QWindow *main = asking.window.windowHandle();
+    PlatformKeys::press(main, Qt::Key_Return);
+    // The release is sent to the main window once the question blocks it, whether or not the
+    // question has taken the keyboard yet: it certainly reaches nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return asking.question && asking.question->isVisible() &&
+               QGuiApplicationPrivate::instance()->isWindowBlocked(main);
+    }));
+    PlatformKeys::release(main, Qt::Key_Return);
     QPointer<QMessageBox> question = asking.question;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.releases(Qt::Key_Return) == 1; }));
-    ::TypedKeys::tap(Qt::Key_Return, 60, 1000);
-    const bool settled = allHandedOn({Qt::Key_Return}, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question && question->isActiveWindow(); }));
+    ::TypedKeys::tap(Qt::Key_Return, 60);
+    const bool settled = allHandedOn({Qt::Key_Return}, 1);
     ASSERT_TRUE(settled) << times(server, Qt::Key_Return);
+    const quint32 ret = PlatformKeys::keysym(Qt::Key_Return);
+    // The first release never got past the blocked window, to the bridge or anywhere else.
+    ASSERT_EQ(reader.heardOf(Qt::Key_Return), (QList<HeardKey>{{KeyAction::Press, ret, false},
+                                                               {KeyAction::Press, ret, false},
+                                                               {KeyAction::Release, ret, false}}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull(); }))
         << "the question stays; " << times(server, Qt::Key_Return);
     EXPECT_EQ(asking.cancelled, 1);
@@ -230,6 +247,95 @@ READER_TEST_F(TypedQuestion, HeldReturnAsksOnce)
     EXPECT_EQ(asking.asked, 1);
     EXPECT_EQ(asking.cancelled, 0);
     asking.question->close();
+}
+
+using TypedHold = TypedKeysFixture<ReaderTest>;
+
+// A key pressed on the server and held until released, also when the row ends early: a key
+// left down would repeat into every later row.
+class HeldKey
+{
+public:
+    explicit HeldKey(Qt::Key key) : m_key(key) { ::TypedKeys::press(key); }
+    ~HeldKey() { release(); }
+    HeldKey(const HeldKey &) = delete;
+    HeldKey &operator=(const HeldKey &) = delete;
+
+    void release(int afterMs = 0)
+    {
+        if (std::exchange(m_down, false))
+            ::TypedKeys::release(m_key, afterMs);
+    }
+
+private:
+    Qt::Key m_key;
+    bool m_down = true;
+};
+
+// Return held on a button while the main thread is busy for longer than the server's repeat
+// delay, just after the bridge took the press: the press acts once, late, and the repeats that
+// piled up meanwhile do not.
+READER_TEST_F(TypedHold, StallLongerThanTheRepeatDelay)
+{
+    QWidget window;
+    auto *button = new QPushButton(u"Continue"_s);
+    (new QVBoxLayout(&window))->addWidget(button);
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+    window.resize(320, 120);
+    ASSERT_NO_FATAL_FAILURE(activate(&window));
+    button->setFocus(Qt::TabFocusReason);
+    reader.clear();
+    // Busy as the reader's answer to the press comes: it and the server's repeats wait.
+    BridgeStall stall(900);
+    HeldKey held(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stall.done(); }));
+    held.release();
+    const bool settled = allHandedOn({Qt::Key_Return}, 1);
+    ASSERT_TRUE(settled) << times(server, Qt::Key_Return);
+    ASSERT_GE(server.presses(Qt::Key_Return), 2)
+        << "the X server did not repeat the held key; " << times(server, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks >= 1 && !button->isDown(); }))
+        << times(server, Qt::Key_Return);
+    EXPECT_EQ(clicks, 1) << times(server, Qt::Key_Return);
+}
+
+// Return held on a button that opens a popover and puts the focus in its field, as the focal
+// chip does, with a reader answering each key; showing the popover keeps the main thread busy
+// while the repeats come. It opens once, and no repeat reaches the field.
+READER_TEST_F(TypedHold, APopoverTakesTheFocusWhileTheKeyIsHeld)
+{
+    QWidget window;
+    auto *chip = new QPushButton(u"Focal"_s);
+    (new QVBoxLayout(&window))->addWidget(chip);
+    QPointer<QLineEdit> field;
+    int opened = 0;
+    int entered = 0;
+    QObject::connect(chip, &QAbstractButton::clicked, [&] {
+        ++opened;
+        field = new QLineEdit;
+        QObject::connect(field, &QLineEdit::returnPressed, [&] { ++entered; });
+        auto *popover = new PopoverFrame(field, chip);
+        popover->setAttribute(Qt::WA_DeleteOnClose);
+        popover->popUp(chip);
+        field->setFocus(Qt::PopupFocusReason);
+    });
+    window.resize(320, 120);
+    ASSERT_NO_FATAL_FAILURE(activate(&window));
+    chip->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(reader.answerAfter(10));
+    reader.clear();
+    // Busy as the answer to the first repeat after the popover shows comes.
+    BridgeStall stall(400, [&] { return field && field->hasFocus(); });
+    HeldKey held(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stall.done(); })) << times(server, Qt::Key_Return);
+    held.release(300);
+    const bool settled = allHandedOn({Qt::Key_Return}, 3);
+    ASSERT_TRUE(settled) << times(server, Qt::Key_Return);
+    EXPECT_EQ(opened, 1) << times(server, Qt::Key_Return);
+    EXPECT_EQ(entered, 0) << times(server, Qt::Key_Return);
+    ASSERT_TRUE(field);
+    field->window()->close();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QProcess>
 #include <QTest>
+#include <QThread>
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
@@ -103,23 +104,64 @@ void countBridgeTimeouts(QtMsgType type, const QMessageLogContext &context, cons
 }
 
 // A window of the harness's own that only counts the keys it is given: the probe's target.
+// `direct` are the platform's own, which no bridge held.
 class ProbeWindow final : public QWindow
 {
 public:
     int presses = 0;
     int releases = 0;
+    int direct = 0;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
     {
         ++presses;
+        direct += event->spontaneous();
         event->accept();
     }
     void keyReleaseEvent(QKeyEvent *event) override
     {
         ++releases;
+        direct += event->spontaneous();
         event->accept();
     }
+};
+
+bool isBridgeAnswer(const QObject *watched, const QEvent *event)
+{
+    return event->type() == QEvent::MetaCall &&
+           qstrcmp(watched->metaObject()->className(), "QSpiApplicationAdaptor") == 0;
+}
+
+// Every answer Qt's bridge takes for a key it holds, the reader's or its own time-out, as it
+// reaches the bridge's key handler: one per key it held. A time-out hands on every key held,
+// also those whose answer is still to come, and that answer then hands on (or drops) whichever
+// key is held by then.
+class BridgeAnswers final : public QObject
+{
+public:
+    static BridgeAnswers &instance()
+    {
+        static BridgeAnswers *const answers = [] {
+            auto *a = new BridgeAnswers(qApp);
+            qApp->installEventFilter(a);
+            return a;
+        }();
+        return *answers;
+    }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (isBridgeAnswer(watched, event))
+            ++count;
+        return false;
+    }
+
+private:
+    using QObject::QObject;
 };
 
 struct NativeKey
@@ -313,12 +355,14 @@ struct KeyListener::Private
     // The process-wide count of time-outs when start() ended.
     int timeoutsBefore = 0;
     int answering = 0;
+    bool ordered = false;
     QList<HeardKey> heard;
 
     // Tells the reader what to do with the next `action` of `key`, once it has the order.
     bool order(const char *command, int key, KeyAction action, const QByteArray &more)
     {
         const int before = keeping;
+        ordered = true;
         reader.write(QByteArray(command) + (action == KeyAction::Press ? " press " : " release ") +
                      QByteArray::number(PlatformKeys::keysym(key)) + more + '\n');
         return QTest::qWaitFor([&] { return keeping > before; }, 30000);
@@ -401,6 +445,7 @@ QString KeyListener::start()
     // The bridge hands keys on once it has learnt that a client listens, which it is told
     // apart from the reader's registration: probe until a key reaches the reader.
     ProbeWindow probe;
+    const int answersBefore = BridgeAnswers::instance().count;
     int sent = 0;
     const auto heardProbe = [&] {
         return std::any_of(d->heard.cbegin(), d->heard.cend(), [](const HeardKey &key) {
@@ -421,6 +466,12 @@ QString KeyListener::start()
     // Every probe key, or its copy, has arrived: nothing of the probe is left in flight.
     if (!QTest::qWaitFor([&] { return probe.presses == sent && probe.releases == sent; }, 30000))
         return QStringLiteral("the bridge's copies of the probe keys did not arrive");
+    // After a time-out the reader's answers to the probe keys may still be on their way; one
+    // landing after the row's first key would hand that key on (or drop it) in its stead.
+    const int held = 2 * sent - probe.direct;
+    if (!QTest::qWaitFor([&] { return BridgeAnswers::instance().count - answersBefore >= held; },
+                         30000))
+        return QStringLiteral("the bridge's answers to the probe keys did not arrive");
     d->heard.clear();
     d->timeoutsBefore = timeouts;
     qApp->installEventFilter(&d->handedOn);
@@ -473,6 +524,44 @@ QList<HeardKey> KeyListener::handedOnOf(int key) const
 int KeyListener::bridgeTimeouts() const
 {
     return timeouts - d->timeoutsBefore;
+}
+
+bool KeyListener::gaveOrders() const
+{
+    return d->ordered;
+}
+
+struct BridgeStall::Private final : QObject
+{
+    int ms;
+    std::function<bool()> when;
+    bool done = false;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!done && isBridgeAnswer(watched, event) && when()) {
+            done = true;
+            QThread::msleep(ulong(ms));
+        }
+        return false;
+    }
+};
+
+BridgeStall::BridgeStall(int ms, std::function<bool()> when) : d(std::make_unique<Private>())
+{
+    d->ms = ms;
+    d->when = std::move(when);
+    qApp->installEventFilter(d.get());
+}
+
+BridgeStall::~BridgeStall()
+{
+    qApp->removeEventFilter(d.get());
+}
+
+bool BridgeStall::done() const
+{
+    return d->done;
 }
 
 namespace PlatformKeys {

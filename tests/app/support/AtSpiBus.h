@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -87,10 +88,33 @@ public:
     // call timed out) since start(): such a key reaches the application even when the reader
     // kept it. The probe's own keys are not counted.
     int bridgeTimeouts() const;
+    // Whether the reader was told to keep a key or to answer one late since start(): only then
+    // can a time-out hand on what the reader did not let pass. A reader that lets every key
+    // pass loses nothing to one: the bridge hands each key on once, in order, all the same.
+    bool gaveOrders() const;
 
     // The reader answers each key `ms` after it is handed over (0: at once), as one busy
     // speaking does. Returns once the reader has the order.
     bool answerAfter(int ms);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+// Keeps the main thread busy for `ms`, once: as Qt's bridge takes the first answer for a key
+// it holds (the reader's, or its own time-out) while `when` holds. That answer, and every key
+// the X server sends meanwhile, wait for the main thread, as on a machine busy elsewhere.
+class BridgeStall
+{
+public:
+    explicit BridgeStall(
+        int ms, std::function<bool()> when = [] { return true; });
+    ~BridgeStall();
+    BridgeStall(const BridgeStall &) = delete;
+    BridgeStall &operator=(const BridgeStall &) = delete;
+
+    bool done() const;
 
 private:
     struct Private;
@@ -122,6 +146,8 @@ namespace TypedKeys {
 
 // Empty when the server takes typed keys, else why not.
 QString available();
+// A key held repeats after `delayMs`, then every `intervalMs` (a release and a press each).
+void repeatEvery(int delayMs, int intervalMs);
 void press(int key, int afterMs = 0);
 void release(int key, int afterMs = 0);
 // A press held `heldMs`, sent `afterMs` after the key before.

@@ -28,7 +28,8 @@ void runReaderRow(const std::function<std::unique_ptr<ReaderAttempt>()> &make)
                 ADD_FAILURE() << "the reader did not start: " << error.toStdString();
             } else {
                 row->row();
-                timedOut = row->listener().bridgeTimeouts();
+                if (row->listener().gaveOrders())
+                    timedOut = row->listener().bridgeTimeouts();
             }
             row.reset();
             // Its windows are gone before the next attempt shows its own.

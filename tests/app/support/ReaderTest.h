@@ -12,9 +12,12 @@
 
 // Rows with a screen reader. Qt's bridge waits 100 ms for the reader's answer to each key and
 // then hands the key on as if the reader had let it pass; a machine busy with other work
-// misses that easily. A row in which that happened has tested nothing, so it runs again with
-// everything made afresh, and is skipped with the reason if it never ran without it. Its
-// failures then count for nothing, and no later row pays for them.
+// misses that easily. In a row whose reader was told to keep a key (or answer one late) that
+// hands on what the reader kept, so the row has tested nothing: it runs again with everything
+// made afresh, and is skipped with the reason if it never ran without it. Its failures then
+// count for nothing, and no later row pays for them. A row whose reader lets every key pass
+// counts as it ran: the bridge hands each key on once and in order, answered or not, and the
+// application has to act on them as they come.
 //
 // A fixture derives from ReaderTest (or ReaderTestWithParam<T>) and its rows are written with
 // READER_TEST_F (READER_TEST_P) as with TEST_F (TEST_P). Each attempt is a new fixture whose

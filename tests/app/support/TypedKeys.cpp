@@ -6,6 +6,7 @@
 #include <xcb/xcb.h>
 
 // Last: Xlib's macros (KeyPress, Bool, None) clash with Qt's names.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -60,6 +61,14 @@ QString available()
     if (!XTestQueryExtension(d, &event, &error, &major, &minor))
         return QStringLiteral("the X server has no XTEST extension");
     return {};
+}
+
+void repeatEvery(int delayMs, int intervalMs)
+{
+    if (Display *d = display()) {
+        XkbSetAutoRepeatRate(d, XkbUseCoreKbd, unsigned(delayMs), unsigned(intervalMs));
+        XSync(d, False);
+    }
 }
 
 void press(int key, int afterMs)
