@@ -75,14 +75,17 @@ PasskeyButton::signInWithPasskey(QPointer<LensBackend::SessionCoordinator> coord
     const LensBackend::BackendConfig config = coordinator->config();
 
     // The user is away from the app until the finish is back: a late deletion answer waits.
-    // A deletion of the session in calls the step off instead: no finish is sent then.
-    const auto calledOff = std::make_shared<bool>(false);
+    // A deletion of the session in calls the step off instead, as Cancel at the prompt does:
+    // the prompt closes, or never opens, and no finish is sent.
+    const auto callingOff = std::make_shared<Platform::PasskeyCancellation>();
     LensBackend::SessionCoordinator::AccountStep step =
-        coordinator->accountStep([calledOff] { *calledOff = true; });
+        coordinator->accountStep([callingOff] { callingOff->cancel(); });
     // Each step is named before it is awaited: GCC 12 mishandles non-trivial temporaries
     // inside a co_await expression.
     QCoro::Task<LensBackend::PasskeyChallenge> challenging = auth->startPasskey();
     const LensBackend::PasskeyChallenge challenge = co_await std::move(challenging);
+    if (callingOff->isCancelled())
+        throw AuthFailure::of(AuthFailure::Kind::cancelled);
 
     // No operating system vouches for the site here: the relying party must be the
     // backend's own host or a parent domain of it.
@@ -99,7 +102,8 @@ PasskeyButton::signInWithPasskey(QPointer<LensBackend::SessionCoordinator> coord
         QCoro::Task<Platform::PasskeyResponse> asking = authenticator->assertion(
             window.data(),
             Platform::PasskeyRequest{
-                challenge.rpId, QCryptographicHash::hash(clientData, QCryptographicHash::Sha256)});
+                challenge.rpId, QCryptographicHash::hash(clientData, QCryptographicHash::Sha256)},
+            callingOff);
         response = co_await std::move(asking);
     } catch (const Platform::PasskeyAuthenticatorError &error) {
         if (error.isCancellation())
@@ -113,7 +117,7 @@ PasskeyButton::signInWithPasskey(QPointer<LensBackend::SessionCoordinator> coord
     if (!authenticatorData || response.signature.isEmpty())
         throw passkeyFailed();
 
-    if (*calledOff)
+    if (callingOff->isCancelled())
         throw AuthFailure::of(AuthFailure::Kind::cancelled);
     LensBackend::PasskeyAssertion assertion{response.credentialID, clientData, *authenticatorData,
                                             response.signature, response.userHandle};

@@ -43,8 +43,7 @@ KeyNextStep nextStepAfter(int fidoResult, KeyVerification used, const KeyAbiliti
     case FIDO_ERR_UV_INVALID:
     case FIDO_ERR_UV_BLOCKED:
         // The key wants its user verified and the way tried did not do it: its PIN may.
-        return used != KeyVerification::pin && key.pinSet ? KeyNextStep::askPin
-                                                          : KeyNextStep::fail;
+        return used != KeyVerification::pin && key.pinSet ? KeyNextStep::askPin : KeyNextStep::fail;
     default:
         return KeyNextStep::fail;
     }
@@ -436,15 +435,19 @@ void Fido2Prompt::answer()
     const Asking asked = m_asking;
     if (asked == Asking::nothing || (asked == Asking::pin && m_pin->text().isEmpty()))
         return;
-    const QVariant value = asked == Asking::pin ? QVariant(m_pin->text())
-                                                : QVariant(m_accounts->currentRow());
+    const QVariant value =
+        asked == Asking::pin ? QVariant(m_pin->text()) : QVariant(m_accounts->currentRow());
     // The PIN leaves the field at once; the next request shows the touch line again.
     showTouch(touchText());
     Q_EMIT answered(value);
 }
 
-QCoro::Task<PasskeyResponse> Fido2Authenticator::assertion(QWidget *window, PasskeyRequest request)
+QCoro::Task<PasskeyResponse>
+Fido2Authenticator::assertion(QWidget *window, PasskeyRequest request,
+                              std::shared_ptr<PasskeyCancellation> cancellation)
 {
+    if (cancellation && cancellation->isCancelled())
+        throw cancelled();
     // Opened here, on the main thread, before any worker uses it. Without it the request fails
     // as when no key answers; the reason was logged when it was first tried.
     const Fido2Functions *functions = Fido2Library::functions();
@@ -456,6 +459,14 @@ QCoro::Task<PasskeyResponse> Fido2Authenticator::assertion(QWidget *window, Pass
     auto session = std::make_shared<DeviceSession>(fido);
     QPointer<Fido2Prompt> prompt = new Fido2Prompt(window, [session] { session->cancel(); });
     prompt->open();
+    // Called off from outside: as Cancel, which also stops the device.
+    if (cancellation)
+        cancellation->onCancel([prompt, session] {
+            if (prompt)
+                prompt->reject();
+            else
+                session->cancel();
+        });
     const auto dismiss = [&prompt] {
         if (prompt) {
             prompt->hide();
@@ -468,6 +479,10 @@ QCoro::Task<PasskeyResponse> Fido2Authenticator::assertion(QWidget *window, Pass
     const auto choose = [session] { return chooseKey(*session); };
     const KeyChoice choice = co_await onWorker<KeyChoice>(choose);
     auto key = std::make_shared<OpenKey>(fido, choice.device);
+    if (session->isCancelled()) {
+        dismiss();
+        throw cancelled();
+    }
     if (!key->device) {
         dismiss();
         throw choice.error;
@@ -535,4 +550,3 @@ QCoro::Task<PasskeyResponse> Fido2Authenticator::assertion(QWidget *window, Pass
 }
 
 } // namespace Optarium::Platform
-

@@ -92,13 +92,15 @@ private:
 // (Fido2Library); without it a request fails as when no key answers. The device work runs on
 // worker threads while a window-modal prompt guides the user: with several keys plugged in,
 // the first one touched answers; a key with a PIN asks for it (again after a wrong one); a key
-// holding several passkeys for the relying party lets the user choose one. Cancel cancels the
-// device request. Errors carry the domain "libfido2", its error code and text; the PIN never
-// leaves the request.
+// holding several passkeys for the relying party lets the user choose one. Cancel, or the
+// request called off, closes the prompt and cancels the device request. Errors carry the
+// domain "libfido2", its error code and text; the PIN never leaves the request.
 class Fido2Authenticator final : public PasskeyAuthenticator
 {
 public:
-    QCoro::Task<PasskeyResponse> assertion(QWidget *window, PasskeyRequest request) override;
+    QCoro::Task<PasskeyResponse>
+    assertion(QWidget *window, PasskeyRequest request,
+              std::shared_ptr<PasskeyCancellation> cancellation) override;
 };
 
 } // namespace Optarium::Platform

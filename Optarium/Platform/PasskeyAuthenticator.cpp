@@ -2,6 +2,8 @@
 
 #include <QHostAddress>
 
+#include <utility>
+
 namespace Optarium::Platform {
 
 namespace {
@@ -9,6 +11,25 @@ namespace {
 constexpr qsizetype minimumAuthenticatorData = 37; // rp id hash, flags, counter
 
 } // namespace
+
+void PasskeyCancellation::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    if (const std::function<void()> handler = std::exchange(m_handler, nullptr))
+        handler();
+}
+
+void PasskeyCancellation::onCancel(std::function<void()> handler)
+{
+    if (!m_cancelled) {
+        m_handler = std::move(handler);
+        return;
+    }
+    if (handler)
+        handler();
+}
 
 bool relyingPartyAllowed(const QString &rpId, const QString &backendHost)
 {

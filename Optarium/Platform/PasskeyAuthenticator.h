@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -41,13 +43,32 @@ struct PasskeyAuthenticatorError
     bool isCancellation() const { return code == cancelledCode; }
 };
 
-// Asks the user's authenticator for a passkey assertion, presenting any prompt over `window`.
+// Lets whoever asked for an assertion call it off: the authenticator closes its prompt, stops
+// the device and fails the request as a cancellation. Main thread.
+class PasskeyCancellation final
+{
+public:
+    bool isCancelled() const { return m_cancelled; }
+    // Runs the handler set, once.
+    void cancel();
+    // What calls the request off; run at once when it is called off already.
+    void onCancel(std::function<void()> handler);
+
+private:
+    bool m_cancelled = false;
+    std::function<void()> m_handler;
+};
+
+// Asks the user's authenticator for a passkey assertion, presenting any prompt over `window`
+// until the request ends or `cancellation` calls it off; one called off before opens none.
 // Throws PasskeyAuthenticatorError. Main thread; the device work runs elsewhere.
 class PasskeyAuthenticator
 {
 public:
     virtual ~PasskeyAuthenticator() = default;
-    virtual QCoro::Task<PasskeyResponse> assertion(QWidget *window, PasskeyRequest request) = 0;
+    virtual QCoro::Task<PasskeyResponse>
+    assertion(QWidget *window, PasskeyRequest request,
+              std::shared_ptr<PasskeyCancellation> cancellation) = 0;
 };
 
 // The relying party may act for the backend only when it is the backend's host or a parent

@@ -88,7 +88,8 @@ struct AuthState
         AccountSummary account;
         bool operator==(const SignedIn &) const = default;
     };
-    // Until start-up has decided.
+    // Until start-up has decided, and while the account of a session stored over the one
+    // shown is asked for.
     struct Launching
     {
         bool operator==(const Launching &) const = default;

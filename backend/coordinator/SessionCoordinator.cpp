@@ -221,6 +221,11 @@ std::optional<QString> SessionCoordinator::currentEmail() const
 
 void SessionCoordinator::setAuthState(AuthState value)
 {
+    // Every state but these is entered for the session stored at that moment.
+    if (value.is<AuthState::SignedOut>() || value.is<AuthState::Launching>())
+        m_shownFor.reset();
+    else
+        m_shownFor = m_deps.session->epoch();
     const bool changed = !(value == m_authState);
     m_authState = std::move(value);
     if (changed)
@@ -490,8 +495,11 @@ QCoro::Task<bool> SessionCoordinator::wipeLocalData(std::optional<SignedOutReaso
     co_await auth->signOut();
     if (session->epoch() != epoch) {
         const bool stored = co_await session->hasSession();
-        if (stored)
+        if (stored) {
+            if (self)
+                co_await showStoredSession();
             co_return false;
+        }
     }
     co_await session->clear(epoch);
     repository->clear();
@@ -650,6 +658,35 @@ QCoro::Task<> SessionCoordinator::didAuthenticate(SessionMark since)
 QCoro::Task<> SessionCoordinator::completeSignIn(qint64 generation)
 {
     const QPointer<SessionCoordinator> self(this);
+    if (m_sessionGeneration != generation)
+        co_return;
+    // Tokens stored over a session shown (a page that finished late, a sign-in from another
+    // window) are not that account's: nobody is shown, and nothing acts as anyone, until the
+    // backend names them.
+    const bool confirming = m_shownFor && *m_shownFor != m_deps.session->epoch();
+    if (confirming) {
+        Batch batch(*this);
+        setAuthState(AuthState::launching());
+        publishWatchContext();
+    }
+    std::exception_ptr failure;
+    try {
+        co_await nameStoredSession(generation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Nothing was decided for the stored session: the welcome, as at start-up when its query
+    // fails. The session stays for the next sign-in step or start.
+    if (confirming && self && m_sessionGeneration == generation &&
+        m_authState.is<AuthState::Launching>())
+        co_await enterSignedOut(std::nullopt);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> SessionCoordinator::nameStoredSession(qint64 generation)
+{
+    const QPointer<SessionCoordinator> self(this);
     // A sign-out (or expiry) before or during these awaits wins: nothing is entered then.
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     const std::shared_ptr<SessionManager> session = m_deps.session;
@@ -763,6 +800,7 @@ QCoro::Task<T> SessionCoordinator::endingSessionOnRefusal(QCoro::Task<T> step, U
 
 QCoro::Task<> SessionCoordinator::acceptProviderConsent()
 {
+    requireShownSession();
     const QPointer<SessionCoordinator> self(this);
     // The answer may outlast its session (a sign-out, and maybe another sign-in, while it
     // waits): it then changes nothing here.
@@ -776,6 +814,7 @@ QCoro::Task<> SessionCoordinator::acceptProviderConsent()
 
 QCoro::Task<> SessionCoordinator::declineProviderConsent()
 {
+    requireShownSession();
     const QPointer<SessionCoordinator> self(this);
     const Under since = under();
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
@@ -840,6 +879,29 @@ std::optional<qint64> SessionCoordinator::sessionUserId() const
     return std::nullopt;
 }
 
+bool SessionCoordinator::showsStoredSession() const
+{
+    return m_shownFor && *m_shownFor == m_deps.session->epoch();
+}
+
+void SessionCoordinator::requireShownSession() const
+{
+    if (!showsStoredSession() || !sessionUserId())
+        throw AuthFailure::general(
+            u"Your account is not confirmed yet. Please try again in a moment."_s);
+}
+
+QCoro::Task<> SessionCoordinator::showStoredSession()
+{
+    if (showsStoredSession())
+        co_return;
+    try {
+        co_await completeSignIn(m_sessionGeneration);
+    } catch (const AuthFailure &) {
+        // Not known yet: the welcome shows, as for a failed start.
+    }
+}
+
 QCoro::Task<> SessionCoordinator::settleLateDeletion()
 {
     if (!m_lateDeletion)
@@ -901,9 +963,10 @@ QCoro::Task<> SessionCoordinator::deleteAccount()
     const QPointer<SessionCoordinator> self(this);
     // The request may outlast its session: the sheet is closed, the user signs out, someone
     // signs in, a provider's page left open finishes. The answer is the asking account's.
+    // The request carries the stored session's token, so its account is the one deleted.
+    requireShownSession();
     const Under asked = under();
-    const std::optional<AccountSummary> in = account();
-    const std::optional<qint64> deleting = in ? std::optional(in->userId) : sessionUserId();
+    const std::optional<qint64> deleting = sessionUserId();
     const std::shared_ptr<AuthAPI> auth = m_deps.auth;
     std::optional<DeletionScheduled> deletion;
     std::optional<AuthFailure> refusal;
@@ -939,8 +1002,12 @@ QCoro::Task<> SessionCoordinator::signOut()
     co_await auth->signOut();
     co_await session->clear(epoch);
     const bool storedSince = co_await session->hasSession();
-    if (!self || storedSince)
+    if (!self)
         co_return;
+    if (storedSince) {
+        co_await showStoredSession();
+        co_return;
+    }
 
     QCoro::Task<> rest;
     {

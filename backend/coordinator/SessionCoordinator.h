@@ -150,6 +150,9 @@ public:
 
     // After every successful sign-in step: fetches the account and enters the state it
     // calls for. Throws AuthFailure. With `since`, does nothing once that session was dropped.
+    // A state shown for an earlier session gives way to `launching` while the account is asked
+    // for; when that fails, or another session was stored meanwhile, to the welcome (signed out
+    // without a reason), as at start-up; the stored session stays.
     QCoro::Task<> didAuthenticate();
     QCoro::Task<> didAuthenticate(SessionMark since);
     QCoro::Task<> continueFromVerification();
@@ -166,9 +169,12 @@ public:
     // is not named yet (such a session counts as another account); then it is applied when
     // the account that asked is in, or nobody is, and dropped otherwise. Nobody else is shown
     // its date: once an unnamed session ended, the wipe keeps the reason shown. A refusal
-    // ends the session only while the session that asked is still the one in.
+    // ends the session only while the session that asked is still the one in. Like the
+    // consent answers, refused before anything is sent unless the state shown is the stored
+    // session's and the backend has named its account.
     QCoro::Task<> deleteAccount();
-    // The catalog stays.
+    // The catalog stays. A session stored meanwhile (a sign-in from another window) stays and
+    // is shown once its account is known, never the account signed out of.
     QCoro::Task<> signOut();
     QCoro::Task<> retryCatalog();
     void dismissNotice();
@@ -219,6 +225,13 @@ private:
     QCoro::Task<bool> mayEnd(Under since);
     // The account of the stored session, once the backend named it.
     std::optional<qint64> sessionUserId() const;
+    // The state shown is the stored session's own.
+    bool showsStoredSession() const;
+    // Before an action the user takes as the account shown: throws AuthFailure unless that is
+    // the stored session's account and the backend has named it.
+    void requireShownSession() const;
+    // A session stored over one being ended: completed unless already shown.
+    QCoro::Task<> showStoredSession();
     // Applies or drops the late deletion once nothing under way or stored can still turn out
     // to be another account.
     QCoro::Task<> settleLateDeletion();
@@ -237,6 +250,7 @@ private:
     QCoro::Task<bool> wipeLocalData(std::optional<SignedOutReason> reason);
     QCoro::Task<> connectivityRestored();
     QCoro::Task<> completeSignIn(qint64 generation);
+    QCoro::Task<> nameStoredSession(qint64 generation);
     QCoro::Task<> enterSignedOut(std::optional<SignedOutReason> reason);
     // Passes `step`'s outcome on; a refused session is ended first, but only while the
     // session begun under may still be ended.
@@ -257,6 +271,8 @@ private:
     const Dependencies m_deps;
 
     AuthState m_authState;
+    // The session the state shown belongs to; absent while signed out or launching.
+    std::optional<SessionManager::Epoch> m_shownFor;
     BootstrapState m_bootstrapState;
     CatalogState m_catalogState;
     std::optional<CachedCatalog> m_catalog;

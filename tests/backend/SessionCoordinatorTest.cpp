@@ -7,6 +7,7 @@
 #include "core/PublishedOptariumArtifact.h"
 #include "core/Sha256.h"
 #include "core/UserDefaults.h"
+#include "tests/backend/BackendTestSupport.h"
 #include "tests/backend/FakeAuthAPI.h"
 #include "tests/backend/FakeCatalogAPI.h"
 #include "tests/backend/FakeConnectivityMonitor.h"
@@ -122,6 +123,7 @@ CatalogDownload downloadOf(const QByteArray &bytes)
 
 const AccountSummary ada{42, u"ada@example.test"_s, u"Ada"_s};
 const AccountSummary adaRenamed{42, u"ada@example.test"_s, u"Ada L."_s};
+const AccountSummary bob{7, u"bob@example.test"_s, u"Bob"_s};
 
 MeResponse meOf(const AccountSummary &account, bool consentRequired = false)
 {
@@ -288,6 +290,17 @@ public:
         QCoro::waitFor(session->save(SessionRecord{{u"access"_s, u"refresh"_s, {}}, account}));
     }
     std::optional<SessionRecord> storedRecord() { return QCoro::waitFor(session->record()); }
+    // A sign-in step of user `uid` lands: its tokens are stored over the session in place,
+    // with no sign-out between.
+    void storeOver(const QString &uid)
+    {
+        HTTPResponse response;
+        response.status = 200;
+        response.headers = HTTPHeaders({{"st-access-token", "access-" + uid.toUtf8()},
+                                        {"st-refresh-token", "refresh-" + uid.toUtf8()},
+                                        {"front-token", frontToken(uid, now.addSecs(3600))}});
+        QCoro::waitFor(session->capture(response));
+    }
     void cacheCatalog(const QByteArray &bytes) { FileCatalogCache(cacheDir).write(bytes); }
     bool cacheFileExists() const { return QFile::exists(cacheDir + u"/artifact.json"_s); }
     void publish(const QByteArray &bytes)
@@ -385,6 +398,13 @@ TEST_F(SessionCoordinatorTest, CatalogNotifiesOnEveryAssignmentOtherValuesOnlyOn
     auth->calls.bootstrap.alwaysReturns(sampleBootstrap());
 
     // Deleting without a catalog assigns "no catalog" to "no catalog": still a signal.
+    storeRecord(std::nullopt);
+    auth->calls.me.returns(std::optional(meOf(ada)));
+    catalogApi->manifestCalls.fails(BackendError::offline());
+    EXPECT_FALSE(run(c.didAuthenticate()));
+    ASSERT_EQ(c.authState(), AuthState::signedIn(ada));
+    ASSERT_FALSE(c.catalog());
+    observations.clear();
     auth->calls.requestAccountDeletion.returns(DeletionScheduled{now.addDays(30), false});
     EXPECT_FALSE(run(c.deleteAccount()));
     EXPECT_EQ(signalCount(u"catalog"_s), 1);
@@ -1327,5 +1347,195 @@ TEST_F(SessionCoordinatorTest, AFailureAsksForTheCatalogWhenItArrives)
     finish(start);
     EXPECT_EQ(c.catalogState(), CatalogState::ready());
 }
+
+// ---- a session stored over the one shown
+
+const AuthFailure unconfirmed =
+    AuthFailure::general(u"Your account is not confirmed yet. Please try again in a moment."_s);
+
+struct StoredOverCase
+{
+    const char *name;
+    std::function<void(HeldCall<std::optional<MeResponse>> &, SessionManager &)> answer;
+    AuthState expected;
+    std::optional<AuthFailure> failure;
+};
+
+class StoredOverTheShownTest : public SessionCoordinatorTest,
+                               public ::testing::WithParamInterface<StoredOverCase>
+{};
+
+// A page that finishes late stores another account's tokens over the account shown. Until the
+// backend names them nobody is shown and nothing acts as anyone; a query that fails leaves the
+// welcome, never the account that was shown.
+TEST_P(StoredOverTheShownTest, NobodyIsShownUntilTheBackendNamesTheStoredSession)
+{
+    const StoredOverCase &row = GetParam();
+    SessionCoordinator &c = startSignedIn();
+    auth->calls.me.hold();
+    storeOver(u"7"_s);
+    Running completion(c.didAuthenticate());
+    ASSERT_TRUE(waitUntil([&] { return auth->calls.me.waiting(); }));
+    EXPECT_EQ(c.authState(), AuthState::launching());
+    EXPECT_FALSE(c.account());
+    EXPECT_EQ(run(c.deleteAccount()), unconfirmed);
+    EXPECT_EQ(run(c.acceptProviderConsent()), unconfirmed);
+    EXPECT_EQ(auth->calls.requestAccountDeletion.count() +
+                  auth->calls.acceptInitialProviderLegal.count(),
+              0);
+
+    row.answer(auth->calls.me, *session);
+    EXPECT_EQ(finish(completion), row.failure);
+    EXPECT_EQ(c.authState(), row.expected);
+    const bool ended = row.expected == AuthState::signedOut(SignedOutReason::sessionExpired());
+    ASSERT_EQ(storedRecord().has_value(), !ended);
+    if (!ended) {
+        EXPECT_EQ(storedRecord()->tokens.accessToken, u"access-7"_s);
+    }
+    if (c.account() || c.authState().is<AuthState::ProviderConsentRequired>()) {
+        // The stored session's own account, and only it, may be deleted now.
+        auth->calls.requestAccountDeletion.returns(DeletionScheduled{now.addDays(30), false});
+        EXPECT_FALSE(run(c.deleteAccount()));
+        EXPECT_EQ(auth->calls.requestAccountDeletion.count(), 1);
+    } else {
+        EXPECT_TRUE(run(c.deleteAccount()));
+        EXPECT_EQ(auth->calls.requestAccountDeletion.count(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, StoredOverTheShownTest,
+    ::testing::Values(
+        StoredOverCase{"Named", [](auto &me, auto &) { me.returns(std::optional(meOf(bob))); },
+                       AuthState::signedIn(bob), std::nullopt},
+        StoredOverCase{"ConsentRequired",
+                       [](auto &me, auto &) { me.returns(std::optional(meOf(bob, true))); },
+                       AuthState::providerConsentRequired(bob.email), std::nullopt},
+        StoredOverCase{"QueryFailed",
+                       [](auto &me, auto &) { me.fails(AuthFailure::of(Kind::server)); },
+                       AuthState::signedOut(), AuthFailure::of(Kind::server)},
+        StoredOverCase{"Offline",
+                       [](auto &me, auto &) { me.fails(AuthFailure::of(Kind::offline)); },
+                       AuthState::signedOut(), AuthFailure::of(Kind::offline)},
+        StoredOverCase{"SessionGone",
+                       [](auto &me, SessionManager &session) {
+                           me.answer([&session] {
+                               QCoro::waitFor(session.clear());
+                               return std::optional<MeResponse>();
+                           });
+                       },
+                       AuthState::signedOut(SignedOutReason::sessionExpired()), std::nullopt}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A sign-out whose server sign-out is held while another account's tokens are stored, and
+// whose own query failed: the sign-out shows the stored session once it is named, never the
+// account signed out of.
+TEST_F(SessionCoordinatorTest, SignOutShowsASessionStoredMeanwhile)
+{
+    SessionCoordinator &c = startSignedIn();
+    auth->calls.signOut.hold();
+    Running signingOut(c.signOut());
+    ASSERT_TRUE(waitUntil([&] { return auth->calls.signOut.waiting(); }));
+    auth->calls.me.hold();
+    storeOver(u"7"_s);
+    auth->calls.me.fails(AuthFailure::of(Kind::server));
+    EXPECT_EQ(run(c.didAuthenticate()), AuthFailure::of(Kind::server));
+    EXPECT_FALSE(c.account());
+
+    auth->calls.me.returns(std::optional(meOf(bob)));
+    auth->calls.signOut.succeeds();
+    EXPECT_FALSE(finish(signingOut));
+    EXPECT_EQ(c.authState(), AuthState::signedIn(bob));
+    EXPECT_EQ(storedRecord()->account, bob);
+}
+
+// Work begun under one account whose answer lands after another account signed in over it,
+// without a sign-out between: only the session's own epoch tells them apart.
+struct LateOverCase
+{
+    const char *name;
+    bool consent; // the earlier account waits at the provider consent
+    std::function<QCoro::Task<>(SessionCoordinatorTest &)> begin;
+    std::function<void(SessionCoordinatorTest &)> answer;
+};
+
+class LateAnswerOverTest : public SessionCoordinatorTest,
+                           public ::testing::WithParamInterface<LateOverCase>
+{};
+
+TEST_P(LateAnswerOverTest, LeavesTheAccountThatSignedInOverIt)
+{
+    const LateOverCase &row = GetParam();
+    storeRecord(row.consent ? std::nullopt : std::optional(ada));
+    auth->calls.me.returns(std::optional(meOf(ada, row.consent)));
+    publish(catalogV7);
+    SessionCoordinator &c = make();
+    run(c.start());
+    auth->calls.me.hold();
+    catalogApi->manifestCalls.hold();
+    now = now.addSecs(30);
+    Running late(row.begin(*this));
+    ASSERT_FALSE(late.done());
+
+    storeOver(u"7"_s);
+    Running over(c.didAuthenticate());
+    // The newest query is the newcomer's, the newest manifest its sync's.
+    ASSERT_TRUE(waitUntil([&] { return auth->calls.me.waiting(); }));
+    auth->calls.me.answerNewest([] { return std::optional(meOf(bob)); });
+    ASSERT_TRUE(waitUntil([&] { return catalogApi->manifestCalls.waiting(); }));
+    catalogApi->manifestCalls.answerNewest([] { return manifestOf(catalogV7); });
+    EXPECT_FALSE(finish(over));
+    ASSERT_EQ(c.authState(), AuthState::signedIn(bob));
+    const int queries = auth->calls.me.count();
+
+    row.answer(*this);
+    finish(late);
+    EXPECT_EQ(c.authState(), AuthState::signedIn(bob));
+    EXPECT_EQ(c.catalogState(), CatalogState::ready());
+    ASSERT_TRUE(storedRecord());
+    EXPECT_EQ(storedRecord()->account, bob);
+    EXPECT_TRUE(c.catalog());
+    EXPECT_EQ(auth->calls.me.count(), queries);
+    EXPECT_EQ(auth->calls.signOut.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, LateAnswerOverTest,
+    ::testing::Values(
+        LateOverCase{"SyncRefused", false, [](auto &t) { return t.coordinator->retryCatalog(); },
+                     [](auto &t) {
+                         t.catalogApi->manifestCalls.fails(
+                             lensAppError(LensAppErrorCode::unauthorized, 401));
+                     }},
+        LateOverCase{"SyncBlocked", false, [](auto &t) { return t.coordinator->retryCatalog(); },
+                     [](auto &t) {
+                         t.catalogApi->manifestCalls.fails(
+                             lensAppError(LensAppErrorCode::accountBlocked, 403, u"No"_s));
+                     }},
+        LateOverCase{"SyncAsksForConsent", false,
+                     [](auto &t) { return t.coordinator->retryCatalog(); },
+                     [](auto &t) {
+                         t.catalogApi->manifestCalls.fails(lensAppError(
+                             LensAppErrorCode::initialProviderLegalConsentRequired, 403));
+                     }},
+        LateOverCase{
+            "ValidationRefused", false, [](auto &t) { return t.coordinator->becameActive(); },
+            [](auto &t) { t.auth->calls.me.fails(AuthFailure::of(Kind::unauthenticated)); }},
+        LateOverCase{"ValidationNamesTheEarlierAccount", false,
+                     [](auto &t) { return t.coordinator->becameActive(); },
+                     [](auto &t) { t.auth->calls.me.returns(std::optional(meOf(ada))); }},
+        LateOverCase{"ConsentAccepted", true,
+                     [](auto &t) { return t.coordinator->acceptProviderConsent(); },
+                     [](auto &t) { t.auth->calls.acceptInitialProviderLegal.succeeds(); }},
+        LateOverCase{"ConsentAcceptRefused", true,
+                     [](auto &t) { return t.coordinator->acceptProviderConsent(); },
+                     [](auto &t) {
+                         t.auth->calls.acceptInitialProviderLegal.fails(
+                             AuthFailure::of(Kind::unauthenticated));
+                     }},
+        LateOverCase{"ConsentDeclined", true,
+                     [](auto &t) { return t.coordinator->declineProviderConsent(); },
+                     [](auto &t) { t.auth->calls.deleteUnconsentedProviderAccount.succeeds(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

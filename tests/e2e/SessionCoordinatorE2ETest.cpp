@@ -121,6 +121,59 @@ public:
         run(app.coordinator.becameActive());
     }
 
+    // Holds the next request to `path`; the fault's id.
+    int hold(const QString &path, const std::optional<QString> &body = std::nullopt)
+    {
+        QJsonObject fault{
+            {u"op"_s, u"fault"_s}, {u"path"_s, path}, {u"hold"_s, true}, {u"times"_s, 1}};
+        if (body) {
+            fault[u"status"_s] = 200;
+            fault[u"body"_s] = *body;
+        }
+        return backend.control(fault).value(u"faultId"_s).toInt();
+    }
+
+    void signIn(Launch &app, const QString &email)
+    {
+        EXPECT_FALSE(run(app.auth().signIn(email, password, std::nullopt)));
+        EXPECT_FALSE(run(app.coordinator.didAuthenticate()));
+    }
+
+    int release(int faultId)
+    {
+        return backend.control({{u"op"_s, u"release"_s}, {u"faultId"_s, faultId}})
+            .value(u"released"_s)
+            .toInt();
+    }
+
+    // The next `times` requests to `path` fail with a server error.
+    void failNext(const QString &path, int times = 1)
+    {
+        backend.control(
+            {{u"op"_s, u"fault"_s}, {u"path"_s, path}, {u"status"_s, 500}, {u"times"_s, times}});
+    }
+
+    QJsonValue deletionScheduledFor(const QString &email)
+    {
+        return backend.control({{u"op"_s, u"account"_s}, {u"email"_s, email}})
+            .value(u"account"_s)
+            .toObject()
+            .value(u"deletionScheduledFor"_s);
+    }
+
+    // The identity provider's callback that signs `email` in through the page `start` opened.
+    QString providerCallback(Launch &app, const OAuthStart &start, const QString &email)
+    {
+        const QString code = backend
+                                 .control({{u"op"_s, u"issueProviderCode"_s},
+                                           {u"providerId"_s, u"google"_s},
+                                           {u"email"_s, email}})
+                                 .value(u"code"_s)
+                                 .toString();
+        return u"https://"_s + app.config.host + u"/auth/callback/google?code="_s + code +
+               u"&state="_s + QString::fromLatin1(QUrl::toPercentEncoding(start.state));
+    }
+
     int requestsTo(const QString &path)
     {
         return int(backend.control({{u"op"_s, u"requests"_s}, {u"path"_s, path}})
@@ -476,26 +529,9 @@ public:
     const LateAnswer &answer() const { return std::get<0>(GetParam()); }
     Since since() const { return std::get<1>(GetParam()); }
 
-    // Holds the next request to `path`; the fault's id.
-    int hold(const QString &path, const std::optional<QString> &body = std::nullopt)
-    {
-        QJsonObject fault{
-            {u"op"_s, u"fault"_s}, {u"path"_s, path}, {u"hold"_s, true}, {u"times"_s, 1}};
-        if (body) {
-            fault[u"status"_s] = 200;
-            fault[u"body"_s] = *body;
-        }
-        return backend.control(fault).value(u"faultId"_s).toInt();
-    }
-
+    using SessionCoordinatorFlow::hold;
     // Holds the next request to the answer's path.
     int hold() { return hold(QString::fromLatin1(answer().path), answer().body); }
-
-    void signIn(Launch &app, const QString &email)
-    {
-        EXPECT_FALSE(run(app.auth().signIn(email, password, std::nullopt)));
-        EXPECT_FALSE(run(app.coordinator.didAuthenticate()));
-    }
 
     // Once the step's request waits: signs out, then in as `since` says. A step under way is
     // left waiting for finishStep().
@@ -641,13 +677,6 @@ public:
         return failureOf<AuthFailure>(*m_step);
     }
 
-    int release(int faultId)
-    {
-        return backend.control({{u"op"_s, u"release"_s}, {u"faultId"_s, faultId}})
-            .value(u"released"_s)
-            .toInt();
-    }
-
     // The scheduled deletion has ended the account's use here; its server sign-out and local
     // wipe may still be under way after a refused step.
     static void expectDeletionApplied(Launch &app)
@@ -673,14 +702,6 @@ public:
         EXPECT_TRUE(app.cacheFileExists());
     }
 
-    QJsonValue deletionScheduledFor(const QString &email)
-    {
-        return backend.control({{u"op"_s, u"account"_s}, {u"email"_s, email}})
-            .value(u"account"_s)
-            .toObject()
-            .value(u"deletionScheduledFor"_s);
-    }
-
 private:
     // Holds the next request to `path`, then `start`s what sends it and waits until it is held.
     int holdUntilAsked(const QString &path, const std::function<void()> &start)
@@ -696,12 +717,6 @@ private:
     void sendFinish(const QString &path)
     {
         m_stepFault = holdUntilAsked(path, [&] { m_step.emplace(m_finish()); });
-    }
-
-    void failNext(const QString &path)
-    {
-        backend.control(
-            {{u"op"_s, u"fault"_s}, {u"path"_s, path}, {u"status"_s, 500}, {u"times"_s, 1}});
     }
 
     static RegistrationLegal registrationLegal(Launch &app)
@@ -724,15 +739,7 @@ private:
 
     QCoro::Task<> providerFinish(Launch &app)
     {
-        const QString code = backend
-                                 .control({{u"op"_s, u"issueProviderCode"_s},
-                                           {u"providerId"_s, u"google"_s},
-                                           {u"email"_s, m_stepEmail}})
-                                 .value(u"code"_s)
-                                 .toString();
-        const QString callback =
-            u"https://"_s + app.config.host + u"/auth/callback/google?code="_s + code +
-            u"&state="_s + QString::fromLatin1(QUrl::toPercentEncoding(m_providerStart->state));
+        const QString callback = providerCallback(app, *m_providerStart, m_stepEmail);
         return thenCompleted(app, app.auth().oauthFinish(*m_providerStart, callback),
                              std::move(m_away));
     }
@@ -1018,5 +1025,106 @@ INSTANTIATE_TEST_SUITE_P(All, ServerSignOutDuringSignIn,
                          ::testing::Combine(::testing::Values(deletionScheduled, signedOut),
                                             ::testing::Values(anotherAccountIn, sameAccountBack)),
                          [](const auto &info) { return nameOf(info); });
+
+// A provider's page opened on the welcome before the user signed in with the password finishes
+// late as another account, over the account shown: signed in, or being signed out of with its
+// server sign-out held. The page's account query fails once, or every time. From the moment
+// its tokens are stored the app never shows the account they replaced, and "Delete account…"
+// deletes the account of the stored session when the app shows it, else nobody's.
+enum class Over { signedIn, signingOut };
+
+struct StoredOverCase
+{
+    const char *name;
+    Over over;
+    int failedQueries; // of the page's account, in a row
+    bool showsThePagesAccount;
+};
+
+void PrintTo(const StoredOverCase &row, std::ostream *os)
+{
+    *os << row.name;
+}
+
+class StoredOverTheShownAccount : public SessionCoordinatorFlow,
+                                  public ::testing::WithParamInterface<StoredOverCase>
+{};
+
+TEST_P(StoredOverTheShownAccount, OnlyTheStoredSessionsAccountIsShownOrDeleted)
+{
+    const StoredOverCase &row = GetParam();
+    const QString first = u"stored-over-a@optarium.test"_s;
+    const QString other = u"stored-over-b@optarium.test"_s;
+    const QString signOutPath = u"/api/auth/signout"_s;
+    const QString deletionPath = u"/api/trpc/accountDeletion.requestDeletion"_s;
+    createAccount(first);
+    createAccount(other);
+    std::unique_ptr<Launch> app = launch();
+    run(app->coordinator.start());
+    SessionCoordinator::AccountStep page = app->coordinator.accountStep();
+    const OAuthStart start = QCoro::waitFor(app->auth().oauthStart(u"google"_s));
+    signIn(*app, first);
+    ASSERT_EQ(app->coordinator.account().value_or(AccountSummary{}).email, first);
+
+    std::optional<Running> signingOut;
+    int signOutHeld = 0;
+    if (row.over == Over::signingOut) {
+        signOutHeld = hold(signOutPath);
+        signingOut.emplace(app->coordinator.signOut());
+        ASSERT_TRUE(waitUntil([&] { return requestsTo(signOutPath) == 1; }));
+    }
+
+    // Every account shown once the page's tokens are stored.
+    QStringList shown;
+    QObject watching;
+    QObject::connect(&app->coordinator, &SessionCoordinator::authStateChanged, &watching, [&] {
+        if (const std::optional<AccountSummary> in = app->coordinator.account())
+            shown.append(in->email.value_or(QString()));
+    });
+    failNext(u"/api/trpc/auth.me"_s, row.failedQueries);
+    const QString callback = providerCallback(*app, start, other);
+    EXPECT_EQ(run(thenCompleted(*app, app->auth().oauthFinish(start, callback), std::move(page))),
+              AuthFailure::of(AuthFailure::Kind::server));
+    EXPECT_FALSE(app->coordinator.account());
+    if (signingOut) {
+        EXPECT_EQ(release(signOutHeld), 1);
+        EXPECT_FALSE(failureOf<AuthFailure>(*signingOut));
+    }
+    EXPECT_TRUE(app->hasStoredSession());
+    const QString expected = row.showsThePagesAccount ? other : QString();
+    EXPECT_EQ(app->coordinator.account().value_or(AccountSummary{}).email.value_or(QString()),
+              expected);
+    EXPECT_EQ(shown, row.showsThePagesAccount ? QStringList{other} : QStringList{});
+
+    // "Delete account…" of the screen shown now.
+    const std::optional<AuthFailure> deletion = run(app->coordinator.deleteAccount());
+    EXPECT_TRUE(deletionScheduledFor(first).isNull());
+    if (row.showsThePagesAccount) {
+        EXPECT_FALSE(deletion);
+        EXPECT_TRUE(deletionScheduledFor(other).isString());
+        const auto *out = app->coordinator.authState().getIf<AuthState::SignedOut>();
+        EXPECT_TRUE(out && out->reason && out->reason->is<SignedOutReason::DeletionScheduled>());
+        EXPECT_FALSE(app->hasStoredSession());
+        return;
+    }
+    ASSERT_TRUE(deletion);
+    EXPECT_EQ(deletion->kind, AuthFailure::Kind::general);
+    EXPECT_EQ(requestsTo(deletionPath), 0);
+    EXPECT_TRUE(deletionScheduledFor(other).isNull());
+    EXPECT_EQ(app->coordinator.authState(), AuthState::signedOut());
+
+    // The next start names the stored session.
+    app.reset();
+    std::unique_ptr<Launch> next = launch();
+    run(next->coordinator.start());
+    EXPECT_EQ(next->coordinator.account().value_or(AccountSummary{}).email, other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, StoredOverTheShownAccount,
+    ::testing::Values(StoredOverCase{"SignedInQueryFailed", Over::signedIn, 1, false},
+                      StoredOverCase{"SigningOutQueryFailedOnce", Over::signingOut, 1, true},
+                      StoredOverCase{"SigningOutQueryFailing", Over::signingOut, 2, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,8 +5,6 @@
 #include "tests/app/account/SoftwareAuthenticator.h"
 #include "tests/app/account/WebFlowFixture.h"
 
-#include <QCoro/QCoroSignal>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -207,8 +205,6 @@ TEST_P(LateDeletionAway, WaitsForTheSignInAndLeavesTheNewAccountAlone)
 
     // The newcomer leaves the app for the provider's page or the passkey prompt.
     QPointer<Optarium::Platform::WebAuthDialog> dialog;
-    QTimer promptAnswered;
-    promptAnswered.setSingleShot(true);
     click(u"welcome.signIn"_s);
     if (GetParam() == Away::providerPage) {
         auto *buttons = find<OAuthButtons>(QString());
@@ -232,9 +228,7 @@ TEST_P(LateDeletionAway, WaitsForTheSignInAndLeavesTheNewAccountAlone)
                 {{u"email"_s, newcomer},
                  {u"credentialId"_s, authenticator.credentialIDText()},
                  {u"publicKey"_s, authenticator.publicKeyPEM()}});
-        authenticator.prompt = [&]() -> QCoro::Task<> {
-            co_await qCoro(&promptAnswered, &QTimer::timeout);
-        };
+        authenticator.holdsPrompt = true;
         click(u"signIn.passkey"_s);
         ASSERT_TRUE(RunningTask::waitUntil([&] { return authenticator.requests.size() == 1; }));
     }
@@ -253,7 +247,7 @@ TEST_P(LateDeletionAway, WaitsForTheSignInAndLeavesTheNewAccountAlone)
             ->runJavaScript(u"document.getElementById('email').value = '%1';"
                             u"document.getElementById('continue').click()"_s.arg(newcomer));
     } else {
-        promptAnswered.start(0);
+        authenticator.answerPrompt();
     }
     ASSERT_TRUE(showing(GateScreen::content));
     EXPECT_EQ(app.coordinator.account().value_or(LensBackend::AccountSummary{}).email, newcomer);

@@ -1,10 +1,11 @@
+#include "Optarium/Account/PasskeyButton.h"
 #include "Optarium/Account/AuthTask.h"
 #include "Optarium/Account/OAuthButtons.h"
-#include "Optarium/Account/PasskeyButton.h"
 #include "tests/app/account/SoftwareAuthenticator.h"
 #include "tests/app/account/WebFlowFixture.h"
 #include "tests/app/support/Screenshots.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 #include <QVBoxLayout>
@@ -21,8 +22,8 @@ namespace {
 TEST(PasskeyClientData, CarriesTypeChallengeAndOrigin)
 {
     const QJsonObject data =
-        QJsonDocument::fromJson(PasskeyButton::clientDataJSON(QByteArray("\xfb\xff", 2),
-                                                              u"https://api.vantrel.test"_s))
+        QJsonDocument::fromJson(
+            PasskeyButton::clientDataJSON(QByteArray("\xfb\xff", 2), u"https://api.vantrel.test"_s))
             .object();
     EXPECT_EQ(data, (QJsonObject{{u"type"_s, u"webauthn.get"_s},
                                  {u"challenge"_s, u"-_8"_s},
@@ -105,5 +106,73 @@ TEST_F(PasskeySignInFlow, CancelShowsNothingAndFailureShowsThePasskeyMessage)
               u"Passkey sign-in did not complete. Try again or use another method."_s);
     EXPECT_FALSE(app.coordinator.isSignedIn());
 }
+
+// A deletion of the account that is in, while a passkey step is under way (started from a
+// sign-in screen of another window before that account came in): the step is called off as a
+// provider's page is. The prompt open closes; a challenge still on its way opens none; no
+// finish is sent, and nothing of the step outlives the wipe.
+enum class CalledOffAt { prompt, challenge };
+
+class PasskeyStepCalledOff : public PasskeySignInFlow,
+                             public testing::WithParamInterface<CalledOffAt>
+{};
+
+TEST_P(PasskeyStepCalledOff, ByADeletionOfTheAccountIn)
+{
+    const QString challengePath = u"/api/trpc/auth.startPasskeyAuth"_s;
+    const QString finishPath = u"/api/trpc/auth.finishPasskeyAuth"_s;
+    const auto asked = [&](const QString &path) {
+        return control(backend, u"requests"_s, {{u"path"_s, path}})
+            .value(u"requests"_s)
+            .toArray()
+            .size();
+    };
+    registerPasskey();
+    ASSERT_FALSE(failureOf<LensBackend::AuthFailure>(
+        app.coordinator.auth().signIn(u"ann@optarium.test"_s, u"pass-word-1"_s, std::nullopt)));
+    ASSERT_FALSE(failureOf<LensBackend::AuthFailure>(app.coordinator.didAuthenticate()));
+    ASSERT_TRUE(app.coordinator.isSignedIn());
+
+    int held = 0;
+    if (GetParam() == CalledOffAt::prompt) {
+        authenticator.holdsPrompt = true;
+    } else {
+        held = control(backend, u"fault"_s,
+                       {{u"path"_s, challengePath}, {u"hold"_s, true}, {u"times"_s, 1}})
+                   .value(u"faultId"_s)
+                   .toInt();
+    }
+    QTest::mouseClick(button->button(), Qt::LeftButton);
+    ASSERT_TRUE(RunningTask::waitUntil([&] {
+        return GetParam() == CalledOffAt::prompt ? authenticator.promptOpen()
+                                                 : asked(challengePath) == 1;
+    }));
+
+    ASSERT_FALSE(failureOf<LensBackend::AuthFailure>(app.coordinator.deleteAccount()));
+    const LensBackend::AuthState wiped = app.coordinator.authState();
+    const auto *out = wiped.getIf<LensBackend::AuthState::SignedOut>();
+    ASSERT_TRUE(out && out->reason &&
+                out->reason->is<LensBackend::SignedOutReason::DeletionScheduled>());
+    if (held != 0) {
+        EXPECT_EQ(
+            control(backend, u"release"_s, {{u"faultId"_s, held}}).value(u"released"_s).toInt(), 1);
+    }
+    // Called off shows no message, as Cancel does.
+    ASSERT_TRUE(RunningTask::waitUntil([&] { return !task->isRunning(); }));
+    EXPECT_EQ(task->message(), std::nullopt);
+    EXPECT_FALSE(authenticator.promptOpen());
+    EXPECT_EQ(authenticator.requests.size(), GetParam() == CalledOffAt::prompt ? 1 : 0);
+    EXPECT_EQ(asked(finishPath), 0);
+    EXPECT_EQ(app.coordinator.authState(), wiped);
+    EXPECT_FALSE(QCoro::waitFor(app.session->hasSession()));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, PasskeyStepCalledOff,
+                         testing::Values(CalledOffAt::prompt, CalledOffAt::challenge),
+                         [](const auto &info) {
+                             return std::string(info.param == CalledOffAt::prompt
+                                                    ? "WithThePromptOpen"
+                                                    : "WhileTheChallengeIsOnItsWay");
+                         });
 
 } // namespace

@@ -512,16 +512,15 @@ TEST_F(RegistrationFlow, FinishSetupWaitsForTheBootstrapTakesANewAddressAndSigns
     ASSERT_TRUE(waitUntil([&] { return visibleNow(u"register.legalToggle"_s) != nullptr; }));
     EXPECT_TRUE(visibleNow(u"register.termsLink"_s));
 
-    // Another incomplete account in the same state: the screen stays and names it.
+    // Another incomplete account signs in over it: the screen names it, and the terms
+    // accepted under the first account's name are not taken as its answer.
     click(u"register.legalToggle"_s);
-    auto *screen = find<RegisterView>(u"register.view"_s);
     ASSERT_NO_FATAL_FAILURE(signInDirectly(other));
     ASSERT_TRUE(waitUntil([&] {
         auto *header = visibleNow<AuthTitle>(u""_s);
         return header && header->accessibleName().contains(other);
     }));
-    EXPECT_EQ(find<RegisterView>(u"register.view"_s), screen);
-    EXPECT_TRUE(find<QCheckBox>(u"register.legalToggle"_s)->isChecked());
+    EXPECT_FALSE(find<QCheckBox>(u"register.legalToggle"_s)->isChecked());
 
     click(u"register.signOut"_s);
     ASSERT_TRUE(showing(GateScreen::welcome));

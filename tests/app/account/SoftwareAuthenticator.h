@@ -3,6 +3,10 @@
 #include "Optarium/Platform/PasskeyAuthenticator.h"
 
 #include <QByteArray>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoro/QCoroSignal>
 #include <QCryptographicHash>
 #include <QRandomGenerator>
 #include <QString>
@@ -10,7 +14,6 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +27,7 @@ public:
     SoftwareAuthenticator()
         : m_key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"), EVP_PKEY_free)
     {
+        m_promptClosed.setSingleShot(true);
         m_credentialID.resize(16);
         QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(m_credentialID.data()),
                                               4);
@@ -49,16 +53,40 @@ public:
     // Wraps the authenticator data in a CBOR byte string, as libfido2 1.12 hands it over.
     bool wrapAuthenticatorData = false;
     QList<Optarium::Platform::PasskeyRequest> requests;
-    // Awaited before each answer: the user is at the prompt until it ends.
-    std::function<QCoro::Task<>()> prompt;
+    // While set, each request waits at its prompt until answerPrompt(), or until it is called
+    // off, which closes the prompt and fails the request as cancelled.
+    bool holdsPrompt = false;
+    bool promptOpen() const { return m_promptsOpen > 0; }
+    void answerPrompt() { m_promptClosed.start(0); }
 
     QCoro::Task<Optarium::Platform::PasskeyResponse>
-    assertion(QWidget *, Optarium::Platform::PasskeyRequest request) override
+    assertion(QWidget *, Optarium::Platform::PasskeyRequest request,
+              std::shared_ptr<Optarium::Platform::PasskeyCancellation> cancellation) override
     {
+        using Optarium::Platform::PasskeyAuthenticatorError;
+        const PasskeyAuthenticatorError cancelled{QStringLiteral("software"),
+                                                  PasskeyAuthenticatorError::cancelledCode,
+                                                  QStringLiteral("cancelled")};
+        if (cancellation && cancellation->isCancelled())
+            throw cancelled;
         requests.append(request);
-        if (prompt) {
-            QCoro::Task<> waiting = prompt();
-            co_await std::move(waiting);
+        if (holdsPrompt) {
+            const auto calledOff = std::make_shared<bool>(false);
+            if (cancellation) {
+                const QPointer<QTimer> closing = &m_promptClosed;
+                cancellation->onCancel([calledOff, closing] {
+                    *calledOff = true;
+                    if (closing)
+                        closing->start(0);
+                });
+            }
+            ++m_promptsOpen;
+            // Named: GCC 12 mishandles non-trivial temporaries inside a co_await expression.
+            auto closed = qCoro(&m_promptClosed, &QTimer::timeout);
+            co_await std::move(closed);
+            --m_promptsOpen;
+            if (*calledOff)
+                throw cancelled;
         }
         if (nextFailure) {
             const auto failure = *nextFailure;
@@ -96,6 +124,8 @@ private:
 
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> m_key;
     QByteArray m_credentialID;
+    QTimer m_promptClosed;
+    int m_promptsOpen = 0;
 };
 
 } // namespace WebFlowTest

@@ -23,12 +23,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QCoro::Task<std::optional<PasskeyAuthenticatorError>> failureOf(PasskeyAuthenticator &authenticator,
-                                                                 QWidget *window)
+QCoro::Task<std::optional<PasskeyAuthenticatorError>>
+failureOf(PasskeyAuthenticator &authenticator, QWidget *window,
+          std::shared_ptr<PasskeyCancellation> cancellation = nullptr)
 {
     try {
-        QCoro::Task<PasskeyResponse> asking =
-            authenticator.assertion(window, PasskeyRequest{u"127.0.0.1"_s, QByteArray(32, '\x01')});
+        QCoro::Task<PasskeyResponse> asking = authenticator.assertion(
+            window, PasskeyRequest{u"127.0.0.1"_s, QByteArray(32, '\x01')}, cancellation);
         co_await std::move(asking);
     } catch (const PasskeyAuthenticatorError &error) {
         co_return error;
@@ -52,6 +53,37 @@ TEST(Fido2Authenticator, WithoutAKeyFailsWithTheLibrarysError)
     QCoreApplication::processEvents();
     const QDialog *prompt = window.findChild<QDialog *>(u"passkeyPrompt"_s);
     EXPECT_TRUE(prompt == nullptr || !prompt->isVisible());
+}
+
+// A request called off by whoever asked: before it began it opens no prompt; while the prompt
+// is open it closes at once, and either way the request ends as a cancellation, whatever the
+// keys plugged in.
+TEST(Fido2Authenticator, ARequestCalledOffClosesItsPromptAndEndsCancelled)
+{
+    QWidget window;
+    window.show();
+    Fido2Authenticator authenticator;
+    for (const bool before : {true, false}) {
+        const auto cancellation = std::make_shared<PasskeyCancellation>();
+        if (before)
+            cancellation->cancel();
+        QCoro::Task<std::optional<PasskeyAuthenticatorError>> asking =
+            failureOf(authenticator, &window, cancellation);
+        const QDialog *prompt = window.findChild<QDialog *>(u"passkeyPrompt"_s);
+        if (before) {
+            EXPECT_EQ(prompt, nullptr);
+        } else {
+            ASSERT_TRUE(prompt && prompt->isVisible());
+            cancellation->cancel();
+            EXPECT_FALSE(prompt->isVisible());
+        }
+        const std::optional<PasskeyAuthenticatorError> error = QCoro::waitFor(std::move(asking));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_TRUE(error->isCancellation()) << error->reason.toStdString();
+        QCoreApplication::processEvents();
+        for (const QDialog *left : window.findChildren<QDialog *>(u"passkeyPrompt"_s))
+            EXPECT_FALSE(left->isVisible());
+    }
 }
 
 // libfido2 is opened on first use. Where it is missing, or lacks a function the authenticator
@@ -177,21 +209,27 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"InsistsWithPin", FIDO_ERR_PIN_REQUIRED, KeyVerification::presence, withPin,
                  KeyNextStep::askPin},
         // ... and fails when it has none to ask for, or the PIN was already given.
-        StepCase{"InsistsWithoutPin", FIDO_ERR_PIN_REQUIRED, KeyVerification::presence, {},
+        StepCase{"InsistsWithoutPin",
+                 FIDO_ERR_PIN_REQUIRED,
+                 KeyVerification::presence,
+                 {},
                  KeyNextStep::fail},
         StepCase{"InsistsAfterPin", FIDO_ERR_PIN_REQUIRED, KeyVerification::pin, withPin,
                  KeyNextStep::fail},
-        StepCase{"NoPinSet", FIDO_ERR_PIN_NOT_SET, KeyVerification::presence, {},
-                 KeyNextStep::fail},
-        StepCase{"FingerprintFailedFallsBackToPin", FIDO_ERR_UV_INVALID,
-                 KeyVerification::builtIn, fingerprintAndPin, KeyNextStep::askPin},
-        StepCase{"FingerprintLockedFallsBackToPin", FIDO_ERR_UV_BLOCKED,
-                 KeyVerification::builtIn, fingerprintAndPin, KeyNextStep::askPin},
+        StepCase{
+            "NoPinSet", FIDO_ERR_PIN_NOT_SET, KeyVerification::presence, {}, KeyNextStep::fail},
+        StepCase{"FingerprintFailedFallsBackToPin", FIDO_ERR_UV_INVALID, KeyVerification::builtIn,
+                 fingerprintAndPin, KeyNextStep::askPin},
+        StepCase{"FingerprintLockedFallsBackToPin", FIDO_ERR_UV_BLOCKED, KeyVerification::builtIn,
+                 fingerprintAndPin, KeyNextStep::askPin},
         StepCase{"FingerprintFailedWithoutPin", FIDO_ERR_UV_INVALID, KeyVerification::builtIn,
                  KeyAbilities{.builtInVerification = true}, KeyNextStep::fail},
         StepCase{"WrongPinWithoutAskingOne", FIDO_ERR_PIN_INVALID, KeyVerification::presence,
                  withPin, KeyNextStep::fail},
-        StepCase{"NoPasskeyForTheSite", FIDO_ERR_NO_CREDENTIALS, KeyVerification::presence, {},
+        StepCase{"NoPasskeyForTheSite",
+                 FIDO_ERR_NO_CREDENTIALS,
+                 KeyVerification::presence,
+                 {},
                  KeyNextStep::fail},
         StepCase{"DeniedOnTheKey", FIDO_ERR_OPERATION_DENIED, KeyVerification::pin, withPin,
                  KeyNextStep::fail}),
