@@ -6,7 +6,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QProcess>
@@ -402,6 +404,24 @@ KeyListener::~KeyListener()
     if (!d->reader.waitForFinished(5000))
         d->reader.kill();
     d->reader.waitForFinished(5000);
+}
+
+void AtSpiBus::awaitHeldKeys()
+{
+    // Each held key is answered by its reader or by the bridge's own 100 ms time-out; a quiet
+    // second after the last answer leaves none held.
+    int answers = -1;
+    QElapsedTimer quiet;
+    const QDeadlineTimer limit(15000);
+    while (!limit.hasExpired()) {
+        QTest::qWait(50);
+        if (BridgeAnswers::instance().count != answers) {
+            answers = BridgeAnswers::instance().count;
+            quiet.start();
+        } else if (quiet.elapsed() >= 1000) {
+            return;
+        }
+    }
 }
 
 QString AtSpiBus::startClient(QProcess &client, const QString &program)

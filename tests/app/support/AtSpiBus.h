@@ -30,6 +30,9 @@ namespace AtSpiBus {
 QString start(const QString &runtimeDir);
 // Ends what start() started. Call after the QApplication is gone.
 void stop();
+// Returns once Qt's bridge holds no key. It frees the copy of a key it holds only when the
+// key's answer comes, not when it is destroyed, so call this before the QApplication goes.
+void awaitHeldKeys();
 
 // Starts `client`, a reader's own program, on the accessibility bus once Qt's bridge is up.
 // Empty when it started, else what failed.

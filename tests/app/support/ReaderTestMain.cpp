@@ -39,6 +39,8 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         setUpWindowTestApplication();
         status = RUN_ALL_TESTS();
+        if (!listing)
+            AtSpiBus::awaitHeldKeys();
     }
     // The display goes last: the application holds a connection to it until it is gone.
     AtSpiBus::stop();
