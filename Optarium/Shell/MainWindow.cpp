@@ -7,7 +7,9 @@
 
 #include <QEvent>
 #include <QFormLayout>
+#include <QHideEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -142,8 +144,7 @@ void MainWindow::paintEvent(QPaintEvent *event)
     QTimer::singleShot(0, this, &MainWindow::firstFramePainted);
 }
 
-SettingsWindow::SettingsWindow(QWidget *content, QWidget *parent)
-    : QWidget(parent, Qt::Window)
+SettingsWindow::SettingsWindow(QWidget *content, QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(u"settings.window"_s);
     // A window of its own to a screen reader, not a filler.
@@ -166,6 +167,23 @@ SettingsWindow::SettingsWindow(QWidget *content, QWidget *parent)
         resize(fixedWidth, 160);
     }
     setMinimumWidth(fixedWidth);
+}
+
+void SettingsWindow::hideEvent(QHideEvent *event)
+{
+    if (!event->spontaneous())
+        m_leftFocus = focusWidget();
+    QWidget::hideEvent(event);
+}
+
+void SettingsWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous() || !m_leftFocus || m_leftFocus == focusWidget())
+        return;
+    // A control hidden meanwhile (the account part after a sign-out) is not gone back to.
+    if (isAncestorOf(m_leftFocus) && m_leftFocus->isVisibleTo(this) && m_leftFocus->isEnabled())
+        m_leftFocus->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 } // namespace Optarium::Shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 namespace Optarium::Shell {
 
@@ -54,6 +55,15 @@ public:
     static constexpr int fixedWidth = 480;
     // `content` null: the empty form.
     explicit SettingsWindow(QWidget *content, QWidget *parent = nullptr);
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // The control the user left the focus on. An activation that reaches the window after it
+    // hid makes Qt hand its focus on to the next control; the next visit starts here instead.
+    QPointer<QWidget> m_leftFocus;
 };
 
 } // namespace Optarium::Shell

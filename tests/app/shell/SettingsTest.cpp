@@ -2,6 +2,7 @@
 #include "Optarium/Account/AccountText.h"
 #include "Optarium/Browser/LensTable/LensTable.h"
 #include "Optarium/Browser/LensTable/LensTableModel.h"
+#include "Optarium/Kit/Keyboard.h"
 #include "Optarium/Kit/QVSegmented.h"
 #include "Optarium/Kit/Theme.h"
 #include "Optarium/Kit/ViewSettings.h"
@@ -11,6 +12,7 @@
 #include "Optarium/Shell/SettingsView.h"
 #include "Optarium/Store/CatalogStore.h"
 #include "backend/coordinator/SessionCoordinator.h"
+#include "core/UserDefaults.h"
 #include "tests/app/shell/ShellFlowFixture.h"
 #include "tests/app/store/StoreCatalog.h"
 #include "tests/app/support/Screenshots.h"
@@ -26,6 +28,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <functional>
 
@@ -140,6 +143,34 @@ TEST(SettingsAbout, RowsFollowTheStoreWhileOpen)
     EXPECT_EQ(row(u"settings.about.manufacturers"_s), u"1,000"_s);
     EXPECT_EQ(row(u"settings.about.series"_s), u"2,345"_s);
     QLocale::setDefault(QLocale::c());
+}
+
+// Settings reopens on the control the user left it on. An activation that reaches the window
+// after it hid (late, on a busy machine or from the window manager) makes Qt hand its focus on
+// to the next control; that must not be where the next visit starts.
+TEST(SettingsFocus, ReopensWhereItWasLeftAfterAnActivationWhileHidden)
+{
+    CatalogStore store;
+    QTemporaryDir dir;
+    Kit::ViewSettings settings(
+        std::make_shared<LensCore::SettingsUserDefaults>(dir.filePath(u"s.ini"_s)));
+    SettingsWindow window(new SettingsView(&store, nullptr, &settings, version, {}));
+    Kit::focusFirstControlOnShow(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(waitUntil([&] { return window.focusWidget() != nullptr; }));
+    QWidget *left = window.focusWidget();
+
+    window.hide();
+    QApplication::setActiveWindow(&window);
+    QApplication::setActiveWindow(nullptr);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(window.focusWidget(), left)
+        << (window.focusWidget() ? window.focusWidget()->accessibleName().toStdString()
+                                 : std::string("nothing"));
 }
 
 // What a screen reader meets in the settings window: a dialog, headed sections, and each
